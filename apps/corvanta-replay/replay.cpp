@@ -1,0 +1,105 @@
+#include "replay.h"
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace corv {
+
+void ApplyEvent(TForm1& form, const ScriptEvent& ev) {
+  using B = TForm1::Button;
+  const B button = ev.button == 0 ? B::Left : (ev.button == 1 ? B::Middle : B::Right);
+  switch (ev.kind) {
+    case ScriptEvent::Kind::Key: form.FormKeyDown(ev.key); break;
+    case ScriptEvent::Kind::Down: form.canvas2MouseDown(button, ev.x, ev.y); break;
+    case ScriptEvent::Kind::Up: form.canvas2MouseUp(button, ev.x, ev.y); break;
+    case ScriptEvent::Kind::Paint: form.FormPaint(); break;
+    case ScriptEvent::Kind::Notify: form.MediaPlayer1Notify(); break;
+  }
+}
+
+namespace {
+
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double v) {
+  std::ostringstream o;
+  o.precision(17);
+  o << v;
+  return o.str();
+}
+
+}  // namespace
+
+std::string TraceLine(const TForm1& f, int event) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.canvas2.Hash()));
+  std::ostringstream o;
+  auto num = [&o](const char* k, long long v) { o << ",\"" << k << "\":" << v; };
+  o << "{\"event\":" << event << ",\"ended\":" << (f.Ended() ? "true" : "false")
+    << ",\"picture\":\"" << hash << "\"";
+  num("BallX", f.BallX);
+  num("BallY", f.BallY);
+  num("FromX", f.FromX);
+  num("FromY", f.FromY);
+  num("TurnStartX", f.TurnStartX);
+  num("TurnStartY", f.TurnStartY);
+  num("Side", f.Side);
+  num("StepsInTurn", f.StepsInTurn);
+  num("TurnCount", f.TurnCount);
+  num("NextKickoff", f.NextKickoff);
+  num("KickoffGiven", f.KickoffGiven);
+  o << ",\"MoveTally\":" << JsonNumber(f.MoveTally);
+  num("MatchStarted", f.MatchStarted);
+  num("RallyOver", f.RallyOver);
+  num("FreeKickActive", f.FreeKickActive);
+  num("BallFree", f.BallFree);
+  num("BlockTestDue", f.BlockTestDue);
+  num("LimeGoals", f.LimeGoals);
+  num("AquaGoals", f.AquaGoals);
+  o << ",\"ResumeLabel\":" << JsonText(LabelText(f.ResumeLabel));
+  num("InputArmed", f.InputArmed);
+  num("KeyCode", f.KeyCode);
+  o << ",\"GameMode\":" << JsonText(f.GameMode ? std::string(1, f.GameMode) : std::string());
+  num("OnTitleScreen", f.OnTitleScreen);
+  num("MenuChoice", f.MenuChoice);
+  num("InputBusy", f.InputBusy);
+  num("MusicOff", f.MusicOff);
+  num("MusicArmed", f.MusicArmed);
+  num("ComputerOutcome", f.ComputerOutcome);
+  num("ComputerTurnComplete", f.ComputerTurnComplete);
+  o << "}";
+  return o.str();
+}
+
+bool WritePng(const Canvas& canvas, const std::string& path) {
+  std::vector<unsigned char> rgb;
+  rgb.reserve(static_cast<std::size_t>(Canvas::kWidth) * Canvas::kHeight * 3);
+  for (Color c : canvas.Pixels()) {
+    rgb.push_back(static_cast<unsigned char>(RedOf(c)));
+    rgb.push_back(static_cast<unsigned char>(GreenOf(c)));
+    rgb.push_back(static_cast<unsigned char>(BlueOf(c)));
+  }
+  return stbi_write_png(path.c_str(), Canvas::kWidth, Canvas::kHeight, 3, rgb.data(),
+                        Canvas::kWidth * 3) != 0;
+}
+
+}  // namespace corv

@@ -1,0 +1,94 @@
+#include "script.h"
+
+#include <cctype>
+#include <charconv>
+#include <sstream>
+
+namespace corv {
+
+namespace {
+
+bool ParseInt(const std::string& word, long long& out) {
+  const char* b = word.data();
+  const char* e = b + word.size();
+  if (b != e && *b == '+') ++b;
+  auto [p, ec] = std::from_chars(b, e, out);
+  return ec == std::errc() && p == e;
+}
+
+// Coordinates far outside the picture all behave alike; clamping keeps arithmetic in range.
+int ClampCoordinate(long long v) {
+  constexpr long long kLimit = 1000000000LL;
+  return static_cast<int>(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
+}
+
+bool KeyByName(const std::string& w, int& key) {
+  static const struct {
+    const char* name;
+    int key;
+  } kNames[] = {{"Enter", 13}, {"Esc", 27},   {"Space", 32}, {"Left", 37},
+                {"Up", 38},    {"Right", 39}, {"Down", 40}};
+  for (const auto& n : kNames)
+    if (w == n.name) return (key = n.key), true;
+  if (w.size() == 1 && w[0] >= 'A' && w[0] <= 'Z') return (key = w[0]), true;
+  if (w.size() >= 2 && w.size() <= 3 && w[0] == 'F') {
+    long long n = 0;
+    if (ParseInt(w.substr(1), n) && n >= 1 && n <= 12 && std::isdigit(static_cast<unsigned char>(w[1])))
+      return (key = static_cast<int>(111 + n)), true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
+  events.clear();
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (w.empty() || w[0][0] == '#') continue;
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(number) + ": " + why;
+      events.clear();
+      return false;
+    };
+    ScriptEvent ev;
+    if (w[0] == "key") {
+      if (w.size() != 2) return fail("expected 'key N'");
+      long long n = 0;
+      if (ParseInt(w[1], n)) {
+        if (n < -2147483647LL || n > 2147483647LL) return fail("key number out of range: " + w[1]);
+        ev.key = static_cast<int>(n);
+      } else if (!KeyByName(w[1], ev.key)) {
+        return fail("unknown key: " + w[1]);
+      }
+      ev.kind = ScriptEvent::Kind::Key;
+    } else if (w[0] == "down" || w[0] == "up") {
+      if (w.size() != 4) return fail("expected '" + w[0] + " BUTTON X Y'");
+      if (w[1] == "left") ev.button = 0;
+      else if (w[1] == "middle") ev.button = 1;
+      else if (w[1] == "right") ev.button = 2;
+      else return fail("unknown button: " + w[1]);
+      long long x = 0, y = 0;
+      if (!ParseInt(w[2], x) || !ParseInt(w[3], y)) return fail("bad coordinates");
+      ev.x = ClampCoordinate(x);
+      ev.y = ClampCoordinate(y);
+      ev.kind = w[0] == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
+    } else if (w[0] == "paint" || w[0] == "notify") {
+      if (w.size() != 1) return fail("'" + w[0] + "' takes no arguments");
+      ev.kind = w[0] == "paint" ? ScriptEvent::Kind::Paint : ScriptEvent::Kind::Notify;
+    } else {
+      return fail("unknown event: " + w[0]);
+    }
+    events.push_back(ev);
+  }
+  return true;
+}
+
+}  // namespace corv

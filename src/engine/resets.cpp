@@ -1,0 +1,33 @@
+#include "shell/form.h"
+
+namespace corv {
+
+void TForm1::dd04() {
+  // A running match keeps its score across rallies.
+  if (MatchStarted == 0) {
+    LimeGoals = 0;
+    AquaGoals = 0;
+    LimeScoreText = "0";
+    AquaScoreText = "0";
+  }
+  MoveTally = 0;
+  KickoffGiven = 0;
+  BallFree = 1;
+  NextKickoff = 2;
+  InputArmed = 0;
+  Side = kLime;
+  dd02();
+}
+
+void TForm1::dd05() {
+  TurnStartX = TurnStartY = 0;
+  BallX = BallY = 0;
+  FromX = FromY = 0;
+  InputArmed = 0;
+  StepsInTurn = 0;
+  FreeKickActive = 0;
+  TurnCount = 0;
+  RallyOver = 0;
+}
+
+}  // namespace corv

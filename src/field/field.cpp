@@ -1,0 +1,92 @@
+#include "shell/form.h"
+
+namespace corv {
+
+Color SideColor(std::uint8_t side) { return side == kAqua ? clAqua : clLime; }
+
+void TForm1::SetPenAndBrush(Color c) {
+  canvas2.PenColor = c;
+  canvas2.BrushColor = c;
+}
+
+void TForm1::dd02() {
+  Canvas& c = canvas2;
+  c.PenColor = clSilver;
+  // Grid lines are two pixels wide: columns 16i - 1 and 16i, rows 16j - 1 and 16j.
+  for (int i = 1; i <= 42; ++i) {
+    c.MoveTo(16 * i, 0);
+    c.LineTo(16 * i, 481);
+  }
+  for (int i = 1; i <= 42; ++i) {
+    c.MoveTo(16 * i - 1, 0);
+    c.LineTo(16 * i - 1, 481);
+  }
+  for (int j = 1; j <= 30; ++j) {
+    c.MoveTo(0, 16 * j);
+    c.LineTo(641, 16 * j);
+  }
+  for (int j = 1; j <= 30; ++j) {
+    c.MoveTo(0, 16 * j - 1);
+    c.LineTo(641, 16 * j - 1);
+  }
+
+  c.PenColor = clBlue;
+  c.MoveTo(0, 0);
+  c.LineTo(640, 0);
+  c.LineTo(640, 480);
+  c.MoveTo(640, 479);
+  c.LineTo(0, 479);
+  c.LineTo(0, 0);
+  c.MoveTo(1, 1);
+  c.LineTo(639, 1);
+  c.LineTo(639, 479);
+  c.MoveTo(640, 478);
+  c.LineTo(1, 478);
+  c.LineTo(1, 1);
+
+  // Posts: blue discs outlined in the colour of the side that owns the goal.
+  c.PenColor = clAqua;
+  c.BrushColor = clBlue;
+  c.Ellipse(-2, 173, 5, 180);
+  c.Ellipse(-1, 174, 4, 179);
+  c.Ellipse(-2, 285, 5, 292);
+  c.Ellipse(-1, 286, 4, 291);
+  c.PenColor = clLime;
+  c.Ellipse(636, 173, 643, 180);
+  c.Ellipse(637, 174, 642, 179);
+  c.Ellipse(636, 285, 643, 292);
+  c.Ellipse(637, 286, 642, 291);
+
+  // The goal mouths are open between the posts.
+  c.PenColor = clSilver;
+  c.MoveTo(0, 180);
+  c.LineTo(0, 285);
+  c.MoveTo(1, 180);
+  c.LineTo(1, 285);
+  c.MoveTo(640, 180);
+  c.LineTo(640, 285);
+  c.MoveTo(639, 180);
+  c.LineTo(639, 285);
+}
+
+void TForm1::DrawCornerPictures(std::uint8_t side) {
+  canvas2.Draw(626, 3, PlainFlagBmp);
+  canvas2.Draw(626, 466, PlainFlagBmp);
+  canvas2.Draw(3, 3, PlainFlagBmp);
+  canvas2.Draw(3, 466, PlainFlagBmp);
+  if (side == kLime) {
+    canvas2.Draw(626, 3, LimeFlagBmp);
+    canvas2.Draw(626, 466, LimeFlagBmp);
+  } else if (side == kAqua) {
+    canvas2.Draw(3, 3, AquaFlagBmp);
+    canvas2.Draw(3, 466, AquaFlagBmp);
+  }
+}
+
+void TForm1::DrawTurnMark(int x, int y) {
+  canvas2.Ellipse(x - 1, y - 1, x + 1, y + 1);
+  canvas2.Ellipse(x - 2, y - 2, x + 2, y + 2);
+  canvas2.Ellipse(x - 3, y - 3, x + 3, y + 3);
+}
+
+}  // namespace corv
