@@ -107,6 +107,9 @@ class TForm1 : public MatchState, public ScanState, public OpponentState {
   void ScanAll(std::uint8_t mode);
 
   bool LoadPicture(const char* name, Bitmap& out, std::string& error) const;
+  // --- computer opponent (opponent/, freekick/computer_kick.cpp) ---
+
+  // --- music (shell/music.cpp) ---
   void MusicToggle();
   void ReportMusicFailure(const std::string& error);
 
