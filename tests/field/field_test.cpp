@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+
+namespace corv {
+namespace {
+
+using testing::Game;
+
+struct KeyPixel {
+  int x, y;
+  Color expected;
+  bool equal;  // false: the pixel must NOT have that colour
+};
+
+TEST(Field, EmptyFieldKeyPixels) {
+  Game g;
+  g->canvas2.BrushColor = clBlack;
+  g->canvas2.Rectangle(0, 0, 641, 481);
+  g->dd02();
+  const KeyPixel cases[] = {
+      {320, 224, clSilver, true}, {319, 223, clSilver, true}, {0, 224, clSilver, true},
+      {640, 224, clSilver, true}, {0, 100, clBlue, true},     {640, 100, clBlue, true},
+      {100, 0, clBlue, true},     {100, 1, clBlue, true},     {100, 478, clBlue, true},
+      {100, 479, clBlue, true},   {100, 480, clSilver, true}, {8, 8, clBlack, true},
+      {0, 180, clSilver, true},   {0, 284, clSilver, true},   {0, 179, clSilver, false},
+      {0, 285, clSilver, false},  {640, 180, clSilver, true}, {640, 285, clSilver, false},
+      // Posts: the goal-line points y = 176 and 288 are never free.
+      {0, 176, clSilver, false},  {0, 288, clSilver, false},  {640, 176, clSilver, false},
+      {640, 288, clSilver, false}, {639, 175, clSilver, false},
+  };
+  for (const KeyPixel& k : cases) {
+    if (k.equal)
+      EXPECT_EQ(g.Px(k.x, k.y), k.expected) << k.x << "," << k.y;
+    else
+      EXPECT_NE(g.Px(k.x, k.y), k.expected) << k.x << "," << k.y;
+  }
+  EXPECT_EQ(g.Px(-1, 224), clInvalid);
+  EXPECT_EQ(g.Px(641, 224), clInvalid);
+  EXPECT_EQ(g->canvas2.PenColor, clSilver);
+  EXPECT_EQ(g->canvas2.BrushColor, clBlue);
+}
+
+class Marker : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// Save, draw (twice) and restore give the picture back exactly, also where the marker area
+// sticks out of the picture.
+TEST_P(Marker, SaveDrawRestoreIsExact) {
+  Game g;
+  g.Run("key F2");
+  TForm1& f = *g;
+  f.MarkerOp = 1;  // take the rally's marker away first
+  f.dfutm84();
+  const auto clean = f.canvas2.Hash();
+  f.BallX = GetParam().first;
+  f.BallY = GetParam().second;
+  const int px = 320 + f.BallX, py = 224 + f.BallY;
+  const Color lower_left = g.Px(px - 1, py), lower_right = g.Px(px, py);
+  f.MarkerOp = 0;
+  f.dfutm84();
+  f.MarkerOp = 3;
+  f.dfutm84();
+  f.dfutm84();
+  EXPECT_NE(f.canvas2.Hash(), clean);
+  // The lower row of the point block stays readable under the marker.
+  EXPECT_EQ(g.Px(px - 1, py), lower_left);
+  EXPECT_EQ(g.Px(px, py), lower_right);
+  if (px - 2 >= 0) {
+    EXPECT_EQ(g.Px(px - 2, py), clRed);
+  }
+  if (px - 3 < 0) {
+    EXPECT_EQ(f.MarkerUnder[26], clInvalid);
+  }
+  f.MarkerOp = 2;  // no operation
+  const auto shown = f.canvas2.Hash();
+  const auto under = f.MarkerUnder;
+  f.dfutm84();
+  EXPECT_EQ(f.canvas2.Hash(), shown);
+  EXPECT_EQ(f.MarkerUnder, under);
+  f.MarkerOp = 1;
+  f.dfutm84();
+  EXPECT_EQ(f.canvas2.Hash(), clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, Marker,
+                         ::testing::Values(std::pair{16, -32}, std::pair{-320, 0},
+                                           std::pair{320, 0}, std::pair{0, -224},
+                                           std::pair{0, 256}, std::pair{-320, 256}));
+
+TEST(Marker, FreshRallyCoversTheKickoffSpot) {
+  Game g;
+  g.Run("key F2");
+  TForm1& f = *g;
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(f.MarkerUnder[s], clLime) << s;
+  EXPECT_EQ(g.Px(318, 224), clRed);
+  EXPECT_EQ(g.Px(320, 224), clLime);
+}
+
+}  // namespace
+}  // namespace corv

@@ -1,0 +1,145 @@
+#include "platform/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace corv {
+namespace {
+
+constexpr Color P = clRed;    // pen
+constexpr Color B = clBlue;   // brush
+constexpr Color W = clWhite;  // untouched
+
+// Renders the box (0, 0)-(w, h) of the canvas as text: 'p' pen, 'b' brush, '.' untouched.
+std::vector<std::string> Mask(const Canvas& c, int w, int h) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < h; ++y) {
+    std::string r;
+    for (int x = 0; x < w; ++x) {
+      const Color v = c.Pixel(x, y);
+      r += v == P ? 'p' : (v == B ? 'b' : (v == W ? '.' : '?'));
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST(Canvas, StartsWhiteAndReadsOutsideAsInvalid) {
+  Canvas c;
+  EXPECT_EQ(c.Pixel(0, 0), clWhite);
+  EXPECT_EQ(c.Pixel(640, 480), clWhite);
+  for (auto [x, y] : {std::pair{-1, 0}, {641, 0}, {0, -1}, {0, 481}, {-5000, 99999}})
+    EXPECT_EQ(c.Pixel(x, y), clInvalid) << x << "," << y;
+  const auto before = c.Hash();
+  c.SetPixel(-1, 5, clBlack);
+  c.SetPixel(641, 5, clBlack);
+  c.SetPixel(5, 481, clBlack);
+  EXPECT_EQ(c.Hash(), before);
+}
+
+TEST(Canvas, LinesLeaveOutTheirEndPoint) {
+  Canvas c;
+  c.PenColor = P;
+  c.MoveTo(2, 1);
+  c.LineTo(6, 1);   // right
+  c.LineTo(6, 4);   // down
+  c.LineTo(3, 7);   // down-left diagonal
+  c.MoveTo(1, 6);
+  c.LineTo(1, 3);   // up
+  EXPECT_EQ(Mask(c, 8, 8), (std::vector<std::string>{
+                               "........",
+                               "..ppppp.",
+                               "......p.",
+                               "......p.",
+                               ".p....p.",
+                               ".p...p..",
+                               ".p..p...",
+                               "........",
+                           }));
+  // A line to its own start paints nothing.
+  Canvas d;
+  d.MoveTo(3, 3);
+  d.LineTo(3, 3);
+  EXPECT_EQ(d.Pixel(3, 3), clWhite);
+}
+
+TEST(Canvas, RectangleOutlineInPenInsideInBrush) {
+  Canvas c;
+  c.PenColor = P;
+  c.BrushColor = B;
+  c.Rectangle(1, 1, 5, 4);
+  c.Rectangle(6, 1, 6, 4);  // empty box: nothing
+  EXPECT_EQ(Mask(c, 7, 5), (std::vector<std::string>{
+                               ".......",
+                               ".pppp..",
+                               ".pbbp..",
+                               ".pppp..",
+                               ".......",
+                           }));
+}
+
+struct EllipseCase {
+  int l, t, r, b;
+  std::vector<std::string> mask;
+};
+
+class CanvasEllipse : public ::testing::TestWithParam<EllipseCase> {};
+
+TEST_P(CanvasEllipse, FollowsTheInequalityAndOutlineRule) {
+  const EllipseCase& e = GetParam();
+  Canvas c;
+  c.PenColor = P;
+  c.BrushColor = B;
+  c.Ellipse(e.l, e.t, e.r, e.b);
+  EXPECT_EQ(Mask(c, static_cast<int>(e.mask[0].size()), static_cast<int>(e.mask.size())), e.mask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, CanvasEllipse,
+    ::testing::Values(
+        EllipseCase{0, 0, 2, 2, {"pp.", "pp.", "..."}},
+        EllipseCase{0, 0, 4, 4, {".pp.", "pbbp", "pbbp", ".pp."}},
+        EllipseCase{0, 0, 6, 6, {".pppp.", "pbbbbp", "pbbbbp", "pbbbbp", "pbbbbp", ".pppp."}},
+        // The kickoff spot's box size: 8 x 8.
+        EllipseCase{0, 0, 8, 8,
+                    {"..pppp..", ".pbbbbp.", "pbbbbbbp", "pbbbbbbp", "pbbbbbbp", "pbbbbbbp",
+                     ".pbbbbp.", "..pppp.."}},
+        // Odd sizes, as the goal posts use: 7 x 7 and 5 x 5.
+        EllipseCase{0, 0, 7, 7,
+                    {"..ppp..", ".pbbbp.", "pbbbbbp", "pbbbbbp", "pbbbbbp", ".pbbbp.", "..ppp.."}},
+        EllipseCase{0, 0, 5, 5, {".ppp.", "pbbbp", "pbbbp", "pbbbp", ".ppp."}},
+        EllipseCase{0, 0, 0, 3, {"..", ".."}}),
+    [](const ::testing::TestParamInfo<EllipseCase>& i) {
+      return std::to_string(i.param.r - i.param.l) + "x" + std::to_string(i.param.b - i.param.t);
+    });
+
+TEST(Canvas, EllipseClipsAtTheEdge) {
+  Canvas c;
+  c.PenColor = P;
+  c.BrushColor = B;
+  c.Ellipse(-2, 0, 5, 7);
+  EXPECT_EQ(c.Pixel(0, 3), B);
+  EXPECT_EQ(c.Pixel(2, 3), B);
+  EXPECT_EQ(c.Pixel(4, 3), P);
+}
+
+TEST(Canvas, DrawCopiesEveryPixelClipped) {
+  Bitmap bmp;
+  bmp.width = 3;
+  bmp.height = 2;
+  bmp.pixels = {1, 2, 3, 4, 5, 6};
+  Canvas c;
+  c.Draw(639, 479, bmp);
+  EXPECT_EQ(c.Pixel(639, 479), 1u);
+  EXPECT_EQ(c.Pixel(640, 480), 5u);
+  c.Draw(-1, -1, bmp);
+  EXPECT_EQ(c.Pixel(0, 0), 5u);
+  EXPECT_EQ(c.Pixel(1, 0), 6u);
+}
+
+}  // namespace
+}  // namespace corv

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game_fixture.h"
+
+namespace corv {
+namespace {
+
+using testing::Game;
+
+TEST(Startup, ShowsTheTitleScreenReadyForAMode) {
+  Game g;
+  ASSERT_TRUE(g.created);
+  TForm1& f = *g;
+  EXPECT_EQ(f.OnTitleScreen, 1);
+  EXPECT_EQ(f.GameMode, kTwoPlayer);
+  EXPECT_EQ(f.MenuChoice, 0);
+  EXPECT_EQ(f.InputBusy, 0);
+  EXPECT_EQ(f.MusicOff, 1);
+  EXPECT_EQ(f.InputArmed, 1);
+  EXPECT_EQ(f.ResumeLabel, Label::Zero);
+  EXPECT_EQ(f.LimeScoreText, "0");
+  EXPECT_EQ(f.AquaScoreText, "0");
+  EXPECT_EQ(g.Px(65, 250), clWhite);  // the frames lie on the click-zone bounds
+  EXPECT_EQ(g.Px(215, 295), clWhite);
+  EXPECT_EQ(g.Px(100, 100), clBlack);
+}
+
+TEST(Startup, EscOrRightReleaseOnTheTitleEndsTheGame) {
+  for (const char* script : {"key Esc", "up right 5 5"}) {
+    Game g;
+    g.Run(script);
+    EXPECT_TRUE(g->Ended()) << script;
+  }
+  Game g;
+  g.Run("down right 5 5");
+  EXPECT_FALSE(g->Ended());
+}
+
+TEST(Startup, PictureErrorsNameTheFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "corvanta-picture-errors";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* n : {"corv2.bmp", "corv3.bmp", "corv4.bmp"})
+    fs::copy_file(fs::path(testing::AssetsDir()) / n, dir / n);
+  {
+    Game g(dir.string());
+    EXPECT_FALSE(g.created);
+    ASSERT_EQ(g.errors.size(), 1u);
+    EXPECT_NE(g.errors[0].find("corv1.bmp"), std::string::npos) << g.errors[0];
+  }
+  std::ofstream(dir / "corv1.bmp") << "BM this is not a picture";
+  {
+    Game g(dir.string());
+    EXPECT_FALSE(g.created);
+    ASSERT_EQ(g.errors.size(), 1u);
+    EXPECT_NE(g.errors[0].find("corv1.bmp"), std::string::npos) << g.errors[0];
+  }
+  fs::remove_all(dir);
+}
+
+struct ModeStart {
+  const char* script;
+  char mode;
+  int choice;
+};
+
+TEST(Dispatch, ModeKeysAndMenuClicksStartARally) {
+  const ModeStart cases[] = {
+      {"key F1", kNovice, 1},           {"key F2", kTwoPlayer, 2},
+      {"key F3", kAdvanced, 3},         {"down left 66 250", kNovice, 1},
+      {"down left 214 196", kNovice, 1}, {"down middle 300 294", kTwoPlayer, 2},
+      {"down left 564 250", kAdvanced, 3},
+  };
+  for (const ModeStart& c : cases) {
+    Game g;
+    g.Run(c.script);
+    TForm1& f = *g;
+    EXPECT_EQ(f.OnTitleScreen, 0) << c.script;
+    EXPECT_EQ(f.GameMode, c.mode) << c.script;
+    EXPECT_EQ(f.MenuChoice, c.choice) << c.script;
+    EXPECT_EQ(f.Side, kLime) << c.script;
+    EXPECT_EQ(f.KeyCode, 0) << c.script;
+    EXPECT_EQ(g.Px(320, 224), clLime) << c.script;  // kickoff spot under the marker
+    EXPECT_EQ(g.Px(318, 224), clRed) << c.script;
+  }
+}
+
+TEST(Dispatch, TitleScreenIgnoresEverythingElse) {
+  const char* scripts[] = {"key Enter", "key Space", "key S",  "key Up",   "key 9",
+                           "key 16",    "key F4",    "key A",  "key 0",    "down left 65 250",
+                           "down left 215 250", "down left 225 250", "down left 565 250",
+                           "down left 100 195", "down left 100 295", "down left 220 250",
+                           "down left 700 250"};
+  for (const char* s : scripts) {
+    Game g;
+    const auto before = g->canvas2.Hash();
+    g.Run(s);
+    EXPECT_EQ(g->OnTitleScreen, 1) << s;
+    EXPECT_EQ(g->InputBusy, 0) << s;
+    EXPECT_EQ(g->canvas2.Hash(), before) << s;
+    EXPECT_FALSE(g->Ended()) << s;
+  }
+}
+
+TEST(Dispatch, UnknownKeysDoNothingInPlay) {
+  Game g;
+  g.Run("key F2\nkey Right");
+  const auto before = g->canvas2.Hash();
+  const auto key_code = g->KeyCode;
+  g.Run("key 9\nkey 16\nkey F4\nkey A\nkey 255\nkey -3\nkey 100000");
+  EXPECT_EQ(g->canvas2.Hash(), before);
+  EXPECT_EQ(g->KeyCode, key_code);
+  EXPECT_EQ(g->InputBusy, 0);
+}
+
+TEST(Dispatch, EscAndRightReleaseGoToTheTitleThenEnd) {
+  for (const char* leave : {"key Esc", "up right 1 1"}) {
+    Game g;
+    g.Run("key F3\nkey Space\nkey Down");
+    g.Run(leave);
+    EXPECT_EQ(g->OnTitleScreen, 1);
+    EXPECT_EQ(g->MenuChoice, 3);
+    EXPECT_FALSE(g->Ended());
+    // The chosen mode's mark is highlighted.
+    EXPECT_EQ(g.Px(513 + 6, 218 + 6), g->ChosenBmp.At(6, 6));
+    EXPECT_EQ(g.Px(166 + 6, 218 + 6), g->PlainFlagBmp.At(6, 6));
+    g.Run(leave);
+    EXPECT_TRUE(g->Ended());
+  }
+}
+
+TEST(Dispatch, MiddleButtonActsLikeLeftInPlay) {
+  Game a, b;
+  a.Run("key F2\ndown left 336 224");
+  b.Run("key F2\ndown middle 336 224");
+  EXPECT_EQ(a->canvas2.Hash(), b->canvas2.Hash());
+  EXPECT_EQ(a->StepsInTurn, 1);
+  EXPECT_EQ(b->StepsInTurn, 1);
+}
+
+TEST(Dispatch, PressesBeyondTheGuardAreIgnoredButRemembered) {
+  Game g;
+  g.Run("key F2");
+  const auto before = g->canvas2.Hash();
+  g.Run("down left 643 10\ndown left 10 483");
+  EXPECT_EQ(g->canvas2.Hash(), before);
+  EXPECT_EQ(g->ClickX, 10);
+  EXPECT_EQ(g->ClickY, 483);
+}
+
+TEST(Dispatch, BusyGuardDropsInput) {
+  Game g;
+  g.Run("key F2");
+  g->InputBusy = 1;
+  const auto before = g->canvas2.Hash();
+  g.Run("key Right\ndown left 336 224");
+  EXPECT_EQ(g->canvas2.Hash(), before);
+  EXPECT_EQ(g->BallX, 0);
+}
+
+TEST(TitleScreen, ScoreTextPutsAquaFirstAndTheNextMatchStartsAtZero) {
+  Game g;
+  g.Run("key F2");
+  TForm1& f = *g;
+  f.LimeGoals = 2;
+  f.AquaGoals = 1;
+  g.Run("key Esc");
+  EXPECT_EQ(f.AquaScoreText + ":" + f.LimeScoreText, "1:2");
+  EXPECT_EQ(f.MatchStarted, 0);
+  f.LimeGoals = 12;
+  g.Run("key F2\nkey Esc");
+  EXPECT_EQ(f.LimeScoreText, "0");  // a new match
+  f.LimeGoals = 123;
+  f.dd01();
+  EXPECT_EQ(f.LimeScoreText, "123");
+}
+
+TEST(TitleScreen, DrawsTextWhenTheFontIsOn) {
+  Game g(testing::AssetsDir(), /*text=*/true);
+  int yellow = 0, aqua = 0;
+  for (int y = 200; y < 350; ++y)
+    for (int x = 0; x < 641; ++x) {
+      yellow += g.Px(x, y) == clYellow;
+      aqua += g.Px(x, y) == clAqua;
+    }
+  EXPECT_GT(yellow, 200);
+  EXPECT_GT(aqua, 200);
+}
+
+}  // namespace
+}  // namespace corv
