@@ -79,8 +79,8 @@ void FluidPlayer::DropPlaybackLocked() {
     delete_fluid_player(player_);
     player_ = nullptr;
   }
-  // Silences every voice and clears the reverb and chorus, so that a restart sounds exactly like
-  // the first start.
+  // Silences every voice and clears the reverb and chorus: a restart begins in silence, like the
+  // first start.
   if (synth_ != nullptr) fluid_synth_system_reset(synth_);
 }
 
@@ -111,10 +111,13 @@ bool FluidPlayer::Play(std::string& error) {
   // The synthesiser works in blocks and may hold the rest of a block rendered before the reset;
   // dropping it lets every playback begin on a block boundary, so each start sounds the same.
   const int block = fluid_synth_get_internal_bufsize(synth_);
-  if (const int rest = static_cast<int>((block - frames_rendered_ % block) % block); rest > 0) {
-    std::vector<float> scratch(2 * static_cast<std::size_t>(rest));
-    fluid_synth_write_float(synth_, rest, scratch.data(), 0, 2, scratch.data(), 1, 2);
-    frames_rendered_ += rest;
+  int rest = static_cast<int>((block - frames_rendered_ % block) % block);
+  while (rest > 0) {
+    float scratch[2 * 64];
+    const int n = std::min(rest, 64);
+    fluid_synth_write_float(synth_, n, scratch, 0, 2, scratch, 1, 2);
+    frames_rendered_ += static_cast<unsigned>(n);
+    rest -= n;
   }
   player_ = new_fluid_player(synth_);
   if (player_ == nullptr || fluid_player_add_mem(player_, midi_.data(), midi_.size()) != FLUID_OK ||

@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>

@@ -42,7 +42,7 @@ struct Counted {
 };
 
 TEST(FluidPlayer, ShippedTuneSoundsEndsOnTimeAndRestartsFromTheBeginning) {
-  RequireSoundFont();
+  ASSERT_NO_FATAL_FAILURE(RequireSoundFont());
   Counted c;
   EXPECT_FALSE(c.player.SynthLoaded()) << "nothing is loaded before the first Open";
   c.player.SetFileName(kTune);
@@ -82,7 +82,7 @@ TEST(FluidPlayer, ShippedTuneSoundsEndsOnTimeAndRestartsFromTheBeginning) {
 }
 
 TEST(FluidPlayer, OnlyCloseReportsABrokenOffPlayback) {
-  RequireSoundFont();
+  ASSERT_NO_FATAL_FAILURE(RequireSoundFont());
   Counted c;
   c.player.SetFileName(kTune);
   std::string error;
@@ -101,7 +101,7 @@ TEST(FluidPlayer, OnlyCloseReportsABrokenOffPlayback) {
 
 // Both players judge a file alike; only the audible one needs the soundfont.
 TEST(FluidPlayer, OpenFailsClearlyForBadFilesAndAMissingSoundFont) {
-  RequireSoundFont();
+  ASSERT_NO_FATAL_FAILURE(RequireSoundFont());
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("corvanta-midi-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "folder.mid");
