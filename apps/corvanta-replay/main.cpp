@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fluid_player.h"
 #include "replay.h"
 
 namespace {
@@ -85,15 +86,25 @@ int main(int argc, char** argv) {
   // An explicit assets directory is the only place looked at, so that a missing file shows.
   if (!have_assets) host.DataDirs = {ExecutableDir(argv[0]), CORVANTA_DATA_DIR};
   std::string create_error;
-  host.ShowError = [&create_error](const std::string& e) {
-    if (create_error.empty()) create_error = e;
+  bool created = false;
+  // Errors during the run (the music) get one line each on standard error.
+  host.ShowError = [&create_error, &created](const std::string& e) {
+    if (created)
+      std::cerr << "corvanta-replay: " << e << "\n";
+    else if (create_error.empty())
+      create_error = e;
   };
+  // Music never sounds here, but opening it fails just as it would in the desktop program; the
+  // script's notify events stand for the ends of playbacks.
+  corv::SilentPlayer music;
+  host.Media = &music;
   corv::TForm1 form(host);
   if (no_text) form.canvas2.SetTextRenderer(nullptr);
   if (!form.FormCreate()) {
     std::cerr << "corvanta-replay: " << create_error << "\n";
     return 2;
   }
+  created = true;
   form.FormPaint();
 
   std::ostringstream trace;
