@@ -28,7 +28,8 @@ inline void RandomInput(TForm1& f, Rng& rng, bool advanced) {
   } else if (roll < 960) {
     f.FormKeyDown(kVkSpace);
   } else if (roll < 990) {
-    f.canvas2MouseDown(TForm1::Button::Left, rng.Below(700) - 30, rng.Below(540) - 30);
+    // Anywhere a window can report a press, up to the game's own limits and a bit beyond.
+    f.canvas2MouseDown(TForm1::Button::Left, rng.Below(660), rng.Below(500));
   } else if (roll < 998) {
     f.FormKeyDown('S');
   } else {
