@@ -89,26 +89,33 @@ void SearchBoard::Undo(int col, int row, int dir) {
 // Whether some reply of up to three steps from (col, row) reaches the left goal line, or ends
 // its third step where no step is left. Only the order of trying differs from a plain
 // enumeration; the answer is the same, because any such reply gives the same result.
-bool SearchBoard::FindDanger(int col, int row, int lgc, int depth, bool prune,
-                             std::uint64_t& tests) {
+bool SearchBoard::FindDanger(int col, int row, int lgc, int depth, std::uint64_t& tests) {
+  const int left = 3 - depth;  // steps still to come after this one
+  const auto& near = left == 2 ? near2_ : (left == 1 ? near1_ : near0_);
   for (int d = 1; d <= 8; ++d) {
+    const int tc = col + kStepCol[d], tr = row + kStepRow[d];
+    // A target from which neither the goal line nor a possible pocket is in reach cannot lead
+    // to danger: its step need not be tried at all.
+    const bool goal = lgc != 40 && std::abs(tc - lgc) <= left;
+    if (!goal && ((near[tr] >> tc) & 1u) == 0) continue;
     ++tests;
     if (!Can(col, row, d)) continue;
-    const int tc = col + kStepCol[d], tr = row + kStepRow[d];
     if (tc == lgc) return true;
     if (depth == 3) {
-      // The third step's own marks only close the way back, which is closed already.
-      if (((near0_[tr] >> tc) & 1u) != 0 && !FreeNeighbour(tc, tr)) return true;
+      // The third step's own marks only close the way back, which is closed already. Of the
+      // reply's earlier marks, only the second point closes a way unless the first point is a
+      // neighbour (then its point and the two crossed cells may close three more).
+      const bool nextToFirst = std::abs(tc - firstCol_) <= 1 && std::abs(tr - firstRow_) <= 1;
+      if (Options[tr][tc] > (nextToFirst ? 4 : 1)) continue;
+      if (!FreeNeighbour(tc, tr)) return true;
       continue;
     }
-    if (prune) {
-      const int left = 3 - depth;
-      const bool goal = lgc != 40 && std::abs(tc - lgc) <= left;
-      const auto& near = left == 2 ? near2_ : near1_;
-      if (!goal && ((near[tr] >> tc) & 1u) == 0) continue;
+    if (depth == 1) {
+      firstCol_ = tc;
+      firstRow_ = tr;
     }
     Mark(col, row, d);
-    const bool found = FindDanger(tc, tr, lgc, depth + 1, prune, tests);
+    const bool found = FindDanger(tc, tr, lgc, depth + 1, tests);
     Unmark(col, row, d);
     if (found) return true;
   }
@@ -178,15 +185,18 @@ ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
                                 std::uint64_t& tests) {
   ReplyOutcome out{minDX, 1, 0, 0};
   // Only a point with few steps left can end a reply in a pocket: the reply's own first two
-  // steps close at most four of its ways (two points, two cells).
+  // steps close at most four of its ways (two points, two cells), and only one (the second
+  // point) unless the first point is its neighbour, which needs it within two steps of here.
   near0_.fill(0);
   bool fragile = false;
   const int lo = std::max(1, row - 3), hi = std::min(15, row + 3);
   for (int r = lo; r <= hi; ++r) {
     std::uint32_t bits = 0;
     const std::uint32_t freeRow = Free[r];
-    for (int c = std::max(1, col - 3), e = std::min(15, col + 3); c <= e; ++c)
-      if (((freeRow >> c) & 1u) != 0 && Options[r][c] <= 4) bits |= 1u << c;
+    for (int c = std::max(1, col - 3), e = std::min(15, col + 3); c <= e; ++c) {
+      const int limit = std::abs(c - col) <= 2 && std::abs(r - row) <= 2 ? 4 : 1;
+      if (((freeRow >> c) & 1u) != 0 && Options[r][c] <= limit) bits |= 1u << c;
+    }
     near0_[r] = bits;
     fragile = fragile || bits != 0;
   }
@@ -196,7 +206,7 @@ ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
     near2_.fill(0);
     Widen(near0_, near1_, std::max(0, lo - 1), std::min(16, hi + 1));
     Widen(near1_, near2_, std::max(0, lo - 2), std::min(16, hi + 2));
-    if (FindDanger(col, row, lgc, 1, true, tests)) return ReplyOutcome{-120, 0, 1, 1};
+    if (FindDanger(col, row, lgc, 1, tests)) return ReplyOutcome{-120, 0, 1, 1};
   }
   CountReplies(col, row, out, tests);
   return out;

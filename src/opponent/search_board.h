@@ -63,12 +63,13 @@ struct SearchBoard {
   }
   void KillPoint(int col, int row, int delta);
   void KillCentre(int col, int row, int delta);
-  bool FindDanger(int col, int row, int lgc, int depth, bool prune, std::uint64_t& tests);
+  bool FindDanger(int col, int row, int lgc, int depth, std::uint64_t& tests);
   void CountReplies(int col, int row, ReplyOutcome& out, std::uint64_t& tests);
 
   // Free points near the reply's start that could end a reply in a pocket, by row, and the
   // same set widened by one and by two steps.
   std::array<std::uint32_t, 17> near0_{}, near1_{}, near2_{};
+  int firstCol_ = 0, firstRow_ = 0;  // the reply's first point
 };
 
 }  // namespace corv

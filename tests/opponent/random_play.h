@@ -1,40 +1,60 @@
 #pragma once
 #include <cstdlib>
 
+#include <string>
+
 #include "opponent/fixture.h"
+#include "replay.h"
+#include "script.h"
 
 namespace corv::test {
 
-// One random input for a seeded game in a computer mode, through the window's handlers: mostly
-// clicks on the ball's neighbours (so that lime steps get made), cursor keys, Enter and Space,
-// now and then a click anywhere, "S", or Esc (after which a mode key starts a new match).
+// One random input for a seeded game in a computer mode: mostly clicks on the ball's
+// neighbours (so that lime steps get made), cursor keys, Enter and Space, now and then a click
+// anywhere, "S", or (unless `noEsc`) Esc, after which a mode key starts a new match.
 // `advanced` picks the mode chosen on the title screen.
-inline void RandomInput(TForm1& f, Rng& rng, bool advanced) {
-  if (f.Ended()) return;
+inline ScriptEvent RandomEvent(const TForm1& f, Rng& rng, bool advanced, bool noEsc = false) {
+  ScriptEvent ev;
+  ev.kind = ScriptEvent::Kind::Key;
   if (f.OnTitleScreen == 1) {
-    f.FormKeyDown(advanced ? kVkF3 : kVkF1);
-    return;
+    ev.key = advanced ? kVkF3 : kVkF1;
+    return ev;
   }
   const int roll = rng.Below(1000);
   if (roll < 450) {
-    const int x = 320 + f.FromX + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
-    const int y = 224 + f.FromY + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
-    f.canvas2MouseDown(TForm1::Button::Left, x, y);
+    ev.kind = ScriptEvent::Kind::Down;
+    ev.x = 320 + f.FromX + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
+    ev.y = 224 + f.FromY + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
   } else if (roll < 650) {
     static constexpr int kArrows[4] = {kVkLeft, kVkUp, kVkRight, kVkDown};
-    f.FormKeyDown(kArrows[rng.Below(4)]);
+    ev.key = kArrows[rng.Below(4)];
   } else if (roll < 780) {
-    f.FormKeyDown(kVkEnter);
+    ev.key = kVkEnter;
   } else if (roll < 960) {
-    f.FormKeyDown(kVkSpace);
+    ev.key = kVkSpace;
   } else if (roll < 990) {
     // Anywhere a window can report a press, up to the game's own limits and a bit beyond.
-    f.canvas2MouseDown(TForm1::Button::Left, rng.Below(660), rng.Below(500));
-  } else if (roll < 998) {
-    f.FormKeyDown('S');
+    ev.kind = ScriptEvent::Kind::Down;
+    ev.x = rng.Below(660);
+    ev.y = rng.Below(500);
+  } else if (roll < 998 || noEsc) {
+    ev.key = 'S';
   } else {
-    f.FormKeyDown(kVkEsc);
+    ev.key = kVkEsc;
   }
+  return ev;
+}
+
+inline void RandomInput(TForm1& f, Rng& rng, bool advanced) {
+  if (f.Ended()) return;
+  ApplyEvent(f, RandomEvent(f, rng, advanced));
+}
+
+// The event as a line of an input script.
+inline std::string ScriptLine(const ScriptEvent& ev) {
+  if (ev.kind == ScriptEvent::Kind::Down)
+    return "down left " + std::to_string(ev.x) + " " + std::to_string(ev.y);
+  return "key " + std::to_string(ev.key);
 }
 
 // Whether Space would hand the move to the computer now.

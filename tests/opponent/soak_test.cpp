@@ -21,8 +21,8 @@ std::string Problems(const TForm1& f) {
   if (f.FromX < -320 || f.FromX > 320 || f.FromY < -224 || f.FromY > 256) p += "from; ";
   if (f.Side != kLime && f.Side != kAqua) p += "side; ";
   // A goal on the computer's third step ends the turn before the count is reset; the rally is
-  // over then and the next one starts from a reset.
-  if (f.RallyOver == 0 && (f.StepsInTurn < 0 || f.StepsInTurn > 2)) p += "steps; ";
+  // over then (or the title screen shown) and the next one starts from a reset.
+  if (f.RallyOver == 0 && f.OnTitleScreen == 0 && (f.StepsInTurn < 0 || f.StepsInTurn > 2)) p += "steps; ";
   if (f.Ended()) p += "ended; ";
   return p;
 }
