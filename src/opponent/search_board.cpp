@@ -190,12 +190,14 @@ ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
   near0_.fill(0);
   bool fragile = false;
   const int lo = std::max(1, row - 3), hi = std::min(15, row + 3);
+  const std::uint32_t cols3 = (0x7Fu << (col + 13)) >> 16;  // columns col - 3 .. col + 3
+  const std::uint32_t cols2 = (0x1Fu << (col + 14)) >> 16;  // columns col - 2 .. col + 2
   for (int r = lo; r <= hi; ++r) {
     std::uint32_t bits = 0;
-    const std::uint32_t freeRow = Free[r];
-    for (int c = std::max(1, col - 3), e = std::min(15, col + 3); c <= e; ++c) {
-      const int limit = std::abs(c - col) <= 2 && std::abs(r - row) <= 2 ? 4 : 1;
-      if (((freeRow >> c) & 1u) != 0 && Options[r][c] <= limit) bits |= 1u << c;
+    const std::uint32_t inner = std::abs(r - row) <= 2 ? cols2 : 0;
+    for (std::uint32_t cand = Free[r] & cols3; cand != 0; cand &= cand - 1) {
+      const int c = __builtin_ctz(cand);
+      if (Options[r][c] <= (((inner >> c) & 1u) != 0 ? 4 : 1)) bits |= 1u << c;
     }
     near0_[r] = bits;
     fragile = fragile || bits != 0;

@@ -233,7 +233,9 @@ TEST(Grid, ReadsOutsideTheWindowAreNeverFree) {
     const AiGrid before = g;
     EXPECT_FALSE(GridStep(g, col, row, c.dir)) << c.col << "," << c.row << "," << c.dir;
     EXPECT_EQ(g, before);
-    if (IsDirection(c.dir)) EXPECT_FALSE(b.Can(c.col, c.row, c.dir));
+    if (IsDirection(c.dir)) {
+      EXPECT_FALSE(b.Can(c.col, c.row, c.dir));
+    }
     ref::Grid t = ref::FromAiGrid(g);
     int dx = 0, dy = 0;
     EXPECT_FALSE(ref::StepTest(t, col, row, c.dir, dx, dy));
