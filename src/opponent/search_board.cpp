@@ -91,20 +91,29 @@ void SearchBoard::Undo(int col, int row, int dir) {
 // enumeration; the answer is the same, because any such reply gives the same result.
 bool SearchBoard::FindDanger(int col, int row, int lgc, int depth, std::uint64_t& tests) {
   const int left = 3 - depth;  // steps still to come after this one
-  const auto& near = left == 2 ? near2_ : (left == 1 ? near1_ : near0_);
   for (int d = 1; d <= 8; ++d) {
     const int tc = col + kStepCol[d], tr = row + kStepRow[d];
     // A target from which neither the goal line nor a possible pocket is in reach cannot lead
     // to danger: its step need not be tried at all.
-    const bool goal = lgc != 40 && std::abs(tc - lgc) <= left;
-    if (!goal && ((near[tr] >> tc) & 1u) == 0) continue;
+    bool wanted = lgc != 40 && std::abs(tc - lgc) <= left;
+    if (!wanted) {
+      if (depth == 1) {
+        wanted = tr >= near2Lo_ && tr <= near2Hi_ && ((near2_[tr] >> tc) & 1u) != 0;
+      } else if (depth == 2) {
+        // A pocket with up to four ways must be a neighbour of the first point as well.
+        const int k = tr - firstRow_ + 2;
+        wanted = ((nearOne_[tr] >> tc) & 1u) != 0 ||
+                 (k >= 0 && k <= 4 && ((firstNear_[k] >> tc) & 1u) != 0);
+      } else {
+        wanted = (((lowOne_[tr] | lowFour_[tr]) >> tc) & 1u) != 0;
+      }
+    }
+    if (!wanted) continue;
     ++tests;
     if (!Can(col, row, d)) continue;
     if (tc == lgc) return true;
     if (depth == 3) {
-      // The third step's own marks only close the way back, which is closed already. Of the
-      // reply's earlier marks, only the second point closes a way unless the first point is a
-      // neighbour (then its point and the two crossed cells may close three more).
+      // The third step's own marks only close the way back, which is closed already.
       const bool nextToFirst = std::abs(tc - firstCol_) <= 1 && std::abs(tr - firstRow_) <= 1;
       if (Options[tr][tc] > (nextToFirst ? 4 : 1)) continue;
       if (!FreeNeighbour(tc, tr)) return true;
@@ -113,6 +122,16 @@ bool SearchBoard::FindDanger(int col, int row, int lgc, int depth, std::uint64_t
     if (depth == 1) {
       firstCol_ = tc;
       firstRow_ = tr;
+      // Points with up to four ways next to the first point, widened by one step.
+      const std::uint32_t block = (7u << tc) >> 1;
+      std::uint32_t m[3];
+      for (int i = 0; i < 3; ++i) m[i] = lowFour_[tr - 1 + i] & block;
+      for (int j = 0; j < 5; ++j) {
+        std::uint32_t x = 0;
+        for (int i = j - 2; i <= j; ++i)
+          if (i >= 0 && i < 3) x |= m[i];
+        firstNear_[j] = (x | (x << 1) | (x >> 1)) & 0xFFFEu;
+      }
     }
     Mark(col, row, d);
     const bool found = FindDanger(tc, tr, lgc, depth + 1, tests);
@@ -184,30 +203,39 @@ void SearchBoard::CountReplies(int col, int row, ReplyOutcome& out, std::uint64_
 ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
                                 std::uint64_t& tests) {
   ReplyOutcome out{minDX, 1, 0, 0};
-  // Only a point with few steps left can end a reply in a pocket: the reply's own first two
-  // steps close at most four of its ways (two points, two cells), and only one (the second
-  // point) unless the first point is its neighbour, which needs it within two steps of here.
-  near0_.fill(0);
+  // Only a point with few steps left can end a reply in a pocket. The reply's first two steps
+  // close at most four of its ways (two points, two cells), and only one (the second point)
+  // unless the first point is its neighbour, which needs it within two steps of here.
   bool fragile = false;
   const int lo = std::max(1, row - 3), hi = std::min(15, row + 3);
   const std::uint32_t cols3 = (0x7Fu << (col + 13)) >> 16;  // columns col - 3 .. col + 3
   const std::uint32_t cols2 = (0x1Fu << (col + 14)) >> 16;  // columns col - 2 .. col + 2
+  const int wlo = std::max(0, lo - 2), whi = std::min(16, hi + 2);
+  lowOne_.fill(0);
+  lowFour_.fill(0);
+  nearOne_.fill(0);
   for (int r = lo; r <= hi; ++r) {
-    std::uint32_t bits = 0;
+    std::uint32_t one = 0, four = 0;
     const std::uint32_t inner = std::abs(r - row) <= 2 ? cols2 : 0;
     for (std::uint32_t cand = Free[r] & cols3; cand != 0; cand &= cand - 1) {
       const int c = __builtin_ctz(cand);
-      if (Options[r][c] <= (((inner >> c) & 1u) != 0 ? 4 : 1)) bits |= 1u << c;
+      const std::uint8_t n = Options[r][c];
+      if (n <= 1) one |= 1u << c;
+      else if (n <= 4 && ((inner >> c) & 1u) != 0) four |= 1u << c;
     }
-    near0_[r] = bits;
-    fragile = fragile || bits != 0;
+    lowOne_[r] = one;
+    lowFour_[r] = four;
+    fragile = fragile || (one | four) != 0;
   }
   const bool goal = lgc != 40 && std::abs(col - lgc) <= 3;
   if (fragile || goal) {
-    near1_.fill(0);
-    near2_.fill(0);
-    Widen(near0_, near1_, std::max(0, lo - 1), std::min(16, hi + 1));
-    Widen(near1_, near2_, std::max(0, lo - 2), std::min(16, hi + 2));
+    Widen(lowOne_, nearOne_, wlo, whi);
+    Widen(lowFour_, nearFour_, wlo, whi);
+    for (int r = wlo; r <= whi; ++r) near2_[r] = nearFour_[r];
+    Widen(nearOne_, nearTwo_, wlo, whi);
+    for (int r = wlo; r <= whi; ++r) near2_[r] |= nearTwo_[r];
+    near2Lo_ = wlo;
+    near2Hi_ = whi;
     if (FindDanger(col, row, lgc, 1, tests)) return ReplyOutcome{-120, 0, 1, 1};
   }
   CountReplies(col, row, out, tests);

@@ -66,9 +66,14 @@ struct SearchBoard {
   bool FindDanger(int col, int row, int lgc, int depth, std::uint64_t& tests);
   void CountReplies(int col, int row, ReplyOutcome& out, std::uint64_t& tests);
 
-  // Free points near the reply's start that could end a reply in a pocket, by row, and the
-  // same set widened by one and by two steps.
-  std::array<std::uint32_t, 17> near0_{}, near1_{}, near2_{};
+  // Free points near the reply's start that could end a reply in a pocket, by row: those with
+  // one way left, those with up to four within two steps; the first widened by one and two
+  // steps, the second by one; what the first reply step may aim at; the same for the second
+  // step around the chosen first point (rows first row - 2 .. first row + 2).
+  std::array<std::uint32_t, 17> lowOne_{}, lowFour_{}, nearOne_{}, nearTwo_{}, nearFour_{};
+  std::array<std::uint32_t, 17> near2_{};
+  std::uint32_t firstNear_[5] = {};
+  int near2Lo_ = 0, near2Hi_ = -1;
   int firstCol_ = 0, firstRow_ = 0;  // the reply's first point
 };
 
