@@ -36,7 +36,9 @@ TEST(Snapshot, OpenFieldAroundTheCentreSpot) {
   f->TakeSnapshot();
   for (int r = 1; r <= 15; ++r)
     for (int c = 1; c <= 15; ++c) {
-      if (r != 8 || c != 8) EXPECT_EQ(f->BaseGrid.Point(r, c), '8') << r << "," << c;
+      if (r != 8 || c != 8) {
+        EXPECT_EQ(f->BaseGrid.Point(r, c), '8') << r << "," << c;
+      }
       EXPECT_EQ(f->BaseGrid.Centre(r, c), '0') << r << "," << c;
     }
   EXPECT_NE(f->BaseGrid.Point(8, 8), '8');
@@ -165,8 +167,11 @@ TEST(ReplySearch, OpenFieldPocketAndNoStep) {
   for (const Case& c : cases) {
     f->MoveGrid3 = f->BaseGrid;
     int col = 8, row = 8;
-    for (int d : c.line)
-      if (d != 0) ASSERT_TRUE(GridStep(f->MoveGrid3, col, row, d));
+    for (int d : c.line) {
+      if (d != 0) {
+        ASSERT_TRUE(GridStep(f->MoveGrid3, col, row, d));
+      }
+    }
     TForm1 plain = *f;
     f->Move3Col = static_cast<std::int8_t>(c.col);
     f->Move3Row = static_cast<std::int8_t>(c.row);
