@@ -108,6 +108,23 @@ class TForm1 : public MatchState, public ScanState, public OpponentState {
 
   bool LoadPicture(const char* name, Bitmap& out, std::string& error) const;
   // --- computer opponent (opponent/, freekick/computer_kick.cpp) ---
+  // (public: tests take snapshots and judge replies on hand-made boards)
+ public:
+  void TakeSnapshot();                 // the window around the ball into all seven grids
+  void JudgeReplies(int col, int row);  // reply search on the search board, results to Reply*
+ private:
+  void SearchLines();
+  bool JudgeLine(bool step3);
+  bool OpeningRule();
+  void ScoreLine();
+  bool ReachesLeftGoal(int col) const;
+  void PlayLine();
+  bool SecondStepAllowed() const;
+  void StopTurnEarly();
+  bool KickBallFree() const;
+  void KickRay();
+  void KickSnapshot();
+  bool DrawKick(int bestX, int bestY);
 
   // --- music (shell/music.cpp) ---
   void MusicToggle();

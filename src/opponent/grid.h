@@ -1,0 +1,47 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace corv {
+
+// One of the computer's character grids: the 15 x 15 window of lattice points around the ball
+// as the snapshot read it. Rows and columns are numbered 1..15; the ball stands at (8, 8).
+// Points: "8" free, "2" lime, "3" aqua (or reached by a planned step), "1" border, "0" other.
+// Centres (of the cell right of and below a point): "0" black, anything else blocks diagonals.
+struct AiGrid {
+  std::array<std::array<char, 15>, 15> Points{};
+  std::array<std::array<char, 15>, 15> Centres{};
+
+  // Reads outside the window give "0": such a point is never free.
+  char Point(int row, int col) const { return In(row, col) ? Points[row - 1][col - 1] : '0'; }
+  char Centre(int row, int col) const { return In(row, col) ? Centres[row - 1][col - 1] : '0'; }
+  void SetPoint(int row, int col, char c) {
+    if (In(row, col)) Points[row - 1][col - 1] = c;
+  }
+  void SetCentre(int row, int col, char c) {
+    if (In(row, col)) Centres[row - 1][col - 1] = c;
+  }
+  static bool In(int row, int col) { return row >= 1 && row <= 15 && col >= 1 && col <= 15; }
+
+  bool operator==(const AiGrid&) const = default;
+};
+
+// Direction codes 1 right, 2 up right, 3 down right, 4 up, 5 down, 6 up left, 7 down left,
+// 8 left, as window steps (columns right, rows down). Code 0 is no direction.
+constexpr std::array<int, 9> kStepCol = {0, 1, 1, 1, 0, 0, -1, -1, -1};
+constexpr std::array<int, 9> kStepRow = {0, 0, -1, 1, -1, 1, -1, 1, 0};
+
+inline bool IsDirection(int dir) { return dir >= 1 && dir <= 8; }
+
+// Tries one lattice step on the grid. When it is possible, marks the reached point (and the
+// crossed cell of a diagonal) "3", moves (col, row) and returns true; otherwise changes nothing.
+bool GridStep(AiGrid& g, int& col, int& row, int dir);
+// Whether at least one of the eight steps is possible from (col, row); marks nothing.
+bool GridFreeNeighbour(const AiGrid& g, int col, int row);
+// Whether the step is possible, without marking.
+bool GridCanStep(const AiGrid& g, int col, int row, int dir);
+
+// The character a pixel colour stands for in the snapshot of a computer turn.
+char ColourChar(std::uint32_t colour);
+
+}  // namespace corv
