@@ -33,7 +33,8 @@ TEST(Soak, TwoPlayerGamesStayConsistent) {
       ASSERT_EQ(f.KeyCall, 0);
       ASSERT_EQ(f.MouseCall, 0);
       ASSERT_TRUE(f.Side == kLime || f.Side == kAqua);
-      ASSERT_TRUE(f.StepsInTurn >= 0 && f.StepsInTurn <= 2);
+      // A computer goal on its third step ends the rally before the turn's count is reset.
+      ASSERT_TRUE(f.StepsInTurn >= 0 && f.StepsInTurn <= (f.RallyOver == 1 ? 3 : 2));
       ASSERT_TRUE(f.FromX >= -320 && f.FromX <= 320 && f.FromY >= -224 && f.FromY <= 256)
           << "seed " << seed << " input " << i;
       ASSERT_EQ(f.FromX % 16, 0);
