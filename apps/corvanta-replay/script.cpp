@@ -2,18 +2,24 @@
 
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <sstream>
 
 namespace corv {
 
 namespace {
 
+// A decimal integer, optionally negative. Values beyond the range of long long saturate: they
+// behave like any other number far outside the picture or the key table.
 bool ParseInt(const std::string& word, long long& out) {
+  std::size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
+  if (i == word.size()) return false;
+  for (std::size_t k = i; k < word.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(word[k]))) return false;
   const char* b = word.data();
-  const char* e = b + word.size();
-  if (b != e && *b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, out);
-  return ec == std::errc() && p == e;
+  auto [p, ec] = std::from_chars(b, b + word.size(), out);
+  if (ec == std::errc::result_out_of_range) out = i == 1 ? LLONG_MIN : LLONG_MAX;
+  return true;
 }
 
 // Coordinates far outside the picture all behave alike; clamping keeps arithmetic in range.
@@ -31,11 +37,8 @@ bool KeyByName(const std::string& w, int& key) {
   for (const auto& n : kNames)
     if (w == n.name) return (key = n.key), true;
   if (w.size() == 1 && w[0] >= 'A' && w[0] <= 'Z') return (key = w[0]), true;
-  if (w.size() >= 2 && w.size() <= 3 && w[0] == 'F') {
-    long long n = 0;
-    if (ParseInt(w.substr(1), n) && n >= 1 && n <= 12 && std::isdigit(static_cast<unsigned char>(w[1])))
-      return (key = static_cast<int>(111 + n)), true;
-  }
+  for (int n = 1; n <= 12; ++n)
+    if (w == "F" + std::to_string(n)) return (key = 111 + n), true;
   return false;
 }
 
@@ -63,8 +66,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
       if (w.size() != 2) return fail("expected 'key N'");
       long long n = 0;
       if (ParseInt(w[1], n)) {
-        if (n < -2147483647LL || n > 2147483647LL) return fail("key number out of range: " + w[1]);
-        ev.key = static_cast<int>(n);
+        // Numbers outside the table are keys the game ignores, however large.
+        ev.key = n < INT_MIN || n > INT_MAX ? -1 : static_cast<int>(n);
       } else if (!KeyByName(w[1], ev.key)) {
         return fail("unknown key: " + w[1]);
       }
