@@ -57,8 +57,8 @@ void CompareOnRandomPlay(bool advanced, std::uint64_t seed) {
   for (std::uint64_t input = 0; turns < wanted && input < wanted * 200; ++input) {
     if (test::ComputerWouldMove(*f)) {
       TForm1 fast = *f, plain = *f;
-      if (fast.MoveTally == 0 && fast.StepsInTurn == 0 && fast.Side != kAqua) {
-        // Space rule 2 hands the lime side's turn over first.
+      if (fast.MoveTally == 0 && fast.StepsInTurn == 0 && !(fast.Side == kAqua && fast.BallFree == 1)) {
+        // Space rule 2 (tried when rule 1 does not apply) hands the turn over first.
         fast.Side = plain.Side = kAqua;
         fast.TurnCount = plain.TurnCount = 1;
         fast.KickoffGiven = plain.KickoffGiven = 1;
