@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -121,6 +122,16 @@ int Run() {
 int main(int, char**) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "corvanta: cannot start the display: %s\n", SDL_GetError());
+    return 1;
+  }
+  // Without a reachable display SDL quietly falls back on an invisible window; a player would
+  // see nothing happen, so say why instead (unless that driver was asked for by name).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (wanted == nullptr || std::strcmp(wanted, driver) != 0)) {
+    std::fprintf(stderr, "corvanta: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+    SDL_Quit();
     return 1;
   }
   // Without sound the game still plays; only the music stays silent.
