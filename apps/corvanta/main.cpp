@@ -89,9 +89,11 @@ int Run() {
   if (const std::string exe_dir = ExecutableDir(); !exe_dir.empty())
     host.DataDirs.push_back(exe_dir);
   host.DataDirs.push_back(CORVANTA_DATA_DIR);
-  host.ShowError = [](const std::string& message) {
+  // Once the window is up, a message (the music failing) belongs to it; before, it stands alone.
+  SDL_Window* message_parent = nullptr;
+  host.ShowError = [&message_parent](const std::string& message) {
     std::fprintf(stderr, "corvanta: %s\n", message.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Corvanta", message.c_str(), nullptr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Corvanta", message.c_str(), message_parent);
   };
   host.Media = player.get();
 
@@ -100,6 +102,7 @@ int Run() {
   if (!form->FormCreate()) return 1;
   form->FormPaint();
   video.Show();
+  message_parent = video.Window();
   video.Present(form->canvas2.Pixels());
   std::uint64_t shown = form->canvas2.Version();
 
