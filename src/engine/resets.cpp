@@ -7,8 +7,9 @@ void TForm1::dd04() {
   if (MatchStarted == 0) {
     LimeGoals = 0;
     AquaGoals = 0;
-    LimeScoreText = "0";
-    AquaScoreText = "0";
+    // assign() rather than = "0": g++ 12 at -O3 warns falsely (-Wrestrict) about the literal.
+    LimeScoreText.assign(1, '0');
+    AquaScoreText.assign(1, '0');
   }
   MoveTally = 0;
   KickoffGiven = 0;

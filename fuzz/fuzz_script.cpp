@@ -1,0 +1,49 @@
+// Any script either is rejected with a line number, or plays through the game's own handlers
+// without crashing or hanging.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "replay.h"
+#include "script.h"
+#include "shell/form.h"
+
+namespace {
+
+// Enough events to reach deep states (rallies, free kicks, goals) while keeping a run cheap.
+constexpr std::size_t kMaxEvents = 200;
+
+// Start-up loads pictures from disk; do it once and copy the started game for every input.
+const corv::TForm1& StartedGame() {
+  static const std::unique_ptr<corv::TForm1> game = [] {
+    corv::Host host;
+    host.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
+    auto form = std::make_unique<corv::TForm1>(host);
+    form->canvas2.SetTextRenderer(nullptr);
+    if (!form->FormCreate()) std::abort();
+    form->FormPaint();
+    return form;
+  }();
+  return *game;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<corv::ScriptEvent> events;
+  std::string error;
+  if (!corv::ParseScript(text, events, error)) {
+    if (error.rfind("line ", 0) != 0) std::abort();
+    return 0;
+  }
+  static auto form = std::make_unique<corv::TForm1>(StartedGame());
+  *form = StartedGame();
+  for (std::size_t i = 0; i < events.size() && i < kMaxEvents && !form->Ended(); ++i) {
+    corv::ApplyEvent(*form, events[i]);
+    if (form->LastCallStations > corv::TForm1::kMaxStationsPerCall) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs that are not installed yet.
+#   scripts/install-deps.sh          what building and playing need
+#   scripts/install-deps.sh --test   also what the full test run needs
+# Uses apt-get as root, or through sudo otherwise. Does nothing when all is present, so that
+# repeated runs cost no time and need no network.
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config libsdl2-dev libstb-dev libgtest-dev libbenchmark-dev
+          libfluidsynth-dev timgm6mb-soundfont)
+if [[ "${1:-}" == "--test" ]]; then
+  # clang and its runtime build the fuzzers and the sanitizer run.
+  packages+=(clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "error: need root (or sudo) to install: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test:
+#   1. the unit and replay tests, release build;
+#   2. the same tests built with the address and undefined-behaviour sanitizers;
+#   3. the fuzzers: the picture decoder for about 30 s, the others briefly;
+#   4. the benchmarks, once, briefly.
+# Each build has its own directory, so a second run only rebuilds what changed.
+set -euo pipefail
+cd "$(dirname "$0")"
+start=$SECONDS
+jobs=$(nproc)
+section() { printf '\n=== %s (at %d s)\n' "$*" $((SECONDS - start)); }
+
+section "Packages"
+scripts/install-deps.sh --test
+
+# A failing stage does not stop the others: one run shows every problem. The exit status is
+# non-zero when any stage failed.
+failed=()
+stage() {
+  local name=$1
+  shift
+  section "$name"
+  "$@" || failed+=("$name")
+}
+
+release_tests() {
+  cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release || return 1
+  cmake --build build-test -j"$jobs" || return 1
+  ctest --test-dir build-test --output-on-failure --timeout 600 -j"$jobs"
+}
+
+sanitizer_tests() {
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_SANITIZE=ON \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DCORVANTA_APPS=OFF -DCORVANTA_BENCH=OFF || return 1
+  cmake --build build-sanitize -j"$jobs" || return 1
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure --timeout 1200 -j"$jobs"
+}
+
+fuzz_build() {
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DCORVANTA_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DCORVANTA_APPS=OFF -DCORVANTA_TESTS=OFF -DCORVANTA_BENCH=OFF || return 1
+  cmake --build build-fuzz -j"$jobs"
+}
+
+# fuzz NAME SECONDS: runs one fuzz target from its seeds (fuzz/corpus/KIND) and the inputs it
+# found before (build-fuzz/corpus-KIND). A crash leaves the input as build-fuzz/NAME-crash-*.
+fuzz() {
+  local name=$1 seconds=$2
+  local kind=${name#fuzz_}
+  local corpus=build-fuzz/corpus-$kind
+  mkdir -p "$corpus"
+  local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+              -artifact_prefix=build-fuzz/"$name"-)
+  [[ -f fuzz/$kind.dict ]] && args+=(-dict=fuzz/"$kind".dict)
+  local seeds=()
+  [[ -d fuzz/corpus/$kind ]] && seeds=(fuzz/corpus/"$kind")
+  if ! build-fuzz/"$name" "${args[@]}" "$corpus" "${seeds[@]}" >build-fuzz/"$name".log 2>&1; then
+    tail -n 60 build-fuzz/"$name".log
+    echo "$name failed; full log: build-fuzz/$name.log" >&2
+    return 1
+  fi
+  grep -E '^Done' build-fuzz/"$name".log || true
+}
+
+benchmarks() {
+  build-test/corvanta-bench --benchmark_min_time=0.05
+}
+
+stage "Release build and tests" release_tests
+stage "Sanitizer build and tests" sanitizer_tests
+stage "Fuzz build" fuzz_build
+if [[ ! " ${failed[*]} " =~ " Fuzz build " ]]; then
+  for src in fuzz/fuzz_*.cpp; do
+    name=$(basename "$src" .cpp)
+    seconds=10
+    [[ $name == fuzz_bitmap ]] && seconds=30
+    stage "Fuzzing ${name#fuzz_} for $seconds s" fuzz "$name" "$seconds"
+  done
+fi
+if [[ -x build-test/corvanta-bench ]]; then
+  stage "Benchmarks" benchmarks
+fi
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+  section "FAILED:$(printf ' [%s]' "${failed[@]}")"
+  exit 1
+fi
+section "All tests passed"
