@@ -27,7 +27,8 @@ stage() {
 release_tests() {
   cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release || return 1
   cmake --build build-test -j"$jobs" || return 1
-  ctest --test-dir build-test --output-on-failure --timeout 600 -j"$jobs"
+  ctest --test-dir build-test --output-on-failure --timeout 600 -j"$jobs" | tee build-test/ctest.log
+  return "${PIPESTATUS[0]}"
 }
 
 sanitizer_tests() {
@@ -36,7 +37,22 @@ sanitizer_tests() {
     -DCORVANTA_APPS=OFF -DCORVANTA_BENCH=OFF || return 1
   cmake --build build-sanitize -j"$jobs" || return 1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure --timeout 1200 -j"$jobs"
+    ctest --test-dir build-sanitize --output-on-failure --timeout 1200 -j"$jobs" |
+    tee build-sanitize/ctest.log
+  return "${PIPESTATUS[0]}"
+}
+
+# The test counts of both ctest runs, closed with one plain "N passed, N failed" line.
+summary() {
+  local passed=0 failed_count=0 bad all
+  for log in build-test/ctest.log build-sanitize/ctest.log; do
+    [[ -f $log ]] || continue
+    read -r bad all < <(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log")
+    [[ -n ${all:-} ]] || continue
+    passed=$((passed + all - bad))
+    failed_count=$((failed_count + bad))
+  done
+  echo "tests: $passed passed, $failed_count failed"
 }
 
 fuzz_build() {
@@ -70,6 +86,7 @@ benchmarks() {
   build-test/corvanta-bench --benchmark_min_time=0.05
 }
 
+rm -f build-test/ctest.log build-sanitize/ctest.log
 stage "Release build and tests" release_tests
 stage "Sanitizer build and tests" sanitizer_tests
 stage "Fuzz build" fuzz_build
@@ -87,6 +104,8 @@ fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then
   section "FAILED:$(printf ' [%s]' "${failed[@]}")"
+  summary
   exit 1
 fi
 section "All tests passed"
+summary

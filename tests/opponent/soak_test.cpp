@@ -50,6 +50,7 @@ void Soak(bool advanced, std::uint64_t seed) {
   }
   ::testing::Test::RecordProperty("computer_moves", static_cast<int>(turns));
   ::testing::Test::RecordProperty("score_changes", static_cast<int>(goals));
+  ::testing::Test::RecordProperty("inputs_with_free_kick_offered", static_cast<int>(kicks));
   EXPECT_GT(turns, inputs / 50);
 }
 
