@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ struct EllipseCase {
   int l, t, r, b;
   std::vector<std::string> mask;
 };
+
+void PrintTo(const EllipseCase& e, std::ostream* os) {
+  *os << "(" << e.l << ", " << e.t << ")-(" << e.r << ", " << e.b << ")";
+}
 
 class CanvasEllipse : public ::testing::TestWithParam<EllipseCase> {};
 
