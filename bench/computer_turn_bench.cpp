@@ -72,6 +72,11 @@ Figures Measure(int reps, Turn turn) {
         for (int r = 0; r < reps; ++r) {
           TForm1 copy = *f;
           copy.ReplyStepTests = 0;
+          // The copy just streamed 1.2 MB through the caches; in the game nothing like it
+          // precedes a turn, so the picture is read once to bring it back before timing.
+          Color sum = 0;
+          for (Color c : copy.canvas2.Pixels()) sum += c;
+          benchmark::DoNotOptimize(sum);
           const auto t0 = std::chrono::steady_clock::now();
           const std::uint64_t steps = turn(copy);
           const auto t1 = std::chrono::steady_clock::now();
