@@ -37,8 +37,9 @@ bool KeyByName(const std::string& w, int& key) {
   for (const auto& n : kNames)
     if (w == n.name) return (key = n.key), true;
   if (w.size() == 1 && w[0] >= 'A' && w[0] <= 'Z') return (key = w[0]), true;
-  for (int n = 1; n <= 12; ++n)
-    if (w == "F" + std::to_string(n)) return (key = 111 + n), true;
+  if (w.size() > 1 && w[0] == 'F')
+    for (int n = 1; n <= 12; ++n)
+      if (w.compare(1, std::string::npos, std::to_string(n)) == 0) return (key = 111 + n), true;
   return false;
 }
 
