@@ -281,9 +281,11 @@ ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
         // never free.
         const std::uint64_t a = Bytes8(&Options[r][0]), b = Bytes8(&Options[r][8]);
         const std::uint32_t two = Gather(AtLeast(a, 2)) | Gather(AtLeast(b, 2)) << 8;
-        const std::uint32_t five = Gather(AtLeast(a, 5)) | Gather(AtLeast(b, 5)) << 8;
         one = cand & ~two;
-        if (std::abs(r - row) <= 2) four = cand & cols2 & two & ~five;
+        if (std::abs(r - row) <= 2 && (cand & cols2 & two) != 0) {
+          const std::uint32_t five = Gather(AtLeast(a, 5)) | Gather(AtLeast(b, 5)) << 8;
+          four = cand & cols2 & two & ~five;
+        }
       }
     }
     lowOne_[r + kPad] = one;
@@ -293,8 +295,11 @@ ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
   }
   const bool goal = lgc != 40 && std::abs(col - lgc) <= 3;
   if (any != 0 || goal) {
-    lgc_ = lgc;
-    for (int k = 1; k <= 3; ++k) goalCols_[k] = GoalColumns(lgc, 3 - k);
+    if (lgc != lgc_ || !goalColsSet_) {
+      lgc_ = lgc;
+      goalColsSet_ = true;
+      for (int k = 1; k <= 3; ++k) goalCols_[k] = GoalColumns(lgc, 3 - k);
+    }
     // Widened by one row and column: first the rows, then sideways.
     auto widen = [](const Rows& in, int r) {
       return Sideways(in[r - 1 + kPad] | in[r + kPad] | in[r + 1 + kPad]);

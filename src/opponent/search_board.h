@@ -115,6 +115,7 @@ struct SearchBoard {
   int lgc_ = 40;                     // the left goal column of the running search
   // Columns from which the goal line is within reach of the steps still to come, by depth.
   std::uint32_t goalCols_[4] = {};
+  bool goalColsSet_ = false;
 };
 
 }  // namespace corv
