@@ -180,15 +180,7 @@ bool TForm1::DrawKick(int bestX, int bestY) {
     LineDX = BallX < bestX ? -1 : 1;
     LineDY = BallY < bestY ? -1 : 1;
   }
-  const int left = std::min(x, bx) - 4, right = std::max(x, bx) + 4;
-  const int top = std::min(y, by) - 4, bottom = std::max(y, by) + 4;
-  auto notAqua = [this, left, right, top, bottom]() {
-    long n = 0;
-    for (int py = top; py <= bottom; ++py)
-      for (int px = left; px <= right; ++px) n += canvas2.Pixel(px, py) != clAqua ? 1 : 0;
-    return n;
-  };
-  const long before = notAqua();
+  const std::uint64_t before = canvas2.Version();
   SetPenAndBrush(clAqua);
   Canvas& c = canvas2;
   c.MoveTo(x + LineDX, y + LineDY);
@@ -204,7 +196,7 @@ bool TForm1::DrawKick(int bestX, int bestY) {
   FromX = bestX;
   FromY = bestY;
   DrawTurnMark(bx, by);
-  return notAqua() != before;
+  return canvas2.Version() != before;
 }
 
 }  // namespace corv

@@ -29,8 +29,10 @@ class Canvas {
     return Inside(x, y) ? pixels_[Index(x, y)] : clInvalid;
   }
   void SetPixel(int x, int y, Color c) {
-    if (Inside(x, y)) {
-      pixels_[Index(x, y)] = c;
+    if (!Inside(x, y)) return;
+    Color& p = pixels_[Index(x, y)];
+    if (p != c) {
+      p = c;
       ++version_;
     }
   }
@@ -52,7 +54,8 @@ class Canvas {
   void SetTextRenderer(const TextRenderer* r) { text_ = r; }
 
   const std::vector<Color>& Pixels() const { return pixels_; }
-  // Counts every change of the picture, so a front end can tell whether to present it again.
+  // Counts the pixel writes that changed the picture: a front end presents it again only when
+  // this moved, and the game can tell whether a drawing left the picture as it was.
   std::uint64_t Version() const { return version_; }
   // FNV-1a (64 bit) over the pixels in row-major order, each as 4 little-endian bytes.
   std::uint64_t Hash() const;
