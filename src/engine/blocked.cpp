@@ -74,25 +74,17 @@ void TForm1::PlayFreeKick() {
   }
   const int X = 320 + BallX, Y = 224 + BallY;
   const int FX = 320 + FromX + LineDX, FY = 224 + FromY + LineDY;
-  Canvas& c = canvas2;
-  c.MoveTo(X, Y);
-  c.LineTo(FX, FY);
-  c.MoveTo(X - 1, Y - 1);
-  c.LineTo(FX - 1, FY - 1);
-  c.MoveTo(X, Y - 1);
-  c.LineTo(FX, FY - 1);
-  c.MoveTo(X - 1, Y);
-  c.LineTo(FX - 1, FY);
+  DrawBand(X, Y, FX, FY);
   DrawTurnMark(X, Y);
   Marker(0);
   Side = Side == kLime ? kAqua : kLime;
   StepsInTurn = 0;
   if (CheckGoalAfterPersonMove()) return;  // the landing marks stay up during the score
   ScanAll(2);
-  c.SetPixel(X - 1, Y - 1, kicker);
-  c.SetPixel(X - 1, Y, kicker);
-  c.SetPixel(X, Y - 1, kicker);
-  c.SetPixel(X, Y, kicker);
+  canvas2.SetPixel(X - 1, Y - 1, kicker);
+  canvas2.SetPixel(X - 1, Y, kicker);
+  canvas2.SetPixel(X, Y - 1, kicker);
+  canvas2.SetPixel(X, Y, kicker);
   TurnStartX = BallX;
   TurnStartY = BallY;
   FromX = BallX;

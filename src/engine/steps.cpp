@@ -130,10 +130,7 @@ void TForm1::DrawStep() {
     line(X, Y, FX, FY - 1);
     line(X - 1, Y + 1, FX - 1, FY);
   } else {
-    line(X, Y, FX, FY);
-    line(X - 1, Y - 1, FX - 1, FY - 1);
-    line(X, Y - 1, FX, FY - 1);
-    line(X - 1, Y, FX - 1, FY);
+    DrawBand(X, Y, FX, FY);
   }
 }
 

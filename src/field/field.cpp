@@ -83,6 +83,20 @@ void TForm1::DrawCornerPictures(std::uint8_t side) {
   }
 }
 
+// Four parallel one-pixel lines, from (x0, y0) towards (x1, y1) and shifted up, left and
+// diagonally by one: together a band two pixels wide.
+void TForm1::DrawBand(int x0, int y0, int x1, int y1) {
+  Canvas& c = canvas2;
+  c.MoveTo(x0, y0);
+  c.LineTo(x1, y1);
+  c.MoveTo(x0 - 1, y0 - 1);
+  c.LineTo(x1 - 1, y1 - 1);
+  c.MoveTo(x0, y0 - 1);
+  c.LineTo(x1, y1 - 1);
+  c.MoveTo(x0 - 1, y0);
+  c.LineTo(x1 - 1, y1);
+}
+
 void TForm1::DrawTurnMark(int x, int y) {
   canvas2.Ellipse(x - 1, y - 1, x + 1, y + 1);
   canvas2.Ellipse(x - 2, y - 2, x + 2, y + 2);

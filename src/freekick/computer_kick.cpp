@@ -182,15 +182,7 @@ bool TForm1::DrawKick(int bestX, int bestY) {
   }
   const std::uint64_t before = canvas2.Version();
   SetPenAndBrush(clAqua);
-  Canvas& c = canvas2;
-  c.MoveTo(x + LineDX, y + LineDY);
-  c.LineTo(bx, by);
-  c.MoveTo(x - 1 + LineDX, y - 1 + LineDY);
-  c.LineTo(bx - 1, by - 1);
-  c.MoveTo(x + LineDX, y - 1 + LineDY);
-  c.LineTo(bx, by - 1);
-  c.MoveTo(x - 1 + LineDX, y + LineDY);
-  c.LineTo(bx - 1, by);
+  DrawBand(x + LineDX, y + LineDY, bx, by);
   BallX = bestX;
   BallY = bestY;
   FromX = bestX;

@@ -4,11 +4,6 @@
 
 namespace corv {
 
-namespace {
-constexpr std::int8_t kDX[9] = {0, 16, 16, 16, 0, 0, -16, -16, -16};
-constexpr std::int8_t kDY[9] = {0, 0, -16, 16, -16, 16, -16, 16, 0};
-}  // namespace
-
 // The computer's turn: snapshot, search of every line of up to three steps, choice, play.
 void TForm1::dfutm54() {
   ++TurnCount;
@@ -60,8 +55,8 @@ void TForm1::SearchLines() {
     if (step1) {
       Move1Col = static_cast<std::int8_t>(8 + kStepCol[d1]);
       Move1Row = static_cast<std::int8_t>(8 + kStepRow[d1]);
-      Move1DX = kDX[d1];
-      Move1DY = kDY[d1];
+      Move1DX = kStepDX[d1];
+      Move1DY = kStepDY[d1];
       AnyFirstStep = 1;
       LastFirstDir1 = Dir1;
     } else {
@@ -82,8 +77,8 @@ void TForm1::SearchLines() {
       if (step2) {
         Move2Col = static_cast<std::int8_t>(Move1Col + kStepCol[d2]);
         Move2Row = static_cast<std::int8_t>(Move1Row + kStepRow[d2]);
-        Move2DX = kDX[d2];
-        Move2DY = kDY[d2];
+        Move2DX = kStepDX[d2];
+        Move2DY = kStepDY[d2];
         LastSecondDir1 = Dir1;
       } else {
         Move2Col = Move1Col;
@@ -98,8 +93,8 @@ void TForm1::SearchLines() {
         if (step3) {
           Move3Col = static_cast<std::int8_t>(Move2Col + kStepCol[d3]);
           Move3Row = static_cast<std::int8_t>(Move2Row + kStepRow[d3]);
-          Move3DX = kDX[d3];
-          Move3DY = kDY[d3];
+          Move3DX = kStepDX[d3];
+          Move3DY = kStepDY[d3];
           ThirdStepSeen = 1;
         } else {
           Move3Col = Move2Col;

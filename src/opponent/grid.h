@@ -30,6 +30,9 @@ struct AiGrid {
 // 8 left, as window steps (columns right, rows down). Code 0 is no direction.
 constexpr std::array<int, 9> kStepCol = {0, 1, 1, 1, 0, 0, -1, -1, -1};
 constexpr std::array<int, 9> kStepRow = {0, 0, -1, 1, -1, 1, -1, 1, 0};
+// The same steps in pixels, as the displacement registers hold them.
+constexpr std::array<std::int8_t, 9> kStepDX = {0, 16, 16, 16, 0, 0, -16, -16, -16};
+constexpr std::array<std::int8_t, 9> kStepDY = {0, 0, -16, 16, -16, 16, -16, 16, 0};
 
 inline bool IsDirection(int dir) { return dir >= 1 && dir <= 8; }
 

@@ -2,11 +2,6 @@
 
 namespace corv {
 
-namespace {
-constexpr std::int8_t kDX[9] = {0, 16, 16, 16, 0, 0, -16, -16, -16};
-constexpr std::int8_t kDY[9] = {0, 0, -16, 16, -16, 16, -16, 16, 0};
-}  // namespace
-
 // Plays the chosen line on the picture, step by step, then ends the turn.
 void TForm1::PlayLine() {
   MoveGrid1 = BaseGrid;
@@ -18,8 +13,8 @@ void TForm1::PlayLine() {
   std::int8_t* dy[3] = {&Move1DY, &Move2DY, &Move3DY};
   for (int i = 0; i < 3; ++i) {
     if (IsDirection(dirs[i])) {
-      *dx[i] = kDX[dirs[i]];
-      *dy[i] = kDY[dirs[i]];
+      *dx[i] = kStepDX[dirs[i]];
+      *dy[i] = kStepDY[dirs[i]];
     }
   }
   StepsInTurn = 0;
@@ -45,14 +40,7 @@ void TForm1::PlayLine() {
     }
     canvas2.PenColor = Side == kAqua ? clAqua : clLime;
     const int bx = BallX + 320, by = BallY + 224, fx = FromX + 320, fy = FromY + 224;
-    canvas2.MoveTo(bx, by);
-    canvas2.LineTo(fx, fy);
-    canvas2.MoveTo(bx - 1, by - 1);
-    canvas2.LineTo(fx - 1, fy - 1);
-    canvas2.MoveTo(bx, by - 1);
-    canvas2.LineTo(fx, fy - 1);
-    canvas2.MoveTo(bx - 1, by);
-    canvas2.LineTo(fx - 1, fy);
+    DrawBand(bx, by, fx, fy);
     ++StepsInTurn;
     BallX = FromX;
     BallY = FromY;

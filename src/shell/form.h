@@ -102,6 +102,7 @@ class TForm1 : public MatchState, public ScanState, public OpponentState {
   // Field helpers.
   void DrawCornerPictures(std::uint8_t side);
   void DrawTurnMark(int x, int y);
+  void DrawBand(int x0, int y0, int x1, int y1);
   void SetPenAndBrush(Color c);
   void Marker(std::uint8_t op);
   void ScanAll(std::uint8_t mode);
