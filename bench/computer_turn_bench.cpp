@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "opponent/fixture.h"
 #include "opponent/reference_opponent.h"
 #include "replay.h"
 #include "script.h"
@@ -18,16 +19,6 @@
 
 namespace corv {
 namespace {
-
-std::unique_ptr<TForm1> NewForm() {
-  Host h;
-  h.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
-  auto f = std::make_unique<TForm1>(h);
-  f->canvas2.SetTextRenderer(nullptr);
-  f->FormCreate();
-  f->FormPaint();
-  return f;
-}
 
 std::vector<std::vector<ScriptEvent>> LoadCorpus() {
   std::vector<std::filesystem::path> files;
@@ -65,7 +56,7 @@ Figures Measure(int reps, Turn turn) {
   Figures out;
   std::uint64_t tests = 0;
   for (const auto& game : corpus) {
-    auto f = NewForm();
+    auto f = test::NewForm();
     for (const ScriptEvent& ev : game) {
       if (HandsOver(*f, ev)) {
         std::vector<double> times;
