@@ -40,6 +40,12 @@ void TForm1::dfutm54() {
   PlayLine();
 }
 
+void TForm1::ChooseLineUnderTrial() {
+  BestDir1 = Dir1;
+  BestDir2 = Dir2;
+  BestDir3 = Dir3;
+}
+
 bool TForm1::ReachesLeftGoal(int col) const {
   return LeftGoalColumn != 40 && col == LeftGoalColumn;
 }
@@ -117,17 +123,13 @@ void TForm1::SearchLines() {
 bool TForm1::JudgeLine(bool step3) {
   if (!Board.FreeNeighbour(Move3Col, Move3Row)) {
     ComputerTurnComplete = 0;
-    BestDir1 = Dir1;
-    BestDir2 = Dir2;
-    BestDir3 = Dir3;
+    ChooseLineUnderTrial();
     return true;
   }
   ReplyMinDX = 120;
   JudgeReplies(Move3Col, Move3Row);
   if (ReplyHas3 == 0 || ReplyHas2 == 0) {
-    BestDir1 = Dir1;
-    BestDir2 = Dir2;
-    BestDir3 = Dir3;
+    ChooseLineUnderTrial();
     return true;
   }
   if (ReplySafe == 0 && MoveTally != 1.0 && ScorePenalty < 150) ScorePenalty = 70;
@@ -171,9 +173,7 @@ void TForm1::ScoreLine() {
     FallbackSeen = 1;
   }
   if (!better(BestScore, BestRowSum)) return;
-  BestDir1 = Dir1;
-  BestDir2 = Dir2;
-  BestDir3 = Dir3;
+  ChooseLineUnderTrial();
   BestScore = score;
   BestRowSum = rowSum;
   // In the computer's very first turn every later scored line replaces the best one.

@@ -118,6 +118,7 @@ class TForm1 : public MatchState, public ScanState, public OpponentState {
   bool JudgeLine(bool step3);
   bool OpeningRule();
   void ScoreLine();
+  void ChooseLineUnderTrial();
   bool ReachesLeftGoal(int col) const;
   void PlayLine();
   bool SecondStepAllowed() const;
