@@ -15,7 +15,7 @@
 #include "opponent/reference_opponent.h"
 #include "replay.h"
 #include "script.h"
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 namespace {
@@ -38,7 +38,7 @@ std::vector<std::vector<ScriptEvent>> LoadCorpus() {
 }
 
 // Whether this event hands the move to the computer in this state.
-bool HandsOver(const TForm1& f, const ScriptEvent& ev) {
+bool HandsOver(const Game& f, const ScriptEvent& ev) {
   if (f.OnTitleScreen == 1 || f.RallyOver == 1 || !f.ComputerMode()) return false;
   if (f.Side != kAqua || f.BallFree != 1 || f.MoveTally < 1) return false;
   if (ev.kind == ScriptEvent::Kind::Key) return ev.key == 32;
@@ -61,12 +61,12 @@ Figures Measure(int reps, Turn turn) {
       if (HandsOver(*f, ev)) {
         std::vector<double> times;
         for (int r = 0; r < reps; ++r) {
-          TForm1 copy = *f;
+          Game copy = *f;
           copy.ReplyStepTests = 0;
           // The copy just streamed 1.2 MB through the caches; in the game nothing like it
           // precedes a turn, so the picture is read once to bring it back before timing.
           Color sum = 0;
-          for (Color c : copy.canvas2.Pixels()) sum += c;
+          for (Color c : copy.picture.Pixels()) sum += c;
           benchmark::DoNotOptimize(sum);
           const auto t0 = std::chrono::steady_clock::now();
           const std::uint64_t steps = turn(copy);
@@ -100,7 +100,7 @@ void Report(benchmark::State& state, Figures fig) {
 
 void ComputerTurn(benchmark::State& state) {
   for (auto _ : state) {
-    Report(state, Measure(7, [](TForm1& f) {
+    Report(state, Measure(7, [](Game& f) {
              f.dfutm54();
              return f.ReplyStepTests;
            }));
@@ -111,7 +111,7 @@ BENCHMARK(ComputerTurn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillis
 // The plain version that follows the written rules line by line, for the speed-up.
 void ComputerTurnPlain(benchmark::State& state) {
   for (auto _ : state) {
-    Report(state, Measure(1, [](TForm1& f) { return ref::ReferenceTurn(f); }));
+    Report(state, Measure(1, [](Game& f) { return ref::ReferenceTurn(f); }));
   }
 }
 BENCHMARK(ComputerTurnPlain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

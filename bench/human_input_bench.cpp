@@ -7,24 +7,24 @@ namespace {
 
 void Arrow(benchmark::State& state) {
   auto g = GameAfter("key F2\nkey Right\nkey Enter");
-  TimeOnCopies(state, *g, [](TForm1& f) { f.FormKeyDown(39); });
+  TimeOnCopies(state, *g, [](Game& f) { f.OnKey(39); });
 }
 BENCHMARK(Arrow)->UseManualTime();
 
 void EnterMakingAStep(benchmark::State& state) {
   auto g = GameAfter("key F2\nkey Right\nkey Enter\nkey Right");
-  TimeOnCopies(state, *g, [](TForm1& f) { f.FormKeyDown(13); });
+  TimeOnCopies(state, *g, [](Game& f) { f.OnKey(13); });
 }
 BENCHMARK(EnterMakingAStep)->UseManualTime();
 
 void EnterEndingATurn(benchmark::State& state) {
   auto g = GameAfter("key F2\nkey Right\nkey Enter\nkey Right\nkey Enter\nkey Down");
-  TimeOnCopies(state, *g, [](TForm1& f) { f.FormKeyDown(13); });
+  TimeOnCopies(state, *g, [](Game& f) { f.OnKey(13); });
 }
 BENCHMARK(EnterEndingATurn)->UseManualTime();
 
 // The lime side steps into a pocket (its neighbours used): the blocked test offers the kick.
-std::unique_ptr<TForm1> BeforePocketStep() {
+std::unique_ptr<Game> BeforePocketStep() {
   auto g = GameAfter("key F2");
   testing::UseNeighbours(*g, 16, 0);
   return g;
@@ -32,19 +32,19 @@ std::unique_ptr<TForm1> BeforePocketStep() {
 
 void StepOfferingAFreeKick(benchmark::State& state) {
   auto g = BeforePocketStep();
-  TimeOnCopies(state, *g, [](TForm1& f) { f.canvas2MouseDown(TForm1::Button::Left, 336, 224); });
+  TimeOnCopies(state, *g, [](Game& f) { f.OnMouseDown(MouseButton::Left, 336, 224); });
 }
 BENCHMARK(StepOfferingAFreeKick)->UseManualTime();
 
 void FreeKickTaken(benchmark::State& state) {
   auto g = BeforePocketStep();
-  g->canvas2MouseDown(TForm1::Button::Left, 336, 224);
+  g->OnMouseDown(MouseButton::Left, 336, 224);
   if (g->FreeKickActive != 1) {
     state.SkipWithError("no free kick offered");
     return;
   }
   const int x = 320 + g->RayEndX[2], y = 224 + g->RayEndY[2];
-  TimeOnCopies(state, *g, [x, y](TForm1& f) { f.canvas2MouseDown(TForm1::Button::Left, x, y); });
+  TimeOnCopies(state, *g, [x, y](Game& f) { f.OnMouseDown(MouseButton::Left, x, y); });
 }
 BENCHMARK(FreeKickTaken)->UseManualTime();
 

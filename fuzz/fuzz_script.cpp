@@ -8,7 +8,7 @@
 
 #include "replay.h"
 #include "script.h"
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ namespace {
 constexpr std::size_t kMaxEvents = 200;
 
 // Start-up loads pictures from disk; do it once and copy the started game for every input.
-const corv::TForm1& StartedGame() {
-  static const std::unique_ptr<corv::TForm1> game = [] {
+const corv::Game& StartedGame() {
+  static const std::unique_ptr<corv::Game> game = [] {
     corv::Host host;
     host.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
-    auto form = std::make_unique<corv::TForm1>(host);
-    form->canvas2.SetTextRenderer(nullptr);
-    if (!form->FormCreate()) std::abort();
-    form->FormPaint();
+    auto form = std::make_unique<corv::Game>(host);
+    form->picture.SetTextRenderer(nullptr);
+    if (!form->Start()) std::abort();
+    form->Repaint();
     return form;
   }();
   return *game;
@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.rfind("line ", 0) != 0) std::abort();
     return 0;
   }
-  static auto form = std::make_unique<corv::TForm1>(StartedGame());
+  static auto form = std::make_unique<corv::Game>(StartedGame());
   *form = StartedGame();
   for (std::size_t i = 0; i < events.size() && i < kMaxEvents && !form->Ended(); ++i) {
     corv::ApplyEvent(*form, events[i]);
-    if (form->LastCallStations > corv::TForm1::kMaxStationsPerCall) std::abort();
+    if (form->LastCallStations > corv::Game::kMaxStationsPerCall) std::abort();
   }
   return 0;
 }

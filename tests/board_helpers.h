@@ -7,19 +7,19 @@
 namespace corv::testing {
 
 // Marks a lattice point as used by painting its 2 x 2 block.
-inline void UsePoint(TForm1& f, int bx, int by, Color c = clLime) {
+inline void UsePoint(Game& f, int bx, int by, Color c = clLime) {
   const int x = SX(bx), y = SY(by);
-  for (auto [dx, dy] : {std::pair{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}) f.canvas2.SetPixel(x + dx, y + dy, c);
+  for (auto [dx, dy] : {std::pair{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}) f.picture.SetPixel(x + dx, y + dy, c);
 }
 
 // Marks the cell whose upper-left point is (bx, by) as crossed by a diagonal.
-inline void CrossCell(TForm1& f, int bx, int by, Color c = clLime) {
+inline void CrossCell(Game& f, int bx, int by, Color c = clLime) {
   const int x = SX(bx), y = SY(by);
-  for (auto [dx, dy] : {std::pair{7, 7}, {8, 7}, {7, 8}, {8, 8}}) f.canvas2.SetPixel(x + dx, y + dy, c);
+  for (auto [dx, dy] : {std::pair{7, 7}, {8, 7}, {7, 8}, {8, 8}}) f.picture.SetPixel(x + dx, y + dy, c);
 }
 
 // Puts the ball (and the cursor) on (bx, by), moving the marker along as the engine would.
-inline void MoveBallTo(TForm1& f, int bx, int by) {
+inline void MoveBallTo(Game& f, int bx, int by) {
   f.MarkerOp = 1;
   f.dfutm84();
   f.BallX = f.FromX = bx;
@@ -31,7 +31,7 @@ inline void MoveBallTo(TForm1& f, int bx, int by) {
 }
 
 // Uses the eight neighbours of (bx, by) except those listed in `open`.
-inline void UseNeighbours(TForm1& f, int bx, int by, std::initializer_list<std::pair<int, int>> open = {}) {
+inline void UseNeighbours(Game& f, int bx, int by, std::initializer_list<std::pair<int, int>> open = {}) {
   for (int dy = -16; dy <= 16; dy += 16)
     for (int dx = -16; dx <= 16; dx += 16) {
       if (dx == 0 && dy == 0) continue;
@@ -41,9 +41,9 @@ inline void UseNeighbours(TForm1& f, int bx, int by, std::initializer_list<std::
     }
 }
 
-inline int CountColour(const TForm1& f, Color c) {
+inline int CountColour(const Game& f, Color c) {
   int n = 0;
-  for (Color p : f.canvas2.Pixels()) n += p == c;
+  for (Color p : f.picture.Pixels()) n += p == c;
   return n;
 }
 

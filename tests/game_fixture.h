@@ -7,7 +7,7 @@
 
 #include "replay.h"
 #include "script.h"
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv::testing {
 
@@ -15,18 +15,18 @@ inline std::string AssetsDir() { return std::string(CORVANTA_SOURCE_DIR) + "/ass
 
 // A game as the replay driver starts it: created on the shipped pictures, first paint done.
 // Text is off so pictures do not depend on the font.
-struct Game {
+struct TestGame {
   std::vector<std::string> errors;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<Game> form;
 
-  explicit Game(const std::string& dir = AssetsDir(), bool text = false) {
+  explicit TestGame(const std::string& dir = AssetsDir(), bool text = false) {
     Host host;
     host.CurrentDir = dir;
     host.ShowError = [this](const std::string& e) { errors.push_back(e); };
-    form = std::make_unique<TForm1>(host);
-    if (!text) form->canvas2.SetTextRenderer(nullptr);
-    created = form->FormCreate();
-    if (created) form->FormPaint();
+    form = std::make_unique<Game>(host);
+    if (!text) form->picture.SetTextRenderer(nullptr);
+    created = form->Start();
+    if (created) form->Repaint();
   }
 
   // Runs script lines ("key F2", "down left 320 224", ...) through the handlers.
@@ -37,9 +37,9 @@ struct Game {
     for (const ScriptEvent& ev : events) ApplyEvent(*form, ev);
   }
 
-  TForm1& operator*() { return *form; }
-  TForm1* operator->() { return form.get(); }
-  Color Px(int x, int y) const { return form->canvas2.Pixel(x, y); }
+  Game& operator*() { return *form; }
+  Game* operator->() { return form.get(); }
+  Color Px(int x, int y) const { return form->picture.Pixel(x, y); }
 
   bool created = false;
 };

@@ -27,7 +27,7 @@ TEST(Replays, RecordedGamesEndInTheirRecordedState) {
     std::vector<ScriptEvent> events;
     std::string error;
     ASSERT_TRUE(ParseScript(ReadFile(entry.path()), events, error)) << entry.path() << ": " << error;
-    testing::Game g;
+    testing::TestGame g;
     int n = 0;
     for (const ScriptEvent& ev : events) {
       if (g->Ended()) break;

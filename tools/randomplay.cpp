@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
   }
   corv::Host host;
   host.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
-  corv::TForm1 form(host);
-  form.canvas2.SetTextRenderer(nullptr);
-  if (!form.FormCreate()) return 2;
-  form.FormPaint();
+  corv::Game form(host);
+  form.picture.SetTextRenderer(nullptr);
+  if (!form.Start()) return 2;
+  form.Repaint();
   corv::Rng rng(std::strtoull(argv[2], nullptr, 10));
   const long count = std::strtol(argv[3], nullptr, 10);
   std::cout << "# random " << mode << " play, seed " << argv[2] << "\n";

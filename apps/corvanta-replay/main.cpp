@@ -97,15 +97,15 @@ int main(int argc, char** argv) {
   // Music never sounds here, but opening it fails just as it would in the desktop program; the
   // script's notify events stand for the ends of playbacks.
   corv::SilentPlayer music;
-  host.Media = &music;
-  corv::TForm1 form(host);
-  if (no_text) form.canvas2.SetTextRenderer(nullptr);
-  if (!form.FormCreate()) {
+  host.Music = &music;
+  host.DrawText = !no_text;
+  corv::Game form(host);
+  if (!form.Start()) {
     std::cerr << "corvanta-replay: " << create_error << "\n";
     return 2;
   }
   created = true;
-  form.FormPaint();
+  form.Repaint();
 
   std::ostringstream trace;
   trace << corv::TraceLine(form, 0) << "\n";
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     std::cerr << "corvanta-replay: cannot write " << state_path << "\n";
     return 2;
   }
-  if (!png_path.empty() && !corv::WritePng(form.canvas2, png_path)) {
+  if (!png_path.empty() && !corv::WritePng(form.Picture(), png_path)) {
     std::cerr << "corvanta-replay: cannot write " << png_path << "\n";
     return 2;
   }

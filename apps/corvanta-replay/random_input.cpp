@@ -22,7 +22,7 @@ ScriptEvent Click(int x, int y, int button = 0) {
 
 }  // namespace
 
-ScriptEvent RandomEvent(const TForm1& f, Rng& rng, int mode_key, bool leave) {
+ScriptEvent RandomEvent(const Game& f, Rng& rng, int mode_key, bool leave) {
   if (f.OnTitleScreen == 1) return rng.Below(8) == 0 ? Key(112 + rng.Below(3)) : Key(mode_key);
   const int r = rng.Below(100);
   if (r < 35) {  // a click near a neighbour of the ball

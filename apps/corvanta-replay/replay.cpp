@@ -9,15 +9,15 @@
 
 namespace corv {
 
-void ApplyEvent(TForm1& form, const ScriptEvent& ev) {
-  using B = TForm1::Button;
+void ApplyEvent(Game& form, const ScriptEvent& ev) {
+  using B = MouseButton;
   const B button = ev.button == 0 ? B::Left : (ev.button == 1 ? B::Middle : B::Right);
   switch (ev.kind) {
-    case ScriptEvent::Kind::Key: form.FormKeyDown(ev.key); break;
-    case ScriptEvent::Kind::Down: form.canvas2MouseDown(button, ev.x, ev.y); break;
-    case ScriptEvent::Kind::Up: form.canvas2MouseUp(button, ev.x, ev.y); break;
-    case ScriptEvent::Kind::Paint: form.FormPaint(); break;
-    case ScriptEvent::Kind::Notify: form.MediaPlayer1Notify(); break;
+    case ScriptEvent::Kind::Key: form.OnKey(ev.key); break;
+    case ScriptEvent::Kind::Down: form.OnMouseDown(button, ev.x, ev.y); break;
+    case ScriptEvent::Kind::Up: form.OnMouseUp(button, ev.x, ev.y); break;
+    case ScriptEvent::Kind::Paint: form.Repaint(); break;
+    case ScriptEvent::Kind::Notify: form.OnMusicEnded(); break;
   }
 }
 
@@ -49,9 +49,9 @@ std::string JsonNumber(double v) {
 
 }  // namespace
 
-std::string TraceLine(const TForm1& f, int event) {
+std::string TraceLine(const Game& f, int event) {
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.canvas2.Hash()));
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.Picture().Hash()));
   std::ostringstream o;
   auto num = [&o](const char* k, long long v) { o << ",\"" << k << "\":" << v; };
   o << "{\"event\":" << event << ",\"ended\":" << (f.Ended() ? "true" : "false")

@@ -12,7 +12,7 @@ namespace {
 
 // The FluidSynth player heard through an SDL audio device. The device is opened at the first
 // Play, so a game that never plays music never touches the sound system.
-class DesktopMediaPlayer : public MediaPlayer {
+class DesktopMediaPlayer : public MusicPlayer {
  public:
   explicit DesktopMediaPlayer(std::uint32_t notify_event)
       : notify_event_(notify_event), fluid_([this] { AnnounceEnd(); }) {}
@@ -89,7 +89,7 @@ class DesktopMediaPlayer : public MediaPlayer {
 
 }  // namespace
 
-std::unique_ptr<MediaPlayer> CreateDesktopMediaPlayer(std::uint32_t notify_event) {
+std::unique_ptr<MusicPlayer> CreateDesktopMusicPlayer(std::uint32_t notify_event) {
   return std::make_unique<DesktopMediaPlayer>(notify_event);
 }
 

@@ -11,8 +11,8 @@
 
 #include "audio.h"
 #include "keys.h"
-#include "platform/media_player.h"
-#include "shell/form.h"
+#include "platform/music_player.h"
+#include "game/game.h"
 #include "video.h"
 
 namespace {
@@ -23,42 +23,42 @@ std::string ExecutableDir() {
   return ec ? std::string() : exe.parent_path().string();
 }
 
-corv::TForm1::Button ButtonOf(Uint8 sdl_button, bool& known) {
+corv::MouseButton ButtonOf(Uint8 sdl_button, bool& known) {
   known = true;
   switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return corv::TForm1::Button::Left;
-    case SDL_BUTTON_MIDDLE: return corv::TForm1::Button::Middle;
-    case SDL_BUTTON_RIGHT: return corv::TForm1::Button::Right;
-    default: known = false; return corv::TForm1::Button::Left;
+    case SDL_BUTTON_LEFT: return corv::MouseButton::Left;
+    case SDL_BUTTON_MIDDLE: return corv::MouseButton::Middle;
+    case SDL_BUTTON_RIGHT: return corv::MouseButton::Right;
+    default: known = false; return corv::MouseButton::Left;
   }
 }
 
 // One SDL event to the game. Returns true when the window should be shown again even though
 // the picture did not change (it was uncovered).
-bool Dispatch(const SDL_Event& ev, Uint32 notify_event, corv::TForm1& form, bool& quit) {
+bool Dispatch(const SDL_Event& ev, Uint32 notify_event, corv::Game& form, bool& quit) {
   switch (ev.type) {
     case SDL_QUIT:
       quit = true;
       return false;
     case SDL_KEYDOWN:
-      if (const int vk = corv::VirtualKey(ev.key.keysym); vk != 0) form.FormKeyDown(vk);
+      if (const int vk = corv::VirtualKey(ev.key.keysym); vk != 0) form.OnKey(vk);
       return false;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       bool known = false;
-      const corv::TForm1::Button b = ButtonOf(ev.button.button, known);
+      const corv::MouseButton b = ButtonOf(ev.button.button, known);
       if (!known) return false;
       if (ev.type == SDL_MOUSEBUTTONDOWN)
-        form.canvas2MouseDown(b, ev.button.x, ev.button.y);
+        form.OnMouseDown(b, ev.button.x, ev.button.y);
       else
-        form.canvas2MouseUp(b, ev.button.x, ev.button.y);
+        form.OnMouseUp(b, ev.button.x, ev.button.y);
       return false;
     }
     case SDL_WINDOWEVENT:
       return ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
              ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
     default:
-      if (notify_event != 0 && ev.type == notify_event) form.MediaPlayer1Notify();
+      if (notify_event != 0 && ev.type == notify_event) form.OnMusicEnded();
       return false;
   }
 }
@@ -74,12 +74,12 @@ int Run() {
   SDL_StopTextInput();
 
   Uint32 notify_event = 0;
-  std::unique_ptr<corv::MediaPlayer> player;
+  std::unique_ptr<corv::MusicPlayer> player;
   if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
     const Uint32 first = SDL_RegisterEvents(1);
     if (first != static_cast<Uint32>(-1)) {
       notify_event = first;
-      player = corv::CreateDesktopMediaPlayer(notify_event);
+      player = corv::CreateDesktopMusicPlayer(notify_event);
     }
   }
 
@@ -95,25 +95,25 @@ int Run() {
     std::fprintf(stderr, "corvanta: %s\n", message.c_str());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Corvanta", message.c_str(), message_parent);
   };
-  host.Media = player.get();
+  host.Music = player.get();
 
   // The game object is large (picture and grids): it lives on the heap.
-  auto form = std::make_unique<corv::TForm1>(std::move(host));
-  if (!form->FormCreate()) return 1;
-  form->FormPaint();
+  auto form = std::make_unique<corv::Game>(std::move(host));
+  if (!form->Start()) return 1;
+  form->Repaint();
   video.Show();
   message_parent = video.Window();
-  video.Present(form->canvas2.Pixels());
-  std::uint64_t shown = form->canvas2.Version();
+  video.Present(form->Picture().Pixels());
+  std::uint64_t shown = form->Picture().Version();
 
   SDL_Event ev;
   while (SDL_WaitEvent(&ev) != 0) {
     bool quit = false;
     const bool exposed = Dispatch(ev, notify_event, *form, quit);
     if (quit || form->Ended()) return 0;
-    if (exposed || form->canvas2.Version() != shown) {
-      video.Present(form->canvas2.Pixels());
-      shown = form->canvas2.Version();
+    if (exposed || form->Picture().Version() != shown) {
+      video.Present(form->Picture().Pixels());
+      shown = form->Picture().Version();
     }
   }
   std::fprintf(stderr, "corvanta: %s\n", SDL_GetError());

@@ -1,10 +1,10 @@
 #include <string>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
-void TForm1::ScanAll(std::uint8_t mode) {
+void Game::ScanAll(std::uint8_t mode) {
   for (std::uint8_t d = 1; d <= 8; ++d) {
     RayDir = d;
     ScanMode = mode;
@@ -12,12 +12,12 @@ void TForm1::ScanAll(std::uint8_t mode) {
   }
 }
 
-void TForm1::RunBlockedTest() {
+void Game::RunBlockedTest() {
   FromX = BallX;
   FromY = BallY;
   BallFree = 0;
   const int X = 320 + BallX, Y = 224 + BallY;
-  const Canvas& c = canvas2;
+  const Canvas& c = picture;
   auto silver = [&c](int x, int y) { return c.Pixel(x, y) == clSilver; };
   auto black = [&c](int x, int y) { return c.Pixel(x, y) == clBlack; };
   // On the lowest inner row the lower neighbours are probed one row higher, on the blue border.
@@ -43,7 +43,7 @@ void TForm1::RunBlockedTest() {
   if (ComputerMode() && StepsInTurn != 0) {
     // The person is stuck inside a turn: the computer kicks at once.
     Side = kAqua;
-    canvas2.PenColor = clAqua;
+    picture.PenColor = clAqua;
     dfutm64();
     if (ComputerOutcome == 1) {
       ++AquaGoals;
@@ -61,7 +61,7 @@ void TForm1::RunBlockedTest() {
   ScanAll(1);
 }
 
-void TForm1::PlayFreeKick() {
+void Game::PlayFreeKick() {
   Side = Side == kLime ? kAqua : kLime;
   const Color kicker = SideColor(Side);
   SetPenAndBrush(kicker);
@@ -81,10 +81,10 @@ void TForm1::PlayFreeKick() {
   StepsInTurn = 0;
   if (CheckGoalAfterPersonMove()) return;  // the landing marks stay up during the score
   ScanAll(2);
-  canvas2.SetPixel(X - 1, Y - 1, kicker);
-  canvas2.SetPixel(X - 1, Y, kicker);
-  canvas2.SetPixel(X, Y - 1, kicker);
-  canvas2.SetPixel(X, Y, kicker);
+  picture.SetPixel(X - 1, Y - 1, kicker);
+  picture.SetPixel(X - 1, Y, kicker);
+  picture.SetPixel(X, Y - 1, kicker);
+  picture.SetPixel(X, Y, kicker);
   TurnStartX = BallX;
   TurnStartY = BallY;
   FromX = BallX;
@@ -92,7 +92,7 @@ void TForm1::PlayFreeKick() {
   ResumeLabel = Label::Metka5;
 }
 
-bool TForm1::CheckGoalAfterPersonMove() {
+bool Game::CheckGoalAfterPersonMove() {
   // A goal counts for the side that attacks that goal line, whoever moved the ball there.
   if (BallX == -320) {
     ++LimeGoals;
@@ -113,13 +113,13 @@ bool TForm1::CheckGoalAfterPersonMove() {
   return false;
 }
 
-void TForm1::ShowScore() {
+void Game::ShowScore() {
   LimeScoreText = std::to_string(LimeGoals);
   AquaScoreText = std::to_string(AquaGoals);
-  canvas2.FontSize = 96;
-  canvas2.BrushColor = clBlack;
-  canvas2.FontColor = clYellow;
-  canvas2.TextOut(226, 10, AquaScoreText + ":" + LimeScoreText);
+  picture.FontSize = 96;
+  picture.BrushColor = clBlack;
+  picture.FontColor = clYellow;
+  picture.TextOut(226, 10, AquaScoreText + ":" + LimeScoreText);
 }
 
 }  // namespace corv

@@ -1,11 +1,11 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
 // The turn engine: one call per input. The flow runs through the nine stations in order, a few
 // of them jumping back; the label routes it. Every call ends at the input point, where the next
 // call picks up.
-void TForm1::dfutm4() {
+void Game::dfutm4() {
   Station s = Station::SideSetup;
   int passed = 0;
   while (s != Station::Return) {
@@ -34,12 +34,12 @@ void TForm1::dfutm4() {
   LastCallStations = passed;
 }
 
-TForm1::Station TForm1::SideSetup() {
+Game::Station Game::SideSetup() {
   if (KeyCall == 0 && MouseCall == 0) Side = NextKickoff == 1 ? kAqua : kLime;
   return Station::CornerPictures;
 }
 
-TForm1::Station TForm1::CornerPictures() {
+Game::Station Game::CornerPictures() {
   if (ResumeLabel == Label::Metka1) ResumeLabel = Label::Zero;
   if (ResumeLabel != Label::Metka5 && KeyCall == 0 && MouseCall == 0) {
     // While a free kick is offered the pictures show the kicker, the side other than Side.
@@ -58,7 +58,7 @@ TForm1::Station TForm1::CornerPictures() {
   return Station::InputPoint;
 }
 
-TForm1::Station TForm1::InputPoint() {
+Game::Station Game::InputPoint() {
   if (ResumeLabel == Label::Flag7) ResumeLabel = Label::Zero;
   if (ResumeLabel == Label::Metka5) {
     KeyCall = 0;
@@ -80,7 +80,7 @@ TForm1::Station TForm1::InputPoint() {
   return Station::StepConfirm;
 }
 
-TForm1::Station TForm1::StepConfirm() {
+Game::Station Game::StepConfirm() {
   if (ResumeLabel == Label::Metka5) return Station::BlockedTest;
   if (ResumeLabel == Label::Corb1) ResumeLabel = Label::Zero;
   Marker(0);
@@ -89,7 +89,7 @@ TForm1::Station TForm1::StepConfirm() {
   return Station::BlockedTest;
 }
 
-TForm1::Station TForm1::BlockedTest() {
+Game::Station Game::BlockedTest() {
   const Label l = ResumeLabel;
   if (l == Label::Metka6 || l == Label::Metka1) return Station::MarkerRedraw;
   if (l == Label::Metka5) {
@@ -104,20 +104,20 @@ TForm1::Station TForm1::BlockedTest() {
   return Station::MarkerRedraw;
 }
 
-TForm1::Station TForm1::MarkerRedraw() {
+Game::Station Game::MarkerRedraw() {
   const Label l = ResumeLabel;
   if (l == Label::Metka6 || l == Label::Metka1 || l == Label::Flag7 || l == Label::Metka4)
     return Station::FreeKickPlay;
   if (l == Label::Metka5) return Station::StepConfirm;
   if (l == Label::Metka3) ResumeLabel = Label::Zero;
   // The marker may already be up (a refused step leaves it); save only when it is not.
-  if (canvas2.Pixel(320 + BallX - 2, 224 + BallY) != clRed) Marker(0);
+  if (picture.Pixel(320 + BallX - 2, 224 + BallY) != clRed) Marker(0);
   Marker(3);
   ResumeLabel = Label::Metka1;
   return Station::FreeKickPlay;
 }
 
-TForm1::Station TForm1::FreeKickPlay() {
+Game::Station Game::FreeKickPlay() {
   const Label l = ResumeLabel;
   if (l == Label::Metka6 || l == Label::Metka1) return Station::ComputerTurn;
   if (l == Label::Flag7) return Station::InputPoint;
@@ -127,7 +127,7 @@ TForm1::Station TForm1::FreeKickPlay() {
   return ResumeLabel == Label::Metka6 ? Station::ComputerTurn : Station::InputPoint;
 }
 
-TForm1::Station TForm1::ComputerTurn() {
+Game::Station Game::ComputerTurn() {
   const Label l = ResumeLabel;
   if (l == Label::Metka6) return Station::RallyEnd;
   if (l == Label::Metka1) return Station::CornerPictures;
@@ -154,7 +154,7 @@ TForm1::Station TForm1::ComputerTurn() {
   return Station::CornerPictures;
 }
 
-TForm1::Station TForm1::RallyEnd() {
+Game::Station Game::RallyEnd() {
   ResumeLabel = Label::Zero;
   ShowScore();
   RallyOver = 1;

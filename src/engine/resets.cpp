@@ -1,8 +1,8 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
-void TForm1::dd04() {
+void Game::dd04() {
   // A running match keeps its score across rallies.
   if (MatchStarted == 0) {
     LimeGoals = 0;
@@ -20,7 +20,7 @@ void TForm1::dd04() {
   dd02();
 }
 
-void TForm1::dd05() {
+void Game::dd05() {
   TurnStartX = TurnStartY = 0;
   BallX = BallY = 0;
   FromX = FromY = 0;

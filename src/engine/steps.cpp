@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
@@ -19,7 +19,7 @@ std::int64_t Snap(std::int64_t d) {
 
 }  // namespace
 
-void TForm1::TranslateClick() {
+void Game::TranslateClick() {
   if (ComputerMode() && Side == kAqua && BallFree == 1) {
     // While the computer is to move, a click hands it the move, like Space.
     KeyCode = kCmdSpace;
@@ -35,7 +35,7 @@ void TForm1::TranslateClick() {
   Marker(1);
 }
 
-void TForm1::ApplyCursorKeys() {
+void Game::ApplyCursorKeys() {
   switch (KeyCode) {
     case kCmdUp: if (BallY > -223) BallY -= 16; break;
     case kCmdDown: if (BallY < 254) BallY += 16; break;
@@ -45,7 +45,7 @@ void TForm1::ApplyCursorKeys() {
   }
 }
 
-bool TForm1::ApplySpaceRules() {
+bool Game::ApplySpaceRules() {
   if (KeyCode != kCmdSpace) return false;
   if (Side == kAqua && ComputerMode() && BallFree == 1) {
     ResumeLabel = Label::Corb0;
@@ -73,7 +73,7 @@ bool TForm1::ApplySpaceRules() {
   return false;
 }
 
-void TForm1::ConfirmTarget() {
+void Game::ConfirmTarget() {
   // A person never steps for the computer, except to take a free kick.
   const bool confirm =
       KeyCode == kCmdEnter && (!ComputerMode() || Side == kLime || FreeKickActive == 1);
@@ -82,7 +82,7 @@ void TForm1::ConfirmTarget() {
     return;
   }
   const int X = 320 + BallX, Y = 224 + BallY;
-  if (canvas2.Pixel(X, Y) == clFuchsia || canvas2.Pixel(X - 1, Y) == clFuchsia) {
+  if (picture.Pixel(X, Y) == clFuchsia || picture.Pixel(X - 1, Y) == clFuchsia) {
     ResumeLabel = Label::Metka4;
     return;
   }
@@ -91,7 +91,7 @@ void TForm1::ConfirmTarget() {
   // The point must be untouched: its colours from under the marker and one live pixel silver.
   // The ball's own point is refused too: after a line drawn towards it, it can still read silver.
   if (MarkerUnder[0] != clSilver || MarkerUnder[2] != clSilver) return;
-  if (!leftGoalLine && canvas2.Pixel(X - 1, Y) != clSilver) return;
+  if (!leftGoalLine && picture.Pixel(X - 1, Y) != clSilver) return;
   if (BallX == FromX && BallY == FromY) return;
   if (std::abs(BallX - FromX) > 16 || std::abs(BallY - FromY) > 16) {
     if (leftGoalLine) Marker(3);
@@ -109,10 +109,10 @@ void TForm1::ConfirmTarget() {
   if (!CheckGoalAfterPersonMove()) BlockTestDue = 1;
 }
 
-void TForm1::DrawStep() {
+void Game::DrawStep() {
   const int X = 320 + BallX, Y = 224 + BallY;
   const int FX = 320 + FromX, FY = 224 + FromY;
-  Canvas& c = canvas2;
+  Canvas& c = picture;
   auto line = [&c](int x0, int y0, int x1, int y1) {
     c.MoveTo(x0, y0);
     c.LineTo(x1, y1);
@@ -134,7 +134,7 @@ void TForm1::DrawStep() {
   }
 }
 
-void TForm1::CountStep() {
+void Game::CountStep() {
   ++StepsInTurn;
   MatchStarted = 1;
   if (StepsInTurn > 2) {

@@ -1,16 +1,16 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
 Color SideColor(std::uint8_t side) { return side == kAqua ? clAqua : clLime; }
 
-void TForm1::SetPenAndBrush(Color c) {
-  canvas2.PenColor = c;
-  canvas2.BrushColor = c;
+void Game::SetPenAndBrush(Color c) {
+  picture.PenColor = c;
+  picture.BrushColor = c;
 }
 
-void TForm1::dd02() {
-  Canvas& c = canvas2;
+void Game::dd02() {
+  Canvas& c = picture;
   c.PenColor = clSilver;
   // Grid lines are two pixels wide: columns 16i - 1 and 16i, rows 16j - 1 and 16j.
   for (int i = 1; i <= 42; ++i) {
@@ -69,24 +69,24 @@ void TForm1::dd02() {
   c.LineTo(639, 285);
 }
 
-void TForm1::DrawCornerPictures(std::uint8_t side) {
-  canvas2.Draw(626, 3, PlainFlagBmp);
-  canvas2.Draw(626, 466, PlainFlagBmp);
-  canvas2.Draw(3, 3, PlainFlagBmp);
-  canvas2.Draw(3, 466, PlainFlagBmp);
+void Game::DrawCornerPictures(std::uint8_t side) {
+  picture.Draw(626, 3, PlainFlagBmp);
+  picture.Draw(626, 466, PlainFlagBmp);
+  picture.Draw(3, 3, PlainFlagBmp);
+  picture.Draw(3, 466, PlainFlagBmp);
   if (side == kLime) {
-    canvas2.Draw(626, 3, LimeFlagBmp);
-    canvas2.Draw(626, 466, LimeFlagBmp);
+    picture.Draw(626, 3, LimeFlagBmp);
+    picture.Draw(626, 466, LimeFlagBmp);
   } else if (side == kAqua) {
-    canvas2.Draw(3, 3, AquaFlagBmp);
-    canvas2.Draw(3, 466, AquaFlagBmp);
+    picture.Draw(3, 3, AquaFlagBmp);
+    picture.Draw(3, 466, AquaFlagBmp);
   }
 }
 
 // Four parallel one-pixel lines, from (x0, y0) towards (x1, y1) and shifted up, left and
 // diagonally by one: together a band two pixels wide.
-void TForm1::DrawBand(int x0, int y0, int x1, int y1) {
-  Canvas& c = canvas2;
+void Game::DrawBand(int x0, int y0, int x1, int y1) {
+  Canvas& c = picture;
   c.MoveTo(x0, y0);
   c.LineTo(x1, y1);
   c.MoveTo(x0 - 1, y0 - 1);
@@ -97,10 +97,10 @@ void TForm1::DrawBand(int x0, int y0, int x1, int y1) {
   c.LineTo(x1 - 1, y1);
 }
 
-void TForm1::DrawTurnMark(int x, int y) {
-  canvas2.Ellipse(x - 1, y - 1, x + 1, y + 1);
-  canvas2.Ellipse(x - 2, y - 2, x + 2, y + 2);
-  canvas2.Ellipse(x - 3, y - 3, x + 3, y + 3);
+void Game::DrawTurnMark(int x, int y) {
+  picture.Ellipse(x - 1, y - 1, x + 1, y + 1);
+  picture.Ellipse(x - 2, y - 2, x + 2, y + 2);
+  picture.Ellipse(x - 3, y - 3, x + 3, y + 3);
 }
 
 }  // namespace corv

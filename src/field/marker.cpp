@@ -1,4 +1,4 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
@@ -13,34 +13,34 @@ constexpr std::array<std::array<int, 2>, 32> kMarkerSlots = {{
 }};
 }  // namespace
 
-void TForm1::dfutm84() {
+void Game::dfutm84() {
   const int px = 320 + BallX, py = 224 + BallY;
   switch (MarkerOp) {
     case 0:
       for (int s = 0; s < 32; ++s)
-        MarkerUnder[s] = canvas2.Pixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1]);
+        MarkerUnder[s] = picture.Pixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1]);
       break;
     case 1:
       for (int s = 0; s < 32; ++s)
-        canvas2.SetPixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1], MarkerUnder[s]);
+        picture.SetPixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1], MarkerUnder[s]);
       break;
     case 3:
       for (int s = 2; s < 32; ++s)
-        canvas2.SetPixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1], clRed);
+        picture.SetPixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1], clRed);
       break;
     default:
       break;
   }
 }
 
-void TForm1::Marker(std::uint8_t op) {
+void Game::Marker(std::uint8_t op) {
   MarkerOp = op;
   dfutm84();
 }
 
-void TForm1::dd07() {
+void Game::dd07() {
   SetPenAndBrush(clLime);
-  if (MoveTally == 0) canvas2.Ellipse(316, 220, 324, 228);
+  if (MoveTally == 0) picture.Ellipse(316, 220, 324, 228);
   Marker(1);
   Marker(3);
 }

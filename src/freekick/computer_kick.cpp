@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
@@ -28,7 +28,7 @@ int LatticeIndex(int x, int y) {
 
 // The computer's free kick: kicks along the best of five headings, again and again while the
 // ball lands on points without a free neighbour.
-void TForm1::dfutm64() {
+void Game::dfutm64() {
   Side = kLime;
   KickLoopEnded = 0;
   KickStarts.reset();
@@ -95,9 +95,9 @@ void TForm1::dfutm64() {
 }
 
 // The free-neighbour test of the kick: no exemption at the goal columns, no special row.
-bool TForm1::KickBallFree() const {
+bool Game::KickBallFree() const {
   const int x = 320 + BallX, y = 224 + BallY;
-  const Canvas& c = canvas2;
+  const Canvas& c = picture;
   auto silver = [&c](int px, int py) { return c.Pixel(px, py) == clSilver; };
   auto black = [&c](int px, int py) { return c.Pixel(px, py) == clBlack; };
   return silver(x - 17, y - 1) || silver(x + 15, y - 1) || silver(x - 1, y - 17) ||
@@ -109,7 +109,7 @@ bool TForm1::KickBallFree() const {
 
 // Follows the ray of heading RayDir from the ball: at most six steps, stopped by a blue pixel
 // ahead or by the field's bounds.
-void TForm1::KickRay() {
+void Game::KickRay() {
   const Heading& h = kHeadings[RayDir];
   RayX = BallX;
   RayY = BallY;
@@ -118,8 +118,8 @@ void TForm1::KickRay() {
   for (;;) {
     const int rx = 320 + RayX, ry = 224 + RayY;
     // A down-right ray next to the right goal line must not slip past the post onto it.
-    if (RayDir == 3 && RayX > 300 && canvas2.Pixel(rx + 16, ry + 14) == clBlue) post = true;
-    if (canvas2.Pixel(rx + h.px, ry + h.py) == clBlue) break;
+    if (RayDir == 3 && RayX > 300 && picture.Pixel(rx + 16, ry + 14) == clBlue) post = true;
+    if (picture.Pixel(rx + h.px, ry + h.py) == clBlue) break;
     bool bound = true;
     switch (RayDir) {
       case 1: bound = RayX < 319; break;
@@ -137,17 +137,17 @@ void TForm1::KickRay() {
 }
 
 // The snapshot around the ray's end into MoveGrid3, with the kick's path marked on it.
-void TForm1::KickSnapshot() {
+void Game::KickSnapshot() {
   LeftGoalColumn = 40;
   const int rx = 320 + RayX, ry = 224 + RayY;
   for (int r = 1; r <= 15; ++r) {
     const int Y = ry + 16 * (r - 8);
     for (int c = 1; c <= 15; ++c) {
       const int X = rx + 16 * (c - 8);
-      const char p = KickChar(canvas2.Pixel(X, Y - 1));
+      const char p = KickChar(picture.Pixel(X, Y - 1));
       MoveGrid3.SetPoint(r, c, p);
       if (X == 0 && LeftGoalColumn == 40 && p == '8') LeftGoalColumn = static_cast<std::uint8_t>(c);
-      MoveGrid3.SetCentre(r, c, KickChar(canvas2.Pixel(X + 8, Y + 8)));
+      MoveGrid3.SetCentre(r, c, KickChar(picture.Pixel(X + 8, Y + 8)));
     }
   }
   MoveGrid3.SetPoint(8, 8, '3');
@@ -172,7 +172,7 @@ void TForm1::KickSnapshot() {
 
 // Draws the kick from the ball to (bestX, bestY) with the turn mark and moves the ball there.
 // True when the drawing changed a pixel (it only ever paints aqua).
-bool TForm1::DrawKick(int bestX, int bestY) {
+bool Game::DrawKick(int bestX, int bestY) {
   const int x = 320 + BallX, y = 224 + BallY, bx = 320 + bestX, by = 224 + bestY;
   LineDX = 0;
   LineDY = 0;
@@ -180,7 +180,7 @@ bool TForm1::DrawKick(int bestX, int bestY) {
     LineDX = BallX < bestX ? -1 : 1;
     LineDY = BallY < bestY ? -1 : 1;
   }
-  const std::uint64_t before = canvas2.Version();
+  const std::uint64_t before = picture.Version();
   SetPenAndBrush(clAqua);
   DrawBand(x + LineDX, y + LineDY, bx, by);
   BallX = bestX;
@@ -188,7 +188,7 @@ bool TForm1::DrawKick(int bestX, int bestY) {
   FromX = bestX;
   FromY = bestY;
   DrawTurnMark(bx, by);
-  return canvas2.Version() != before;
+  return picture.Version() != before;
 }
 
 }  // namespace corv

@@ -1,4 +1,4 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
@@ -24,7 +24,7 @@ constexpr RayRule kRays[9] = {
 
 }  // namespace
 
-void TForm1::dfutm34() {
+void Game::dfutm34() {
   if (RayDir < 1 || RayDir > 8) return;
   const int d = RayDir;
   if (ScanMode == 1) {
@@ -33,31 +33,31 @@ void TForm1::dfutm34() {
     RayY = BallY;
     RaySteps = 0;
     // Only the blue border stops a ray: lines, used points and marks are flown over.
-    while (canvas2.Pixel(320 + RayX + r.dx, 224 + RayY + r.dy) != clBlue && r.may_step(RayX, RayY) &&
+    while (picture.Pixel(320 + RayX + r.dx, 224 + RayY + r.dy) != clBlue && r.may_step(RayX, RayY) &&
            RaySteps < 6) {
       ++RaySteps;
       RayX += r.dx;
       RayY += r.dy;
     }
     const int x = 320 + RayX, y = 224 + RayY;
-    RayUnder[d] = {canvas2.Pixel(x - 1, y - 1), canvas2.Pixel(x - 1, y), canvas2.Pixel(x, y - 1),
-                   canvas2.Pixel(x, y)};
+    RayUnder[d] = {picture.Pixel(x - 1, y - 1), picture.Pixel(x - 1, y), picture.Pixel(x, y - 1),
+                   picture.Pixel(x, y)};
     RayEndX[d] = RayX;
     RayEndY[d] = RayY;
     if (RayX != BallX || RayY != BallY) {
-      canvas2.SetPixel(x - 1, y - 1, clFuchsia);
-      canvas2.SetPixel(x - 1, y, clFuchsia);
-      canvas2.SetPixel(x, y - 1, clFuchsia);
-      canvas2.SetPixel(x, y, clFuchsia);
+      picture.SetPixel(x - 1, y - 1, clFuchsia);
+      picture.SetPixel(x - 1, y, clFuchsia);
+      picture.SetPixel(x, y - 1, clFuchsia);
+      picture.SetPixel(x, y, clFuchsia);
     }
   } else if (ScanMode == 2) {
     RayX = RayEndX[d];
     RayY = RayEndY[d];
     const int x = 320 + RayX, y = 224 + RayY;
-    canvas2.SetPixel(x - 1, y - 1, RayUnder[d][0]);
-    canvas2.SetPixel(x - 1, y, RayUnder[d][1]);
-    canvas2.SetPixel(x, y - 1, RayUnder[d][2]);
-    canvas2.SetPixel(x, y, RayUnder[d][3]);
+    picture.SetPixel(x - 1, y - 1, RayUnder[d][0]);
+    picture.SetPixel(x - 1, y, RayUnder[d][1]);
+    picture.SetPixel(x, y - 1, RayUnder[d][2]);
+    picture.SetPixel(x, y, RayUnder[d][3]);
   }
 }
 

@@ -1,11 +1,11 @@
 #include <cstdlib>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
 // The computer's turn: snapshot, search of every line of up to three steps, choice, play.
-void TForm1::dfutm54() {
+void Game::dfutm54() {
   ++TurnCount;
   MoveTally += 1.0;
   // The turn starts where the ball is, which after an early stop or a free kick is no longer
@@ -40,19 +40,19 @@ void TForm1::dfutm54() {
   PlayLine();
 }
 
-void TForm1::ChooseLineUnderTrial() {
+void Game::ChooseLineUnderTrial() {
   BestDir1 = Dir1;
   BestDir2 = Dir2;
   BestDir3 = Dir3;
 }
 
-bool TForm1::ReachesLeftGoal(int col) const {
+bool Game::ReachesLeftGoal(int col) const {
   return LeftGoalColumn != 40 && col == LeftGoalColumn;
 }
 
 // Tries the lines in search order on the bit board, taking each step and taking it back
 // afterwards; every register is written as the plain search with grid copies writes it.
-void TForm1::SearchLines() {
+void Game::SearchLines() {
   Board.Load(BaseGrid);
   for (int d1 = 1; d1 <= 8; ++d1) {
     Dir1 = static_cast<std::uint8_t>(d1);
@@ -120,7 +120,7 @@ void TForm1::SearchLines() {
 }
 
 // The end of one line (steps T5 to T11 of the search): true when it ends the search.
-bool TForm1::JudgeLine(bool step3) {
+bool Game::JudgeLine(bool step3) {
   if (!Board.FreeNeighbour(Move3Col, Move3Row)) {
     ComputerTurnComplete = 0;
     ChooseLineUnderTrial();
@@ -144,7 +144,7 @@ bool TForm1::JudgeLine(bool step3) {
 
 // In the computer's first turn of a rally the N-th safe line is played, N from the score, so
 // that openings vary from rally to rally.
-bool TForm1::OpeningRule() {
+bool Game::OpeningRule() {
   const bool first = TurnCount == 1 && LimeGoals + KickoffGiven == BookCount && LimeGoals < 26;
   const bool second = TurnCount == 2 && BookCount == AquaGoals + 1 && AquaGoals < 26;
   if (!first && !second) return false;
@@ -155,7 +155,7 @@ bool TForm1::OpeningRule() {
   return true;
 }
 
-void TForm1::ScoreLine() {
+void Game::ScoreLine() {
   std::int32_t score = Move1DX + Move2DX + Move3DX - ScorePenalty;
   if (GameMode == kAdvanced) score += ReplyMinDX;
   const std::int8_t rowSum = static_cast<std::int8_t>(Move1DY + Move2DY + Move3DY);

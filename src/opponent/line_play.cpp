@@ -1,9 +1,9 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
 // Plays the chosen line on the picture, step by step, then ends the turn.
-void TForm1::PlayLine() {
+void Game::PlayLine() {
   MoveGrid1 = BaseGrid;
   MoveGrid2 = MoveGrid1;
   MoveGrid3 = MoveGrid2;
@@ -38,7 +38,7 @@ void TForm1::PlayLine() {
       FromX += Move3DX;
       FromY += Move3DY;
     }
-    canvas2.PenColor = Side == kAqua ? clAqua : clLime;
+    picture.PenColor = Side == kAqua ? clAqua : clLime;
     const int bx = BallX + 320, by = BallY + 224, fx = FromX + 320, fy = FromY + 224;
     DrawBand(bx, by, fx, fy);
     ++StepsInTurn;
@@ -73,9 +73,9 @@ void TForm1::PlayLine() {
 
 // The second step is checked against the picture itself: its target must carry no line and a
 // diagonal must not cross one, except in the left goal mouth.
-bool TForm1::SecondStepAllowed() const {
+bool Game::SecondStepAllowed() const {
   const int tx = FromX + 319 + Move2DX, ty = FromY + 223 + Move2DY;
-  const Canvas& c = canvas2;
+  const Canvas& c = picture;
   auto used = [&c](int x, int y) {
     const Color p = c.Pixel(x, y);
     return p == clAqua || p == clLime;
@@ -91,15 +91,15 @@ bool TForm1::SecondStepAllowed() const {
 
 // The turn stops before its third step. The step lines stop short of the ball's own point, so
 // the point is painted here: it must not read as free afterwards.
-void TForm1::StopTurnEarly() {
+void Game::StopTurnEarly() {
   ComputerTurnComplete = 0;
   StepsInTurn = 0;
   const Color c = Side == kAqua ? clAqua : clLime;
   const int x = 320 + BallX, y = 224 + BallY;
-  canvas2.SetPixel(x - 1, y - 1, c);
-  canvas2.SetPixel(x - 1, y, c);
-  canvas2.SetPixel(x, y - 1, c);
-  canvas2.SetPixel(x, y, c);
+  picture.SetPixel(x - 1, y - 1, c);
+  picture.SetPixel(x - 1, y, c);
+  picture.SetPixel(x, y - 1, c);
+  picture.SetPixel(x, y, c);
 }
 
 }  // namespace corv

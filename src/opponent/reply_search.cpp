@@ -1,14 +1,14 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
 // Judges the lime side's replies from (Move3Col, Move3Row) on MoveGrid3.
-void TForm1::dfutm74() {
+void Game::dfutm74() {
   Board.Load(MoveGrid3);
   JudgeReplies(Move3Col, Move3Row);
 }
 
-void TForm1::JudgeReplies(int col, int row) {
+void Game::JudgeReplies(int col, int row) {
   const ReplyOutcome r = Board.Reply(col, row, LeftGoalColumn, ReplyMinDX, ReplyStepTests);
   ReplyMinDX = r.MinDX;
   ReplySafe = r.Safe;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media_player.h"
+#include "platform/music_player.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
@@ -20,7 +20,7 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // Plays a MIDI file with FluidSynth. It makes no sound of its own: the audio output pulls the
 // samples with Render (from its own thread). The synthesiser and the soundfont are loaded at the
 // first Open, so a game that never plays music never pays for them.
-class FluidPlayer : public MediaPlayer {
+class FluidPlayer : public MusicPlayer {
  public:
   static constexpr int kSampleRate = 44100;
 
@@ -61,7 +61,7 @@ class FluidPlayer : public MediaPlayer {
 // A player that never makes a sound, for runs without audio (the replay driver, tests). Open
 // fails exactly when the audible player's would because of the file; the end of a playback is
 // never reported by itself, the host delivers it.
-class SilentPlayer : public MediaPlayer {
+class SilentPlayer : public MusicPlayer {
  public:
   bool Open(std::string& error) override;
   bool Play(std::string& error) override;

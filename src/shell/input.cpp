@@ -1,6 +1,6 @@
 #include <array>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
@@ -31,7 +31,7 @@ bool IsModeKey(std::uint8_t code) { return code == kCmdF1 || code == kCmdF2 || c
 
 }  // namespace
 
-void TForm1::FormKeyDown(int key) {
+void Game::OnKey(int key) {
   if (ended_ || InputBusy == 1) return;
   InputBusy = 1;
   const KeyEntry* entry = nullptr;
@@ -76,8 +76,8 @@ void TForm1::FormKeyDown(int key) {
   InputBusy = 0;
 }
 
-void TForm1::canvas2MouseDown(Button button, int x, int y) {
-  if (ended_ || button == Button::Right) return;  // the right button acts on release
+void Game::OnMouseDown(MouseButton button, int x, int y) {
+  if (ended_ || button == MouseButton::Right) return;  // the right button acts on release
   ClickX = x;
   ClickY = y;
   if (x > 642 || y > 482) return;
@@ -108,8 +108,8 @@ void TForm1::canvas2MouseDown(Button button, int x, int y) {
   InputBusy = 0;
 }
 
-void TForm1::canvas2MouseUp(Button button, int, int) {
-  if (ended_ || button != Button::Right) return;
+void Game::OnMouseUp(MouseButton button, int, int) {
+  if (ended_ || button != MouseButton::Right) return;
   if (OnTitleScreen == 0) {
     dd01();
     OnTitleScreen = 1;
@@ -118,10 +118,10 @@ void TForm1::canvas2MouseUp(Button button, int, int) {
   }
 }
 
-void TForm1::StartRally() {
+void Game::StartRally() {
   // The outline of this fill takes whatever pen is current; the field covers it completely.
-  canvas2.BrushColor = clBlack;
-  canvas2.Rectangle(0, 0, 641, 481);
+  picture.BrushColor = clBlack;
+  picture.Rectangle(0, 0, 641, 481);
   dd02();
   if (MatchStarted == 0 || RallyOver != 1) dd04();
   dd05();
@@ -131,7 +131,7 @@ void TForm1::StartRally() {
   OnTitleScreen = 0;
   SetPenAndBrush(Side == kAqua ? clAqua : clLime);
   // The kickoff spot marks the centre point as used and covers the marker area there.
-  canvas2.Ellipse(316, 220, 324, 228);
+  picture.Ellipse(316, 220, 324, 228);
   Marker(0);
   Marker(3);
   InputBusy = 0;

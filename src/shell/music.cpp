@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/media_player.h"
-#include "shell/form.h"
+#include "platform/music_player.h"
+#include "game/game.h"
 
 namespace corv {
 
@@ -14,10 +14,10 @@ constexpr const char* kMusicFile = "corvanti.mid";
 
 // On failure the music ends up off, with one message, instead of leaving the toggle half done:
 // keys and clicks must keep working, and a later M simply tries again.
-void TForm1::dfutm94() {
+void Game::dfutm94() {
   MusicArmed = 0;
   std::string error;
-  MediaPlayer* player = host_.Media;
+  MusicPlayer* player = host_.Music;
   if (player == nullptr) {
     error = "no music player is available";
   } else {
@@ -29,7 +29,7 @@ void TForm1::dfutm94() {
   ReportMusicFailure(error);
 }
 
-void TForm1::MediaPlayer1Notify() {
+void Game::OnMusicEnded() {
   if (MusicArmed == 1 && MusicOff == 0) {
     dfutm94();
     if (MusicOff == 1) return;  // the restart failed: the music stays off
@@ -37,12 +37,12 @@ void TForm1::MediaPlayer1Notify() {
   MusicArmed = 1;
 }
 
-void TForm1::MusicToggle() {
+void Game::MusicToggle() {
   KeyCode = 0;
   MusicOff = MusicOff == 1 ? 0 : 1;
   if (MusicOff == 1) {
     MusicArmed = 0;
-    if (host_.Media != nullptr) host_.Media->Close();
+    if (host_.Music != nullptr) host_.Music->Close();
     InputBusy = 0;
     return;
   }
@@ -54,7 +54,7 @@ void TForm1::MusicToggle() {
 
 // A failed start counts as switching the music off: the same state as after M while playing
 // (armed 0), so nothing restarts it until M is pressed again.
-void TForm1::ReportMusicFailure(const std::string& error) {
+void Game::ReportMusicFailure(const std::string& error) {
   if (host_.ShowError) host_.ShowError("Cannot play the music: " + error + ".");
   MusicOff = 1;
   MusicArmed = 0;

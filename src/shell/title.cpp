@@ -1,11 +1,11 @@
 #include <string>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv {
 
-void TForm1::dd01() {
-  Canvas& c = canvas2;
+void Game::dd01() {
+  Canvas& c = picture;
   c.PenColor = clBlack;
   c.BrushColor = clBlack;
   c.Rectangle(0, 0, 641, 481);

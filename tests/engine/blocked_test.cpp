@@ -16,9 +16,9 @@ struct Pocket {
   bool expect_free;
 };
 
-void StepIntoPocket(Game& g, const Pocket& p) {
+void StepIntoPocket(TestGame& g, const Pocket& p) {
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   UseNeighbours(f, p.tx, p.ty, p.open);
   for (auto o : p.open)
     if (p.crossed_open_cell) CrossCell(f, p.tx + std::min(o.first, 0), p.ty + std::min(o.second, 0));
@@ -40,9 +40,9 @@ TEST(BlockedBall, NeighbourProbes) {
       {"lowest row", 0, 240, 16, 240, {}, false, false},
   };
   for (const Pocket& p : cases) {
-    Game g;
+    TestGame g;
     StepIntoPocket(g, p);
-    TForm1& f = *g;
+    Game& f = *g;
     EXPECT_EQ(f.StepsInTurn, 1) << p.name;
     EXPECT_EQ(f.BallFree, p.expect_free ? 1 : 0) << p.name;
     EXPECT_EQ(f.FreeKickActive, p.expect_free ? 0 : 1) << p.name;
@@ -53,9 +53,9 @@ TEST(BlockedBall, NeighbourProbes) {
 }
 
 TEST(FreeKick, OfferedToTheOtherSideTakenAndTheStuckSideMovesNext) {
-  Game g;
+  TestGame g;
   StepIntoPocket(g, {"", 0, 0, 16, 0, {}, false, false});
-  TForm1& f = *g;
+  Game& f = *g;
   ASSERT_EQ(f.FreeKickActive, 1);
   // The kicker (aqua) is shown in the corners.
   EXPECT_EQ(g.Px(3 + 6, 3 + 3), f.AquaFlagBmp.At(6, 3));
@@ -80,9 +80,9 @@ TEST(FreeKick, OfferedToTheOtherSideTakenAndTheStuckSideMovesNext) {
 }
 
 TEST(FreeKick, DiagonalKickPaintsItsOrigin) {
-  Game g;
+  TestGame g;
   StepIntoPocket(g, {"", 0, 0, 16, 0, {}, false, false});
-  TForm1& f = *g;
+  Game& f = *g;
   ASSERT_EQ(f.RayEndX[3], 112);
   ASSERT_EQ(f.RayEndY[3], -96);
   g.Run(ClickAt(112, -96));
@@ -97,9 +97,9 @@ TEST(FreeKick, DiagonalKickPaintsItsOrigin) {
 }
 
 TEST(FreeKick, LandingOnTheGoalLineScores) {
-  Game g;
+  TestGame g;
   StepIntoPocket(g, {"", 256, 0, 272, 0, {}, false, false});
-  TForm1& f = *g;
+  Game& f = *g;
   ASSERT_EQ(f.RayEndX[4], 320);  // the right ray enters the open mouth
   g.Run(ClickAt(320, 0));
   EXPECT_EQ(f.AquaGoals, 1);
@@ -115,9 +115,9 @@ TEST(FreeKick, LandingOnTheGoalLineScores) {
 // The stuck side may still step diagonally across a line; the offered kick then lapses and its
 // landing marks must not stay behind as targets.
 TEST(FreeKick, AStepInsteadOfTheKickTakesTheMarksAway) {
-  Game g;
+  TestGame g;
   StepIntoPocket(g, {"", 0, 0, 16, 0, {{16, -16}}, true, false});
-  TForm1& f = *g;
+  Game& f = *g;
   ASSERT_EQ(f.FreeKickActive, 1);
   const int fuchsia_on_field = CountColour(f, clFuchsia);
   ASSERT_GT(fuchsia_on_field, 0);
@@ -129,9 +129,9 @@ TEST(FreeKick, AStepInsteadOfTheKickTakesTheMarksAway) {
 }
 
 TEST(Goals, EachGoalLineCountsForItsAttackerAndTheScoreCarriesOver) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   MoveBallTo(f, 304, 0);
   g.Run(ClickAt(320, 0));  // lime into its own goal: a goal for aqua
   EXPECT_EQ(f.AquaGoals, 1);
@@ -157,9 +157,9 @@ TEST(Goals, EachGoalLineCountsForItsAttackerAndTheScoreCarriesOver) {
 }
 
 TEST(Goals, CountsWrapAtByteSize) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   f.AquaGoals = 255;
   MoveBallTo(f, 304, 0);
   g.Run(ClickAt(320, 0));

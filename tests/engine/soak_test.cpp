@@ -20,12 +20,12 @@ TEST(Soak, TwoPlayerGamesStayConsistent) {
   long done = 0;
   int max_stations = 0;
   for (std::uint64_t seed = 1; done < total; ++seed) {
-    testing::Game g;
+    testing::TestGame g;
     Rng rng(seed);
     for (int i = 0; i < 3000 && done < total; ++i, ++done) {
       const ScriptEvent ev = RandomEvent(*g, rng, 113, /*leave=*/false);
       ApplyEvent(*g, ev);
-      const TForm1& f = *g;
+      const Game& f = *g;
       ASSERT_FALSE(f.Ended());
       ASSERT_TRUE(f.ResumeLabel == Label::Zero || f.ResumeLabel == Label::Corb1)
           << "seed " << seed << " input " << i << ": " << LabelText(f.ResumeLabel);
@@ -40,7 +40,7 @@ TEST(Soak, TwoPlayerGamesStayConsistent) {
       ASSERT_EQ(f.FromX % 16, 0);
       ASSERT_EQ(f.FromY % 16, 0);
       max_stations = std::max(max_stations, f.LastCallStations);
-      ASSERT_LT(f.LastCallStations, TForm1::kMaxStationsPerCall);
+      ASSERT_LT(f.LastCallStations, Game::kMaxStationsPerCall);
     }
     // Esc twice always ends the game, from wherever it stands.
     g.Run("key Esc\nkey Esc");

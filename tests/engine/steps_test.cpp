@@ -8,9 +8,9 @@ namespace {
 using namespace corv::testing;
 
 TEST(Steps, LegalStepDrawsATwoPixelBandInTheMoversColour) {
-  Game g;
+  TestGame g;
   g.Run("key F2\nkey Right\nkey Enter");
-  TForm1& f = *g;
+  Game& f = *g;
   EXPECT_EQ(f.StepsInTurn, 1);
   EXPECT_EQ(f.MatchStarted, 1);
   EXPECT_EQ(f.FromX, 16);
@@ -41,7 +41,7 @@ TEST(Steps, EveryDirectionPaintsItsBandAndTheNewPoint) {
       {-16, -16, 311, 215, 312, 216}, {-16, 16, 311, 231, 312, 232},
   };
   for (const Shape& s : shapes) {
-    Game g;
+    TestGame g;
     g.Run("key F2\n" + ClickAt(s.bx, s.by));
     EXPECT_EQ(g->StepsInTurn, 1) << s.bx << "," << s.by;
     EXPECT_EQ(g.Px(s.px1, s.py1), clLime) << s.bx << "," << s.by;
@@ -65,10 +65,10 @@ TEST(Steps, RefusedConfirmsChangeNothingButTheMarker) {
       {"used point", "key Right\nkey Enter\nkey Left\nkey Enter", 1},
   };
   for (const Refusal& c : cases) {
-    Game g;
+    TestGame g;
     g.Run("key F2");
     g.Run(c.moves);
-    TForm1& f = *g;
+    Game& f = *g;
     EXPECT_EQ(f.StepsInTurn, c.steps) << c.name;
     EXPECT_EQ(f.ResumeLabel, Label::Zero) << c.name;
     EXPECT_EQ(f.InputBusy, 0) << c.name;
@@ -77,9 +77,9 @@ TEST(Steps, RefusedConfirmsChangeNothingButTheMarker) {
 }
 
 TEST(Steps, GoalPostPointIsRefused) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   MoveBallTo(f, -304, -48);  // next to the upper post of the left goal
   g.Run(ClickAt(-320, -48));
   EXPECT_EQ(f.StepsInTurn, 0);
@@ -89,9 +89,9 @@ TEST(Steps, GoalPostPointIsRefused) {
 }
 
 TEST(Steps, ConfirmGateKeepsThePersonOffTheComputersSide) {
-  Game g;
+  TestGame g;
   g.Run("key F1");
-  TForm1& f = *g;
+  Game& f = *g;
   f.Side = kAqua;
   f.BallFree = 0;  // so that a click is not turned into Space
   const int aqua_before = CountColour(f, clAqua);
@@ -101,9 +101,9 @@ TEST(Steps, ConfirmGateKeepsThePersonOffTheComputersSide) {
 }
 
 TEST(Steps, ThirdStepDrawsTheTurnMarkAndChangesSide) {
-  Game g;
+  TestGame g;
   g.Run("key F2\nkey Right\nkey Enter\nkey Right\nkey Enter\nkey Right\nkey Enter");
-  TForm1& f = *g;
+  Game& f = *g;
   EXPECT_EQ(f.Side, kAqua);
   EXPECT_EQ(f.StepsInTurn, 0);
   EXPECT_EQ(f.TurnCount, 1);
@@ -119,9 +119,9 @@ TEST(Steps, ThirdStepDrawsTheTurnMarkAndChangesSide) {
 }
 
 TEST(Steps, CursorStopsAtTheEdges) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   for (int i = 0; i < 20; ++i) g.Run("key Up");
   EXPECT_EQ(f.BallY, -224);
   for (int i = 0; i < 40; ++i) g.Run("key Down");
@@ -142,7 +142,7 @@ TEST(Steps, ClicksSnapToTheNearestLatticePoint) {
                         {312, 216, 0, 0},     {296, 200, -32, -32}, {640, 480, 320, 256},
                         {642, 482, 320, 256}, {327, 225, 0, 0}};
   for (const Case& c : cases) {
-    Game g;
+    TestGame g;
     g.Run("key F2\ndown left " + std::to_string(c.x) + " " + std::to_string(c.y));
     EXPECT_EQ(g->BallX, c.bx) << c.x << "," << c.y;
     EXPECT_EQ(g->BallY, c.by) << c.x << "," << c.y;
@@ -150,17 +150,17 @@ TEST(Steps, ClicksSnapToTheNearestLatticePoint) {
 }
 
 TEST(Steps, SpaceGivesTheFirstKickoffToAquaInTwoPlayerMode) {
-  Game g;
+  TestGame g;
   g.Run("key F2\nkey Space");
-  TForm1& f = *g;
+  Game& f = *g;
   EXPECT_EQ(f.Side, kAqua);
   EXPECT_EQ(f.MatchStarted, 1);
   EXPECT_EQ(f.KickoffGiven, 1);
   EXPECT_EQ(f.TurnCount, 1);
   EXPECT_EQ(g.Px(318, 224), clRed);
-  const auto h = f.canvas2.Hash();
+  const auto h = f.picture.Hash();
   g.Run("key Space");  // only once per match
-  EXPECT_EQ(f.canvas2.Hash(), h);
+  EXPECT_EQ(f.picture.Hash(), h);
   g.Run("key Down\nkey Enter");
   EXPECT_EQ(f.StepsInTurn, 1);
   EXPECT_EQ(g.Px(SX(0), SY(8)), clAqua);
@@ -169,11 +169,11 @@ TEST(Steps, SpaceGivesTheFirstKickoffToAquaInTwoPlayerMode) {
 }
 
 TEST(Steps, KeysWithoutMeaningOnlyRedrawTheMarker) {
-  Game g;
+  TestGame g;
   g.Run("key F2\nkey Right\nkey Enter");
-  const auto h = g->canvas2.Hash();
+  const auto h = g->picture.Hash();
   g.Run("key S\nkey F1\nkey F3\nkey Space");
-  EXPECT_EQ(g->canvas2.Hash(), h);
+  EXPECT_EQ(g->picture.Hash(), h);
   EXPECT_EQ(g->StepsInTurn, 1);
   EXPECT_EQ(g->ResumeLabel, Label::Zero);
 }
@@ -181,16 +181,16 @@ TEST(Steps, KeysWithoutMeaningOnlyRedrawTheMarker) {
 // After a line drawn towards it, the ball's own point can still read free; a confirm there is
 // refused like a confirm on any used point.
 TEST(Steps, ConfirmOnTheBallsOwnSilverPointIsRefused) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   MoveBallTo(f, 64, 64);  // an untouched point: the ball "stands" on silver
-  const auto h = f.canvas2.Hash();
+  const auto h = f.picture.Hash();
   g.Run("key Enter");
   EXPECT_EQ(f.StepsInTurn, 0);
   EXPECT_EQ(f.BlockTestDue, 0);
   EXPECT_EQ(f.ResumeLabel, Label::Zero);
-  EXPECT_EQ(f.canvas2.Hash(), h);
+  EXPECT_EQ(f.picture.Hash(), h);
   g.Run(ClickAt(64, 64));
   EXPECT_EQ(f.StepsInTurn, 0);
 }

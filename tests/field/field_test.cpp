@@ -5,7 +5,7 @@
 namespace corv {
 namespace {
 
-using testing::Game;
+using testing::TestGame;
 
 struct KeyPixel {
   int x, y;
@@ -14,9 +14,9 @@ struct KeyPixel {
 };
 
 TEST(Field, EmptyFieldKeyPixels) {
-  Game g;
-  g->canvas2.BrushColor = clBlack;
-  g->canvas2.Rectangle(0, 0, 641, 481);
+  TestGame g;
+  g->picture.BrushColor = clBlack;
+  g->picture.Rectangle(0, 0, 641, 481);
   g->dd02();
   const KeyPixel cases[] = {
       {320, 224, clSilver, true}, {319, 223, clSilver, true}, {0, 224, clSilver, true},
@@ -37,8 +37,8 @@ TEST(Field, EmptyFieldKeyPixels) {
   }
   EXPECT_EQ(g.Px(-1, 224), clInvalid);
   EXPECT_EQ(g.Px(641, 224), clInvalid);
-  EXPECT_EQ(g->canvas2.PenColor, clSilver);
-  EXPECT_EQ(g->canvas2.BrushColor, clBlue);
+  EXPECT_EQ(g->picture.PenColor, clSilver);
+  EXPECT_EQ(g->picture.BrushColor, clBlue);
 }
 
 class Marker : public ::testing::TestWithParam<std::pair<int, int>> {};
@@ -46,12 +46,12 @@ class Marker : public ::testing::TestWithParam<std::pair<int, int>> {};
 // Save, draw (twice) and restore give the picture back exactly, also where the marker area
 // sticks out of the picture.
 TEST_P(Marker, SaveDrawRestoreIsExact) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   f.MarkerOp = 1;  // take the rally's marker away first
   f.dfutm84();
-  const auto clean = f.canvas2.Hash();
+  const auto clean = f.picture.Hash();
   f.BallX = GetParam().first;
   f.BallY = GetParam().second;
   const int px = 320 + f.BallX, py = 224 + f.BallY;
@@ -61,7 +61,7 @@ TEST_P(Marker, SaveDrawRestoreIsExact) {
   f.MarkerOp = 3;
   f.dfutm84();
   f.dfutm84();
-  EXPECT_NE(f.canvas2.Hash(), clean);
+  EXPECT_NE(f.picture.Hash(), clean);
   // The lower row of the point block stays readable under the marker.
   EXPECT_EQ(g.Px(px - 1, py), lower_left);
   EXPECT_EQ(g.Px(px, py), lower_right);
@@ -72,14 +72,14 @@ TEST_P(Marker, SaveDrawRestoreIsExact) {
     EXPECT_EQ(f.MarkerUnder[26], clInvalid);
   }
   f.MarkerOp = 2;  // no operation
-  const auto shown = f.canvas2.Hash();
+  const auto shown = f.picture.Hash();
   const auto under = f.MarkerUnder;
   f.dfutm84();
-  EXPECT_EQ(f.canvas2.Hash(), shown);
+  EXPECT_EQ(f.picture.Hash(), shown);
   EXPECT_EQ(f.MarkerUnder, under);
   f.MarkerOp = 1;
   f.dfutm84();
-  EXPECT_EQ(f.canvas2.Hash(), clean);
+  EXPECT_EQ(f.picture.Hash(), clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, Marker,
@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Points, Marker,
                                            std::pair{0, 256}, std::pair{-320, 256}));
 
 TEST(Marker, FreshRallyCoversTheKickoffSpot) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   for (int s = 0; s < 4; ++s) EXPECT_EQ(f.MarkerUnder[s], clLime) << s;
   EXPECT_EQ(g.Px(318, 224), clRed);
   EXPECT_EQ(g.Px(320, 224), clLime);

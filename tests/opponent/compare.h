@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv::test {
 
 // Everything the computer's procedures write, side by side; empty when the two agree.
-inline std::string Differences(const TForm1& a, const TForm1& b) {
+inline std::string Differences(const Game& a, const Game& b) {
   std::string out;
   auto cmp = [&out](const char* name, long long x, long long y) {
     if (x != y) out += std::string(name) + " " + std::to_string(x) + " vs " + std::to_string(y) + "; ";
@@ -31,13 +31,13 @@ inline std::string Differences(const TForm1& a, const TForm1& b) {
   CORV_CMP(FallbackSeen); CORV_CMP(FallbackScore); CORV_CMP(FallbackDir1);
   CORV_CMP(FallbackDir2); CORV_CMP(FallbackDir3); CORV_CMP(LastFirstDir1);
   CORV_CMP(LastSecondDir1); CORV_CMP(KickLoopEnded);
-  CORV_CMP(canvas2.PenColor); CORV_CMP(canvas2.BrushColor);
+  CORV_CMP(picture.PenColor); CORV_CMP(picture.BrushColor);
 #undef CORV_CMP
   if (!(a.MoveGrid1 == b.MoveGrid1)) out += "MoveGrid1; ";
   if (!(a.MoveGrid2 == b.MoveGrid2)) out += "MoveGrid2; ";
   if (!(a.MoveGrid3 == b.MoveGrid3)) out += "MoveGrid3; ";
   if (!(a.BaseGrid == b.BaseGrid)) out += "BaseGrid; ";
-  if (a.canvas2.Pixels() != b.canvas2.Pixels()) out += "picture; ";
+  if (a.picture.Pixels() != b.picture.Pixels()) out += "picture; ";
   return out;
 }
 

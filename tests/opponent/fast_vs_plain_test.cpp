@@ -28,13 +28,13 @@ TEST(FastVsPlain, ReplySearchOnRandomGrids) {
     f->LeftGoalColumn = static_cast<std::uint8_t>(rng.Below(3) == 0 ? 40 : 1 + rng.Below(15));
     f->Move3Col = static_cast<std::int8_t>(5 + rng.Below(7));
     f->Move3Row = static_cast<std::int8_t>(5 + rng.Below(7));
-    TForm1& fast = *f;
+    Game& fast = *f;
     fast.ReplyMinDX = 120;
     ref::Opponent o;
     o.MoveGrid3 = ref::FromAiGrid(g);
     struct { std::int32_t min; int safe, has2, has3; } plain{};
     {
-      TForm1 p = fast;
+      Game p = fast;
       o.ReplySearch(p);
       plain = {p.ReplyMinDX, p.ReplySafe, p.ReplyHas2, p.ReplyHas3};
     }
@@ -56,7 +56,7 @@ void CompareOnRandomPlay(bool advanced, std::uint64_t seed) {
   std::uint64_t turns = 0, kicks = 0;
   for (std::uint64_t input = 0; turns < wanted && input < wanted * 200; ++input) {
     if (test::ComputerWouldMove(*f)) {
-      TForm1 fast = *f, plain = *f;
+      Game fast = *f, plain = *f;
       if (fast.MoveTally == 0 && fast.StepsInTurn == 0 && !(fast.Side == kAqua && fast.BallFree == 1)) {
         // Space rule 2 (tried when rule 1 does not apply) hands the turn over first.
         fast.Side = plain.Side = kAqua;
@@ -68,9 +68,9 @@ void CompareOnRandomPlay(bool advanced, std::uint64_t seed) {
       ASSERT_EQ(test::Differences(fast, plain), "") << "seed " << seed << " input " << input;
       ++turns;
     } else if (input % 7 == 0 && f->OnTitleScreen == 0 && f->RallyOver == 0) {
-      TForm1 fast = *f, plain = *f;
+      Game fast = *f, plain = *f;
       fast.Side = plain.Side = kAqua;
-      fast.canvas2.PenColor = plain.canvas2.PenColor = clAqua;
+      fast.picture.PenColor = plain.picture.PenColor = clAqua;
       fast.BallX = plain.BallX = f->FromX;
       fast.BallY = plain.BallY = f->FromY;
       fast.dfutm64();

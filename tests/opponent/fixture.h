@@ -3,18 +3,18 @@
 #include <memory>
 
 #include "platform/canvas.h"
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv::test {
 
 // A window as the programs create it, with text drawing off.
-inline std::unique_ptr<TForm1> NewForm() {
+inline std::unique_ptr<Game> NewForm() {
   Host h;
   h.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
-  auto f = std::make_unique<TForm1>(h);
-  f->canvas2.SetTextRenderer(nullptr);
-  f->FormCreate();
-  f->FormPaint();
+  auto f = std::make_unique<Game>(h);
+  f->picture.SetTextRenderer(nullptr);
+  f->Start();
+  f->Repaint();
   return f;
 }
 

@@ -13,9 +13,9 @@ using test::PaintPoint;
 
 // A Novice or Advanced rally on a fresh field with the aqua side to move, past the computer's
 // first turn (so neither the opening rule nor the first-turn rule applies).
-std::unique_ptr<TForm1> AquaToMove(int mode_key) {
+std::unique_ptr<Game> AquaToMove(int mode_key) {
   auto f = NewForm();
-  f->FormKeyDown(mode_key);
+  f->OnKey(mode_key);
   f->Side = kAqua;
   f->BallFree = 1;
   f->MoveTally = 4;
@@ -24,8 +24,8 @@ std::unique_ptr<TForm1> AquaToMove(int mode_key) {
 }
 
 // Runs the game's turn and the plain one on copies of `f`; they must agree in everything.
-void ExpectSameTurn(const TForm1& f) {
-  TForm1 fast = f, plain = f;
+void ExpectSameTurn(const Game& f) {
+  Game fast = f, plain = f;
   fast.dfutm54();
   ref::ReferenceTurn(plain);
   EXPECT_EQ(test::Differences(fast, plain), "");
@@ -79,7 +79,7 @@ TEST(ComputerTurn, OpenFieldLines) {
   for (const Case& c : cases) {
     auto f = AquaToMove(c.mode);
     f->FromY = f->BallY = c.fromY;
-    PaintPoint(f->canvas2, 0, c.fromY, clAqua);
+    PaintPoint(f->picture, 0, c.fromY, clAqua);
     ExpectSameTurn(*f);
     f->dfutm54();
     EXPECT_EQ(f->BestDir1, c.d1);
@@ -91,9 +91,9 @@ TEST(ComputerTurn, OpenFieldLines) {
     EXPECT_EQ(f->ComputerOutcome, 0);
     EXPECT_EQ(f->BallX, 48);
     // Two-pixel-wide aqua steps and the turn mark at the end point.
-    EXPECT_EQ(f->canvas2.Pixel(330, 224 + c.fromY), clAqua);
-    EXPECT_EQ(f->canvas2.Pixel(330, 223 + c.fromY), clAqua);
-    EXPECT_EQ(f->canvas2.Pixel(368 + 2, 224 + f->BallY), clAqua);
+    EXPECT_EQ(f->picture.Pixel(330, 224 + c.fromY), clAqua);
+    EXPECT_EQ(f->picture.Pixel(330, 223 + c.fromY), clAqua);
+    EXPECT_EQ(f->picture.Pixel(368 + 2, 224 + f->BallY), clAqua);
   }
 }
 
@@ -101,12 +101,12 @@ TEST(ComputerTurn, SpaceStartsTheTurnAtTheBallNotAtTheCursorOrAnOldTurnStart) {
   auto f = AquaToMove(test::kVkF1);
   f->TurnStartX = -64;  // stale: only a person's third step or free kick writes it
   f->TurnStartY = -64;
-  f->FormKeyDown(test::kVkLeft);  // the cursor leaves the ball
+  f->OnKey(test::kVkLeft);  // the cursor leaves the ball
   ASSERT_EQ(f->BallX, -16);
-  f->FormKeyDown(test::kVkSpace);
+  f->OnKey(test::kVkSpace);
   EXPECT_EQ(f->BallX, 48);
   EXPECT_EQ(f->BallY, 0);
-  EXPECT_EQ(f->canvas2.Pixel(330, 224), clAqua);
+  EXPECT_EQ(f->picture.Pixel(330, 224), clAqua);
   EXPECT_EQ(f->Side, kLime);
 }
 
@@ -114,9 +114,9 @@ TEST(ComputerTurn, FirstStepThroughTheRightGoalMouthScores) {
   auto f = AquaToMove(test::kVkF1);
   f->FromX = 304;
   f->FromY = 0;
-  PaintPoint(f->canvas2, 304, 0, clLime);
+  PaintPoint(f->picture, 304, 0, clLime);
   ExpectSameTurn(*f);
-  f->FormKeyDown(test::kVkSpace);
+  f->OnKey(test::kVkSpace);
   EXPECT_EQ(f->ComputerOutcome, 1);
   EXPECT_EQ(f->AquaGoals, 1);
   EXPECT_EQ(f->RallyOver, 1);
@@ -126,21 +126,21 @@ TEST(ComputerTurn, FirstStepThroughTheRightGoalMouthScores) {
 
 TEST(ComputerTurn, NoFirstStepDrawsNothing) {
   auto f = AquaToMove(test::kVkF1);
-  test::FillRect(f->canvas2, 290, 190, 350, 260, clAqua);
-  const auto before = f->canvas2.Pixels();
+  test::FillRect(f->picture, 290, 190, 350, 260, clAqua);
+  const auto before = f->picture.Pixels();
   f->dfutm54();
   EXPECT_EQ(f->AnyFirstStep, 0);
   EXPECT_EQ(f->ComputerOutcome, 0);
   EXPECT_EQ(f->ComputerTurnComplete, 1);
-  EXPECT_TRUE(f->canvas2.Pixels() == before);
+  EXPECT_TRUE(f->picture.Pixels() == before);
 }
 
 // A lime free point only reachable by a straight three-step line from the ball, whose end
 // has no step left: the line is taken at once and the computer's free kick follows.
 TEST(ComputerTurn, BlockedEndPointIsTakenAndTheKickFollows) {
   auto f = AquaToMove(test::kVkF1);
-  test::FillRect(f->canvas2, 250, 150, 400, 300, clAqua);
-  for (int k = 1; k <= 3; ++k) PaintPoint(f->canvas2, 16 * k, 0, clSilver);
+  test::FillRect(f->picture, 250, 150, 400, 300, clAqua);
+  for (int k = 1; k <= 3; ++k) PaintPoint(f->picture, 16 * k, 0, clSilver);
   ExpectSameTurn(*f);
   f->dfutm54();
   EXPECT_EQ(f->BestDir1, 1);
@@ -172,7 +172,7 @@ TEST(ReplySearch, OpenFieldPocketAndNoStep) {
         ASSERT_TRUE(GridStep(f->MoveGrid3, col, row, d));
       }
     }
-    TForm1 plain = *f;
+    Game plain = *f;
     f->Move3Col = static_cast<std::int8_t>(c.col);
     f->Move3Row = static_cast<std::int8_t>(c.row);
     f->ReplyMinDX = 120;
@@ -253,11 +253,11 @@ TEST(Grid, ReadsOutsideTheWindowAreNeverFree) {
 TEST(FreeKick, BlockedNextToTheRightGoalKicksOntoTheGoalLineAtOnce) {
   auto f = AquaToMove(test::kVkF1);
   for (int dx = -16; dx <= 16; dx += 16)
-    for (int dy = -16; dy <= 16; dy += 16) PaintPoint(f->canvas2, 256 + dx, dy, clAqua);
+    for (int dy = -16; dy <= 16; dy += 16) PaintPoint(f->picture, 256 + dx, dy, clAqua);
   f->BallX = f->FromX = 256;
   f->BallY = f->FromY = 0;
-  f->canvas2.PenColor = clAqua;
-  TForm1 plain = *f;
+  f->picture.PenColor = clAqua;
+  Game plain = *f;
   const auto tests = f->ReplyStepTests;
   f->dfutm64();
   EXPECT_EQ(f->ComputerOutcome, 1);
@@ -267,7 +267,7 @@ TEST(FreeKick, BlockedNextToTheRightGoalKicksOntoTheGoalLineAtOnce) {
   EXPECT_EQ(f->ReplyStepTests, tests);  // no heading was judged
   EXPECT_EQ(f->FreeKickActive, 1);
   EXPECT_EQ(f->Side, kLime);
-  EXPECT_EQ(f->canvas2.Pixel(600, 224), clAqua);
+  EXPECT_EQ(f->picture.Pixel(600, 224), clAqua);
   ref::ReferenceKick(plain);
   EXPECT_EQ(test::Differences(*f, plain), "");
 }
@@ -286,11 +286,11 @@ void PaintKickLoop(Canvas& c) {
 
 TEST(FreeKick, AKickThatWouldRepeatForEverEndsTheSequence) {
   auto f = AquaToMove(test::kVkF1);
-  PaintKickLoop(f->canvas2);
+  PaintKickLoop(f->picture);
   f->BallX = f->FromX = 0;
   f->BallY = f->FromY = 48;
-  f->canvas2.PenColor = clAqua;
-  TForm1 plain = *f;
+  f->picture.PenColor = clAqua;
+  Game plain = *f;
   f->dfutm64();
   EXPECT_EQ(f->KickLoopEnded, 1);
   EXPECT_EQ(f->BallX, 0);
@@ -304,7 +304,7 @@ TEST(FreeKick, AKickThatWouldRepeatForEverEndsTheSequence) {
 
 TEST(FreeKick, AfterARepeatingSequenceTheEngineOffersTheFreeKick) {
   auto f = AquaToMove(test::kVkF1);
-  PaintKickLoop(f->canvas2);
+  PaintKickLoop(f->picture);
   // The lime side is stuck inside its turn at the lower point; the engine tests the ball now.
   f->Side = kLime;
   f->StepsInTurn = 1;
@@ -316,8 +316,8 @@ TEST(FreeKick, AfterARepeatingSequenceTheEngineOffersTheFreeKick) {
   EXPECT_EQ(f->FreeKickActive, 1);
   EXPECT_EQ(f->StepsInTurn, 0);
   EXPECT_EQ(f->ResumeLabel, Label::Zero);
-  EXPECT_LT(f->LastCallStations, TForm1::kMaxStationsPerCall);
-  EXPECT_EQ(f->canvas2.Pixel(320, 224 + 48 - 96), clFuchsia);  // landing mark of the up ray
+  EXPECT_LT(f->LastCallStations, Game::kMaxStationsPerCall);
+  EXPECT_EQ(f->picture.Pixel(320, 224 + 48 - 96), clFuchsia);  // landing mark of the up ray
 }
 
 // Near the left border: the last possible first step (down left) has no second step; the only
@@ -325,7 +325,7 @@ TEST(FreeKick, AfterARepeatingSequenceTheEngineOffersTheFreeKick) {
 // step after the down-left step would take the ball over the blue border onto the goal line.
 TEST(LinePlay, StaleSecondStepIsNotPlayed) {
   auto f = AquaToMove(test::kVkF1);
-  Canvas& c = f->canvas2;
+  Canvas& c = f->picture;
   test::FillRect(c, 2, 20, 80, 112, clAqua);
   PaintPoint(c, -288, -176, clSilver);  // (32, 48): up from the ball
   PaintPoint(c, -304, -176, clSilver);  // (16, 48): left of it
@@ -354,7 +354,7 @@ TEST(LinePlay, StaleSecondStepIsNotPlayed) {
 // branches.
 TEST(LinePlay, BestExaminedLineIsPlayedWhenNoneBeatsTheStartValue) {
   auto f = AquaToMove(test::kVkF3);
-  Canvas& c = f->canvas2;
+  Canvas& c = f->picture;
   for (int y = -224; y <= 256; y += 16) PaintPoint(c, -272, y, clAqua);
   f->FromX = -304;
   f->FromY = 0;

@@ -13,7 +13,7 @@ namespace corv::test {
 // neighbours (so that lime steps get made), cursor keys, Enter and Space, now and then a click
 // anywhere, "S", or (unless `noEsc`) Esc, after which a mode key starts a new match.
 // `advanced` picks the mode chosen on the title screen.
-inline ScriptEvent RandomEvent(const TForm1& f, Rng& rng, bool advanced, bool noEsc = false) {
+inline ScriptEvent RandomEvent(const Game& f, Rng& rng, bool advanced, bool noEsc = false) {
   ScriptEvent ev;
   ev.kind = ScriptEvent::Kind::Key;
   if (f.OnTitleScreen == 1) {
@@ -45,7 +45,7 @@ inline ScriptEvent RandomEvent(const TForm1& f, Rng& rng, bool advanced, bool no
   return ev;
 }
 
-inline void RandomInput(TForm1& f, Rng& rng, bool advanced) {
+inline void RandomInput(Game& f, Rng& rng, bool advanced) {
   if (f.Ended()) return;
   ApplyEvent(f, RandomEvent(f, rng, advanced));
 }
@@ -58,7 +58,7 @@ inline std::string ScriptLine(const ScriptEvent& ev) {
 }
 
 // Whether Space would hand the move to the computer now.
-inline bool ComputerWouldMove(const TForm1& f) {
+inline bool ComputerWouldMove(const Game& f) {
   if (f.OnTitleScreen == 1 || f.RallyOver == 1 || !f.ComputerMode()) return false;
   return (f.Side == kAqua && f.BallFree == 1) || (f.MoveTally == 0 && f.StepsInTurn == 0);
 }

@@ -16,8 +16,8 @@ char KickTranslate(Color c) {
 }
 }  // namespace
 
-void Opponent::FreeKick(TForm1& f) {
-  Canvas& cv = f.canvas2;
+void Opponent::FreeKick(Game& f) {
+  Canvas& cv = f.picture;
   f.Side = 2;
   f.KickLoopEnded = 0;
   // Every kick start of this call with the whole picture as it was: a start that matches one

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/form.h"
+#include "game/game.h"
 
 namespace corv::ref {
 
@@ -49,19 +49,19 @@ struct Opponent {
   Grid MoveGrid1, MoveGrid2, MoveGrid3, ReplyGrid1, ReplyGrid2, ReplyGrid3, BaseGrid;
   std::uint64_t ReplySteps = 0;  // step tests made by the reply search
 
-  void ComputerTurn(TForm1& f);  // dfutm54
-  void FreeKick(TForm1& f);      // dfutm64
-  void ReplySearch(TForm1& f);   // dfutm74
-  void Snapshot(TForm1& f);
+  void ComputerTurn(Game& f);  // dfutm54
+  void FreeKick(Game& f);      // dfutm64
+  void ReplySearch(Game& f);   // dfutm74
+  void Snapshot(Game& f);
 
   // Copies the grids into the window's, so that they can be compared.
-  void Export(TForm1& f) const;
+  void Export(Game& f) const;
 
  private:
-  void Search(TForm1& f);
-  void Score(TForm1& f);
-  void Play(TForm1& f);
-  void DrawLimeCorners(TForm1& f);
+  void Search(Game& f);
+  void Score(Game& f);
+  void Play(Game& f);
+  void DrawLimeCorners(Game& f);
 };
 
 }  // namespace corv::ref
@@ -69,7 +69,7 @@ struct Opponent {
 namespace corv::ref {
 
 // Runs the plain version on `f`, starting from the window's own grids.
-inline std::uint64_t ReferenceTurn(TForm1& f) {
+inline std::uint64_t ReferenceTurn(Game& f) {
   Opponent o;
   o.MoveGrid1 = FromAiGrid(f.MoveGrid1);
   o.MoveGrid2 = FromAiGrid(f.MoveGrid2);
@@ -80,7 +80,7 @@ inline std::uint64_t ReferenceTurn(TForm1& f) {
   return o.ReplySteps;
 }
 
-inline void ReferenceKick(TForm1& f) {
+inline void ReferenceKick(Game& f) {
   Opponent o;
   o.MoveGrid1 = FromAiGrid(f.MoveGrid1);
   o.MoveGrid2 = FromAiGrid(f.MoveGrid2);

@@ -99,14 +99,14 @@ Grid FromAiGrid(const AiGrid& a) {
   return g;
 }
 
-void Opponent::Export(TForm1& f) const {
+void Opponent::Export(Game& f) const {
   f.MoveGrid1 = ToAiGrid(MoveGrid1);
   f.MoveGrid2 = ToAiGrid(MoveGrid2);
   f.MoveGrid3 = ToAiGrid(MoveGrid3);
   f.BaseGrid = ToAiGrid(BaseGrid);
 }
 
-void Opponent::Snapshot(TForm1& f) {
+void Opponent::Snapshot(Game& f) {
   f.LeftGoalColumn = 40;
   MoveGrid1.Empty();
   MoveGrid2.Empty();
@@ -118,13 +118,13 @@ void Opponent::Snapshot(TForm1& f) {
     for (int C = 1; C <= 15; ++C) {
       const int X = 320 + f.BallX + 16 * (C - 8);
       const int Y = 224 + f.BallY + 16 * (R - 8);
-      char ch = Translate(f.canvas2.Pixel(X - 1, Y - 1));
+      char ch = Translate(f.picture.Pixel(X - 1, Y - 1));
       if (X - 1 > 642) ch = '8';
       if (X < 10 && Y - 1 > 186 && Y - 1 < 279) ch = '8';
       if (X > 630 && X < 650 && Y - 1 > 186 && Y - 1 < 279) ch = '8';
       MoveGrid1.t[2 * R - 1].Append(ch);
       if (X == 0 && f.LeftGoalColumn == 40 && ch == '8') f.LeftGoalColumn = static_cast<std::uint8_t>(C);
-      char q = Translate(f.canvas2.Pixel(X + 7, Y + 8));
+      char q = Translate(f.picture.Pixel(X + 7, Y + 8));
       if (X + 7 > 642) q = '0';
       MoveGrid1.t[2 * R].Append(q);
     }
@@ -137,7 +137,7 @@ void Opponent::Snapshot(TForm1& f) {
   }
 }
 
-void Opponent::ReplySearch(TForm1& f) {
+void Opponent::ReplySearch(Game& f) {
   auto reaches = [&f](int col) { return f.LeftGoalColumn != 40 && col == f.LeftGoalColumn; };
   auto danger = [&f]() {
     f.ReplyHas3 = 1;
@@ -184,7 +184,7 @@ void Opponent::ReplySearch(TForm1& f) {
   f.ReplySafe = 1;
 }
 
-void Opponent::ComputerTurn(TForm1& f) {
+void Opponent::ComputerTurn(Game& f) {
   f.TurnCount = static_cast<std::uint8_t>(f.TurnCount + 1);
   f.MoveTally += 1.0;
   f.BallX = f.FromX;  // the turn begins at the ball
@@ -215,7 +215,7 @@ void Opponent::ComputerTurn(TForm1& f) {
   Play(f);
 }
 
-void Opponent::Search(TForm1& f) {
+void Opponent::Search(Game& f) {
   auto reaches = [&f](int col) { return f.LeftGoalColumn != 40 && col == f.LeftGoalColumn; };
   auto choose = [&f]() {
     f.BestDir1 = f.Dir1;
@@ -303,7 +303,7 @@ void Opponent::Search(TForm1& f) {
   }
 }
 
-void Opponent::Score(TForm1& f) {
+void Opponent::Score(Game& f) {
   int score = f.Move1DX + f.Move2DX + f.Move3DX - f.ScorePenalty;
   if (f.GameMode == '=') score += f.ReplyMinDX;
   const int row = f.Move1DY + f.Move2DY + f.Move3DY;
@@ -330,16 +330,16 @@ void Opponent::Score(TForm1& f) {
   }
 }
 
-void Opponent::DrawLimeCorners(TForm1& f) {
-  f.canvas2.Draw(626, 3, f.PlainFlagBmp);
-  f.canvas2.Draw(626, 466, f.PlainFlagBmp);
-  f.canvas2.Draw(3, 3, f.PlainFlagBmp);
-  f.canvas2.Draw(3, 466, f.PlainFlagBmp);
-  f.canvas2.Draw(626, 3, f.LimeFlagBmp);
-  f.canvas2.Draw(626, 466, f.LimeFlagBmp);
+void Opponent::DrawLimeCorners(Game& f) {
+  f.picture.Draw(626, 3, f.PlainFlagBmp);
+  f.picture.Draw(626, 466, f.PlainFlagBmp);
+  f.picture.Draw(3, 3, f.PlainFlagBmp);
+  f.picture.Draw(3, 466, f.PlainFlagBmp);
+  f.picture.Draw(626, 3, f.LimeFlagBmp);
+  f.picture.Draw(626, 466, f.LimeFlagBmp);
 }
 
-void Opponent::Play(TForm1& f) {
+void Opponent::Play(Game& f) {
   CopyGrid(BaseGrid, MoveGrid1);
   CopyGrid(MoveGrid1, MoveGrid2);
   CopyGrid(MoveGrid2, MoveGrid3);
@@ -362,10 +362,10 @@ void Opponent::Play(TForm1& f) {
     f.StepsInTurn = 0;
     const Color col = f.Side == 3 ? clAqua : clLime;
     const int x = 320 + f.BallX, y = 224 + f.BallY;
-    f.canvas2.SetPixel(x - 1, y - 1, col);
-    f.canvas2.SetPixel(x - 1, y, col);
-    f.canvas2.SetPixel(x, y - 1, col);
-    f.canvas2.SetPixel(x, y, col);
+    f.picture.SetPixel(x - 1, y - 1, col);
+    f.picture.SetPixel(x - 1, y, col);
+    f.picture.SetPixel(x, y - 1, col);
+    f.picture.SetPixel(x, y, col);
   };
   for (int n = 1; n <= 3; ++n) {
     if (n == 1) {
@@ -378,12 +378,12 @@ void Opponent::Play(TForm1& f) {
       }
       const int tx = f.FromX + 319 + f.Move2DX, ty = f.FromY + 223 + f.Move2DY;
       auto used = [&f](int x, int y) {
-        return f.canvas2.Pixel(x, y) == clAqua || f.canvas2.Pixel(x, y) == clLime;
+        return f.picture.Pixel(x, y) == clAqua || f.picture.Pixel(x, y) == clLime;
       };
       const bool isFree = !used(tx, ty) && !used(tx + 1, ty) && !used(tx, ty + 1) && !used(tx + 1, ty + 1);
       const int mx = f.FromX + 319 + f.Move2DX / 2, my = f.FromY + 223 + f.Move2DY / 2;
-      const bool black = f.canvas2.Pixel(mx, my) == clBlack && f.canvas2.Pixel(mx + 1, my) == clBlack &&
-                         f.canvas2.Pixel(mx, my + 1) == clBlack && f.canvas2.Pixel(mx + 1, my + 1) == clBlack;
+      const bool black = f.picture.Pixel(mx, my) == clBlack && f.picture.Pixel(mx + 1, my) == clBlack &&
+                         f.picture.Pixel(mx, my + 1) == clBlack && f.picture.Pixel(mx + 1, my + 1) == clBlack;
       const bool mouth = tx < 10 && ty > 186 && ty < 279;
       const bool allowed = ty > 10 && (mouth || (isFree && (f.Move2DX == 0 || f.Move2DY == 0 || black)));
       if (!allowed) {
@@ -396,15 +396,15 @@ void Opponent::Play(TForm1& f) {
       f.FromX += f.Move3DX;
       f.FromY += f.Move3DY;
     }
-    f.canvas2.PenColor = f.Side == 3 ? clAqua : clLime;
-    f.canvas2.MoveTo(f.BallX + 320, f.BallY + 224);
-    f.canvas2.LineTo(f.FromX + 320, f.FromY + 224);
-    f.canvas2.MoveTo(f.BallX + 319, f.BallY + 223);
-    f.canvas2.LineTo(f.FromX + 319, f.FromY + 223);
-    f.canvas2.MoveTo(f.BallX + 320, f.BallY + 223);
-    f.canvas2.LineTo(f.FromX + 320, f.FromY + 223);
-    f.canvas2.MoveTo(f.BallX + 319, f.BallY + 224);
-    f.canvas2.LineTo(f.FromX + 319, f.FromY + 224);
+    f.picture.PenColor = f.Side == 3 ? clAqua : clLime;
+    f.picture.MoveTo(f.BallX + 320, f.BallY + 224);
+    f.picture.LineTo(f.FromX + 320, f.FromY + 224);
+    f.picture.MoveTo(f.BallX + 319, f.BallY + 223);
+    f.picture.LineTo(f.FromX + 319, f.FromY + 223);
+    f.picture.MoveTo(f.BallX + 320, f.BallY + 223);
+    f.picture.LineTo(f.FromX + 320, f.FromY + 223);
+    f.picture.MoveTo(f.BallX + 319, f.BallY + 224);
+    f.picture.LineTo(f.FromX + 319, f.FromY + 224);
     f.StepsInTurn += 1;
     f.BallX = f.FromX;
     f.BallY = f.FromY;
@@ -416,12 +416,12 @@ void Opponent::Play(TForm1& f) {
     }
   }
   const Color col = f.Side == 3 ? clAqua : clLime;
-  f.canvas2.PenColor = col;
-  f.canvas2.BrushColor = col;
+  f.picture.PenColor = col;
+  f.picture.BrushColor = col;
   const int bx = 320 + f.BallX, by = 224 + f.BallY;
-  f.canvas2.Ellipse(bx - 1, by - 1, bx + 1, by + 1);
-  f.canvas2.Ellipse(bx - 2, by - 2, bx + 2, by + 2);
-  f.canvas2.Ellipse(bx - 3, by - 3, bx + 3, by + 3);
+  f.picture.Ellipse(bx - 1, by - 1, bx + 1, by + 1);
+  f.picture.Ellipse(bx - 2, by - 2, bx + 2, by + 2);
+  f.picture.Ellipse(bx - 3, by - 3, bx + 3, by + 3);
   f.Side = f.Side == 2 ? 3 : 2;
   f.StepsInTurn = 0;
   if (f.ComputerTurnComplete == 0) {

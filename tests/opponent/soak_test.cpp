@@ -11,12 +11,12 @@
 namespace corv {
 namespace {
 
-std::string Problems(const TForm1& f) {
+std::string Problems(const Game& f) {
   std::string p;
   if (f.ResumeLabel != Label::Zero && f.ResumeLabel != Label::Corb1)
     p += std::string("label ") + LabelText(f.ResumeLabel) + "; ";
   if (f.InputBusy != 0) p += "busy; ";
-  if (f.LastCallStations >= TForm1::kMaxStationsPerCall) p += "stations; ";
+  if (f.LastCallStations >= Game::kMaxStationsPerCall) p += "stations; ";
   if (f.BallX < -320 || f.BallX > 320 || f.BallY < -224 || f.BallY > 256) p += "ball; ";
   if (f.FromX < -320 || f.FromX > 320 || f.FromY < -224 || f.FromY > 256) p += "from; ";
   if (f.Side != kLime && f.Side != kAqua) p += "side; ";
@@ -42,9 +42,9 @@ void Soak(bool advanced, std::uint64_t seed) {
     const std::string p = Problems(*f);
     ASSERT_EQ(p, "") << "seed " << seed << " input " << i;
     if (i % 499 == 0) {
-      TForm1 copy = *f;
-      copy.FormKeyDown(test::kVkEsc);
-      copy.FormKeyDown(test::kVkEsc);
+      Game copy = *f;
+      copy.OnKey(test::kVkEsc);
+      copy.OnKey(test::kVkEsc);
       ASSERT_TRUE(copy.Ended()) << "seed " << seed << " input " << i;
     }
   }

@@ -130,7 +130,7 @@ TEST(FluidPlayer, OpenFailsClearlyForBadFilesAndAMissingSoundFont) {
     SCOPED_TRACE(c.path);
     FluidPlayer audible([] {});
     SilentPlayer silent;
-    for (MediaPlayer* p : {static_cast<MediaPlayer*>(&audible), static_cast<MediaPlayer*>(&silent)}) {
+    for (MusicPlayer* p : {static_cast<MusicPlayer*>(&audible), static_cast<MusicPlayer*>(&silent)}) {
       p->SetFileName(c.path);
       std::string error;
       const bool ok = p->Open(error);

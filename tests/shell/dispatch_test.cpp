@@ -8,12 +8,12 @@
 namespace corv {
 namespace {
 
-using testing::Game;
+using testing::TestGame;
 
 TEST(Startup, ShowsTheTitleScreenReadyForAMode) {
-  Game g;
+  TestGame g;
   ASSERT_TRUE(g.created);
-  TForm1& f = *g;
+  Game& f = *g;
   EXPECT_EQ(f.OnTitleScreen, 1);
   EXPECT_EQ(f.GameMode, kTwoPlayer);
   EXPECT_EQ(f.MenuChoice, 0);
@@ -30,11 +30,11 @@ TEST(Startup, ShowsTheTitleScreenReadyForAMode) {
 
 TEST(Startup, EscOrRightReleaseOnTheTitleEndsTheGame) {
   for (const char* script : {"key Esc", "up right 5 5"}) {
-    Game g;
+    TestGame g;
     g.Run(script);
     EXPECT_TRUE(g->Ended()) << script;
   }
-  Game g;
+  TestGame g;
   g.Run("down right 5 5");
   EXPECT_FALSE(g->Ended());
 }
@@ -47,14 +47,14 @@ TEST(Startup, PictureErrorsNameTheFile) {
   for (const char* n : {"corv2.bmp", "corv3.bmp", "corv4.bmp"})
     fs::copy_file(fs::path(testing::AssetsDir()) / n, dir / n);
   {
-    Game g(dir.string());
+    TestGame g(dir.string());
     EXPECT_FALSE(g.created);
     ASSERT_EQ(g.errors.size(), 1u);
     EXPECT_NE(g.errors[0].find("corv1.bmp"), std::string::npos) << g.errors[0];
   }
   std::ofstream(dir / "corv1.bmp") << "BM this is not a picture";
   {
-    Game g(dir.string());
+    TestGame g(dir.string());
     EXPECT_FALSE(g.created);
     ASSERT_EQ(g.errors.size(), 1u);
     EXPECT_NE(g.errors[0].find("corv1.bmp"), std::string::npos) << g.errors[0];
@@ -76,9 +76,9 @@ TEST(Dispatch, ModeKeysAndMenuClicksStartARally) {
       {"down left 564 250", kAdvanced, 3},
   };
   for (const ModeStart& c : cases) {
-    Game g;
+    TestGame g;
     g.Run(c.script);
-    TForm1& f = *g;
+    Game& f = *g;
     EXPECT_EQ(f.OnTitleScreen, 0) << c.script;
     EXPECT_EQ(f.GameMode, c.mode) << c.script;
     EXPECT_EQ(f.MenuChoice, c.choice) << c.script;
@@ -96,30 +96,30 @@ TEST(Dispatch, TitleScreenIgnoresEverythingElse) {
                            "down left 100 195", "down left 100 295", "down left 220 250",
                            "down left 700 250"};
   for (const char* s : scripts) {
-    Game g;
-    const auto before = g->canvas2.Hash();
+    TestGame g;
+    const auto before = g->picture.Hash();
     g.Run(s);
     EXPECT_EQ(g->OnTitleScreen, 1) << s;
     EXPECT_EQ(g->InputBusy, 0) << s;
-    EXPECT_EQ(g->canvas2.Hash(), before) << s;
+    EXPECT_EQ(g->picture.Hash(), before) << s;
     EXPECT_FALSE(g->Ended()) << s;
   }
 }
 
 TEST(Dispatch, UnknownKeysDoNothingInPlay) {
-  Game g;
+  TestGame g;
   g.Run("key F2\nkey Right");
-  const auto before = g->canvas2.Hash();
+  const auto before = g->picture.Hash();
   const auto key_code = g->KeyCode;
   g.Run("key 9\nkey 16\nkey F4\nkey A\nkey 255\nkey -3\nkey 100000");
-  EXPECT_EQ(g->canvas2.Hash(), before);
+  EXPECT_EQ(g->picture.Hash(), before);
   EXPECT_EQ(g->KeyCode, key_code);
   EXPECT_EQ(g->InputBusy, 0);
 }
 
 TEST(Dispatch, EscAndRightReleaseGoToTheTitleThenEnd) {
   for (const char* leave : {"key Esc", "up right 1 1"}) {
-    Game g;
+    TestGame g;
     g.Run("key F3\nkey Space\nkey Down");
     g.Run(leave);
     EXPECT_EQ(g->OnTitleScreen, 1);
@@ -134,38 +134,38 @@ TEST(Dispatch, EscAndRightReleaseGoToTheTitleThenEnd) {
 }
 
 TEST(Dispatch, MiddleButtonActsLikeLeftInPlay) {
-  Game a, b;
+  TestGame a, b;
   a.Run("key F2\ndown left 336 224");
   b.Run("key F2\ndown middle 336 224");
-  EXPECT_EQ(a->canvas2.Hash(), b->canvas2.Hash());
+  EXPECT_EQ(a->picture.Hash(), b->picture.Hash());
   EXPECT_EQ(a->StepsInTurn, 1);
   EXPECT_EQ(b->StepsInTurn, 1);
 }
 
 TEST(Dispatch, PressesBeyondTheGuardAreIgnoredButRemembered) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  const auto before = g->canvas2.Hash();
+  const auto before = g->picture.Hash();
   g.Run("down left 643 10\ndown left 10 483");
-  EXPECT_EQ(g->canvas2.Hash(), before);
+  EXPECT_EQ(g->picture.Hash(), before);
   EXPECT_EQ(g->ClickX, 10);
   EXPECT_EQ(g->ClickY, 483);
 }
 
 TEST(Dispatch, BusyGuardDropsInput) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
   g->InputBusy = 1;
-  const auto before = g->canvas2.Hash();
+  const auto before = g->picture.Hash();
   g.Run("key Right\ndown left 336 224");
-  EXPECT_EQ(g->canvas2.Hash(), before);
+  EXPECT_EQ(g->picture.Hash(), before);
   EXPECT_EQ(g->BallX, 0);
 }
 
 TEST(TitleScreen, ScoreTextPutsAquaFirstAndTheNextMatchStartsAtZero) {
-  Game g;
+  TestGame g;
   g.Run("key F2");
-  TForm1& f = *g;
+  Game& f = *g;
   f.LimeGoals = 2;
   f.AquaGoals = 1;
   g.Run("key Esc");
@@ -180,7 +180,7 @@ TEST(TitleScreen, ScoreTextPutsAquaFirstAndTheNextMatchStartsAtZero) {
 }
 
 TEST(TitleScreen, DrawsTextWhenTheFontIsOn) {
-  Game g(testing::AssetsDir(), /*text=*/true);
+  TestGame g(testing::AssetsDir(), /*text=*/true);
   int yellow = 0, aqua = 0;
   for (int y = 200; y < 350; ++y)
     for (int x = 0; x < 641; ++x) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/fluid_player.h"
-#include "platform/media_player.h"
-#include "shell/form.h"
+#include "platform/music_player.h"
+#include "game/game.h"
 
 namespace corv {
 namespace {
@@ -18,7 +18,7 @@ constexpr int kKeyM = 77, kKeyF2 = 113;
 const std::string kAssets = std::string(CORVANTA_SOURCE_DIR) + "/assets";
 
 // Records what the game asks of its player, and the music state at each Open.
-class FakePlayer : public MediaPlayer {
+class FakePlayer : public MusicPlayer {
  public:
   bool Open(std::string& error) override {
     calls.push_back("open " + FileName());
@@ -37,32 +37,32 @@ class FakePlayer : public MediaPlayer {
 
   std::vector<std::string> calls;
   bool fail_open = false, fail_play = false;
-  const TForm1* form = nullptr;
+  const Game* form = nullptr;
   int state_at_open = -1;
 };
 
-struct Game {
-  explicit Game(MediaPlayer* media, std::string dir = kAssets) {
+struct TestGame {
+  explicit TestGame(MusicPlayer* media, std::string dir = kAssets) {
     Host host;
     host.CurrentDir = std::move(dir);
     host.DataDirs = {kAssets};
     host.ShowError = [this](const std::string& e) { errors.push_back(e); };
-    host.Media = media;
-    form = std::make_unique<TForm1>(host);
-    form->canvas2.SetTextRenderer(nullptr);
-    EXPECT_TRUE(form->FormCreate());
-    form->FormPaint();
+    host.Music = media;
+    form = std::make_unique<Game>(host);
+    form->picture.SetTextRenderer(nullptr);
+    EXPECT_TRUE(form->Start());
+    form->Repaint();
   }
   // MusicOff, MusicArmed as two digits.
   int Music() const { return form->MusicOff * 10 + form->MusicArmed; }
 
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<Game> form;
   std::vector<std::string> errors;
 };
 
 TEST(Music, ToggleAndNotificationFollowTheStateTable) {
   FakePlayer player;
-  Game g(&player);
+  TestGame g(&player);
   player.form = g.form.get();
   const std::string open = "open " + kAssets + "/corvanti.mid";
   using Calls = std::vector<std::string>;
@@ -70,11 +70,11 @@ TEST(Music, ToggleAndNotificationFollowTheStateTable) {
   EXPECT_EQ(g.Music(), 10) << "silent at start";
   EXPECT_TRUE(player.Take().empty()) << "no music file is touched at start";
 
-  g.form->MediaPlayer1Notify();  // off: arms, nothing else
+  g.form->OnMusicEnded();  // off: arms, nothing else
   EXPECT_EQ(g.Music(), 11);
   EXPECT_TRUE(player.Take().empty());
 
-  g.form->FormKeyDown(kKeyM);  // off -> playing
+  g.form->OnKey(kKeyM);  // off -> playing
   EXPECT_EQ(player.Take(), (Calls{open, "play"}));
   EXPECT_EQ(player.state_at_open, 0) << "starting: on and not armed while the player opens";
   EXPECT_EQ(g.Music(), 1);
@@ -82,22 +82,22 @@ TEST(Music, ToggleAndNotificationFollowTheStateTable) {
   EXPECT_EQ(g.form->KeyCode, 0);
 
   for (int i = 0; i < 2; ++i) {  // playing: each end of playback starts it again
-    g.form->MediaPlayer1Notify();
+    g.form->OnMusicEnded();
     EXPECT_EQ(player.Take(), (Calls{open, "play"}));
     EXPECT_EQ(g.Music(), 1);
   }
 
-  g.form->FormKeyDown(kKeyM);  // playing -> off
+  g.form->OnKey(kKeyM);  // playing -> off
   EXPECT_EQ(player.Take(), Calls{"close"});
   EXPECT_EQ(g.Music(), 10);
   EXPECT_EQ(g.form->InputBusy, 0);
 
-  g.form->MediaPlayer1Notify();  // the end of the broken-off playback: no restart
-  g.form->MediaPlayer1Notify();
+  g.form->OnMusicEnded();  // the end of the broken-off playback: no restart
+  g.form->OnMusicEnded();
   EXPECT_TRUE(player.Take().empty());
   EXPECT_EQ(g.Music(), 11);
 
-  g.form->FormKeyDown(kKeyM);
+  g.form->OnKey(kKeyM);
   EXPECT_EQ(player.Take(), (Calls{open, "play"}));
   EXPECT_EQ(g.Music(), 1);
   EXPECT_TRUE(g.errors.empty());
@@ -108,9 +108,9 @@ TEST(Music, FileNameFollowsPathRules) {
            {"/", "/corvanti.mid"}, {"/games/corvanta/", "/games/corvanta/corvanti.mid"},
            {"/games/corvanta", "/games/corvanta/corvanti.mid"}}) {
     FakePlayer player;
-    Game g(&player);
+    TestGame g(&player);
     g.form->StartDir = dir;
-    g.form->FormKeyDown(kKeyM);
+    g.form->OnKey(kKeyM);
     EXPECT_EQ(player.FileName(), file) << dir;
   }
 }
@@ -123,8 +123,8 @@ TEST(Music, FailedStartLeavesMusicOffAndInputFree) {
     FakePlayer player;
     player.fail_open = fail == Fail::Open;
     player.fail_play = fail == Fail::Play;
-    Game g(fail == Fail::NoPlayer ? nullptr : &player);
-    g.form->FormKeyDown(kKeyM);
+    TestGame g(fail == Fail::NoPlayer ? nullptr : &player);
+    g.form->OnKey(kKeyM);
     ASSERT_EQ(g.errors.size(), 1u);
     EXPECT_NE(g.errors[0].find(fail == Fail::Open   ? "open failed"
                                : fail == Fail::Play ? "play failed"
@@ -133,24 +133,24 @@ TEST(Music, FailedStartLeavesMusicOffAndInputFree) {
         << g.errors[0];
     EXPECT_EQ(g.Music(), 10);
     EXPECT_EQ(g.form->InputBusy, 0);
-    g.form->MediaPlayer1Notify();
+    g.form->OnMusicEnded();
     EXPECT_EQ(g.Music(), 11) << "a late notification does not start anything";
-    g.form->FormKeyDown(kKeyF2);
+    g.form->OnKey(kKeyF2);
     EXPECT_EQ(g.form->OnTitleScreen, 0) << "F2 still starts a rally";
   }
 }
 
 TEST(Music, FailedRestartLeavesMusicOff) {
   FakePlayer player;
-  Game g(&player);
-  g.form->FormKeyDown(kKeyM);
+  TestGame g(&player);
+  g.form->OnKey(kKeyM);
   player.fail_open = true;
   player.Take();
-  g.form->MediaPlayer1Notify();
+  g.form->OnMusicEnded();
   EXPECT_EQ(g.errors.size(), 1u);
   EXPECT_EQ(g.Music(), 10);
   player.Take();
-  g.form->MediaPlayer1Notify();
+  g.form->OnMusicEnded();
   EXPECT_TRUE(player.Take().empty()) << "no further attempts by itself";
   EXPECT_EQ(g.errors.size(), 1u);
 }
@@ -175,24 +175,24 @@ TEST(Music, MissingOrCorruptTuneWithSilentPlayer) {
     std::filesystem::create_directories(dir);
     if (c.present) std::ofstream(dir / "corvanti.mid", std::ios::binary) << c.content;
     SilentPlayer player;
-    Game g(&player, dir.string());
-    g.form->FormKeyDown(kKeyM);
+    TestGame g(&player, dir.string());
+    g.form->OnKey(kKeyM);
     ASSERT_EQ(g.errors.size(), 1u);
     EXPECT_NE(g.errors[0].find(c.message), std::string::npos) << g.errors[0];
     EXPECT_NE(g.errors[0].find((dir / "corvanti.mid").string()), std::string::npos);
     EXPECT_EQ(g.Music(), 10);
     EXPECT_EQ(g.form->InputBusy, 0);
-    g.form->FormKeyDown(kKeyF2);
+    g.form->OnKey(kKeyF2);
     EXPECT_EQ(g.form->OnTitleScreen, 0);
-    g.form->FormKeyDown(kKeyM);  // tries again, fails again the same way
+    g.form->OnKey(kKeyM);  // tries again, fails again the same way
     EXPECT_EQ(g.errors.size(), 2u);
     EXPECT_EQ(g.Music(), 10);
   }
   std::filesystem::remove_all(dir);
 
   SilentPlayer player;  // the shipped tune opens
-  Game g(&player);
-  g.form->FormKeyDown(kKeyM);
+  TestGame g(&player);
+  g.form->OnKey(kKeyM);
   EXPECT_TRUE(g.errors.empty()) << g.errors.front();
   EXPECT_EQ(g.Music(), 1);
 }

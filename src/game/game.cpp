@@ -1,4 +1,4 @@
-#include "shell/form.h"
+#include "game/game.h"
 
 #include <filesystem>
 #include <system_error>
@@ -15,7 +15,7 @@ constexpr const char* kPictureFiles[4] = {"corv1.bmp", "corv2.bmp", "corv3.bmp",
 
 // The current directory first, then the program's own data directories. The first copy found
 // is the one used: a broken file there is reported, not skipped.
-bool TForm1::LoadPicture(const char* name, Bitmap& out, std::string& error) const {
+bool Game::LoadPicture(const char* name, Bitmap& out, std::string& error) const {
   std::vector<std::string> places{host_.CurrentDir};
   places.insert(places.end(), host_.DataDirs.begin(), host_.DataDirs.end());
   for (const std::string& dir : places) {
@@ -29,11 +29,11 @@ bool TForm1::LoadPicture(const char* name, Bitmap& out, std::string& error) cons
   return false;
 }
 
-TForm1::TForm1(Host host) : host_(std::move(host)) {
-  canvas2.SetTextRenderer(&ShippedFont());
+Game::Game(Host host) : host_(std::move(host)) {
+  picture.SetTextRenderer(host_.DrawText ? &ShippedFont() : nullptr);
 }
 
-bool TForm1::FormCreate() {
+bool Game::Start() {
   Bitmap* targets[4] = {&AquaFlagBmp, &LimeFlagBmp, &PlainFlagBmp, &ChosenBmp};
   for (int i = 0; i < 4; ++i) {
     std::string error;
@@ -61,13 +61,13 @@ bool TForm1::FormCreate() {
   return true;
 }
 
-void TForm1::FormPaint() {
+void Game::Repaint() {
   if (OnTitleScreen == 0) {
     dd07();
     SetPenAndBrush(clLime);
-    canvas2.Ellipse(319, 223, 321, 225);
-    canvas2.Ellipse(318, 222, 322, 226);
-    canvas2.Ellipse(317, 221, 323, 227);
+    picture.Ellipse(319, 223, 321, 225);
+    picture.Ellipse(318, 222, 322, 226);
+    picture.Ellipse(317, 221, 323, 227);
   }
   if (OnTitleScreen == 1) dd01();
 }

@@ -5,9 +5,9 @@ namespace corv {
 
 // The music player the game drives: a file name, Open, Play, Close, and an end-of-playback
 // notification that the front end delivers to the game as an ordinary event.
-class MediaPlayer {
+class MusicPlayer {
  public:
-  virtual ~MediaPlayer() = default;
+  virtual ~MusicPlayer() = default;
 
   void SetFileName(const std::string& name) { file_name_ = name; }
   const std::string& FileName() const { return file_name_; }

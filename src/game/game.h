@@ -12,7 +12,9 @@
 
 namespace corv {
 
-class MediaPlayer;
+class MusicPlayer;
+
+enum class MouseButton { Left, Middle, Right };
 
 // What the game needs from the program that hosts it.
 struct Host {
@@ -23,29 +25,32 @@ struct Host {
   // Shows an error to the player (message box, or a line on standard error).
   std::function<void(const std::string&)> ShowError;
   // The music player; may be null, then the music cannot be switched on.
-  MediaPlayer* Media = nullptr;
+  MusicPlayer* Music = nullptr;
+  // False draws no text at all, so pictures compare across machines with other fonts.
+  bool DrawText = true;
 };
 
 // The main window: owns the picture and the whole game state. Its procedures are defined in the
 // folders of their subsystems (shell, field, engine, freekick, opponent).
-class TForm1 : public MatchState, public ScanState, public OpponentState {
+class Game : public MatchState, public ScanState, public OpponentState {
  public:
-  explicit TForm1(Host host);
+  explicit Game(Host host);
 
   // --- window handlers (shell) ---
   // Loads the pictures and sets the game up. False when a picture could not be loaded: the
   // error has been shown and the program should end.
-  bool FormCreate();
-  void FormPaint();
-  void FormKeyDown(int key);
+  bool Start();
+  void Repaint();
+  void OnKey(int key);
   void FormConstrainedResize() {}
-  enum class Button { Left, Middle, Right };
-  void canvas2MouseDown(Button button, int x, int y);
-  void canvas2MouseUp(Button button, int x, int y);
-  void MediaPlayer1Notify();
+
+  void OnMouseDown(MouseButton button, int x, int y);
+  void OnMouseUp(MouseButton button, int x, int y);
+  void OnMusicEnded();
 
   bool Ended() const { return ended_; }
-  Canvas canvas2;
+  const Canvas& Picture() const { return picture; }
+  Canvas picture;
 
   // --- procedures ---
   void StartRally();
