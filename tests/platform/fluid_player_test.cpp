@@ -111,6 +111,24 @@ TEST(FluidPlayer, OpenFailsClearlyForBadFilesAndAMissingSoundFont) {
     const char bytes[] = "MThd\0\0\0\6\0\0\0\1\1\xe0MTrk\0\0\0\4\0\xff\x2f\0";
     std::ofstream(dir / "silent.mid", std::ios::binary).write(bytes, sizeof bytes - 1);
   }
+  // A header for one track at 480 ticks per quarter note, and one note lasting a quarter.
+  const std::string header("MThd\0\0\0\6\0\1\0\1\1\xe0", 14);
+  const std::string note("\0\x90\x40\x40\x83\x60\x80\x40\0\0\xff\x2f\0", 13);
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  };
+  write("note.mid", header + std::string("MTrk\0\0\0\x0d", 8) + note);
+  // An unknown chunk whose length reads as -4 once had the synthesiser's reader go back to that
+  // same length for ever.
+  write("backwards.mid", header + std::string("XXXX\xff\xff\xff\xfc", 8) +
+                             std::string("MTrk\0\0\0\x0d", 8) + note);
+  // One microsecond per quarter note: over within the first block of sound.
+  write("instant.mid", header + std::string("MTrk\0\0\0\x14\0\xff\x51\x03\0\0\x01", 15) + note);
+  std::string no_division = header + std::string("MTrk\0\0\0\x0d", 8) + note;
+  no_division[12] = no_division[13] = '\0';
+  write("nodivision.mid", no_division);
+  // The end-of-track event runs past the end of its chunk.
+  write("overrun.mid", header + std::string("MTrk\0\0\0\x0c", 8) + note);
   {  // the shipped tune cut in half
     std::ifstream in(kTune, std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -126,7 +144,12 @@ TEST(FluidPlayer, OpenFailsClearlyForBadFilesAndAMissingSoundFont) {
                         Case{d + "/empty.mid", "not a playable MIDI"},
                         Case{d + "/text.mid", "not a playable MIDI"},
                         Case{d + "/silent.mid", "not a playable MIDI"},
-                        Case{d + "/cut.mid", "not a playable MIDI"}}) {
+                        Case{d + "/cut.mid", "not a playable MIDI"},
+                        Case{d + "/note.mid", nullptr},
+                        Case{d + "/backwards.mid", "not a playable MIDI"},
+                        Case{d + "/instant.mid", "not a playable MIDI"},
+                        Case{d + "/nodivision.mid", "not a playable MIDI"},
+                        Case{d + "/overrun.mid", "not a playable MIDI"}}) {
     SCOPED_TRACE(c.path);
     FluidPlayer audible([] {});
     SilentPlayer silent;
