@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test:
 #   1. the unit and replay tests, release build;
 #   2. the same tests built with the address and undefined-behaviour sanitizers;
-#   3. the fuzzers: the picture decoder for about 30 s, the others briefly;
-#   4. the benchmarks, once, briefly.
+#   3. the Debian package: built, then checked (tests/package/check.sh);
+#   4. the fuzzers: the picture decoder for about 30 s, the others briefly;
+#   5. the benchmarks, once, briefly.
 # Each build has its own directory, so a second run only rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -89,6 +90,7 @@ benchmarks() {
 rm -f build-test/ctest.log build-sanitize/ctest.log
 stage "Release build and tests" release_tests
 stage "Sanitizer build and tests" sanitizer_tests
+stage "Debian package" tests/package/check.sh build-deb
 stage "Fuzz build" fuzz_build
 if [[ ! " ${failed[*]} " =~ " Fuzz build " ]]; then
   for src in fuzz/fuzz_*.cpp; do

@@ -9,8 +9,10 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libstb-dev libgtest-dev libbenchmark-dev
           libfluidsynth-dev timgm6mb-soundfont)
 if [[ "${1:-}" == "--test" ]]; then
-  # clang and its runtime build the fuzzers and the sanitizer run.
-  packages+=(clang libclang-rt-14-dev)
+  # clang and its runtime build the fuzzers and the sanitizer run; the package checks build a
+  # .deb and validate it like a distribution would.
+  packages+=(clang libclang-rt-14-dev
+             dpkg-dev desktop-file-utils appstream lintian man-db python3)
 fi
 
 missing=()
