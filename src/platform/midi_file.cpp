@@ -99,8 +99,8 @@ bool FluidSynthCanFollow(const std::vector<unsigned char>& data) {
   if (data.size() < kHeaderBytes || std::memcmp(d, "MThd", 4) != 0 || BigEndian32(d + 4) != 6)
     return false;
   // FluidSynth counts the tracks wrongly past 255 (and plays at most 128 anyway); a division
-  // with the top bit set is SMPTE time, which it cannot play, and zero ticks per quarter note
-  // would leave a tune that never moves.
+  // with the top bit set is SMPTE time, which it cannot play; zero ticks per quarter note gives
+  // the tune no timing of its own (FluidSynth ignores its tempo and plays it at some speed).
   const unsigned tracks = d[11];
   const unsigned division = unsigned{d[12]} << 8 | d[13];
   if (d[10] != 0 || tracks == 0 || (division & 0x8000) != 0 || division == 0) return false;
