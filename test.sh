@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
 #   1. the unit and replay tests, release build;
-#   2. the same tests built with the address and undefined-behaviour sanitizers;
-#   3. the fuzzers: the picture decoder for about 30 s, the others briefly;
-#   4. the benchmarks, once, briefly.
+#   2. the desktop program in a real window under a headless X server (tests/window/);
+#   3. the same unit and replay tests built with the address and undefined-behaviour sanitizers;
+#   4. the fuzzers: the picture decoder for about 30 s, the others briefly;
+#   5. the benchmarks, once, briefly.
 # Each build has its own directory, so a second run only rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,6 +32,13 @@ release_tests() {
   return "${PIPESTATUS[0]}"
 }
 
+# Needs the release build: the window tests run its desktop program and replay driver.
+window_tests() {
+  [[ -x build-test/corvanta && -x build-test/corvanta-replay ]] || return 1
+  tests/window/run.sh build-test | tee build-test/window.log
+  return "${PIPESTATUS[0]}"
+}
+
 sanitizer_tests() {
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_SANITIZE=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
@@ -42,9 +50,9 @@ sanitizer_tests() {
   return "${PIPESTATUS[0]}"
 }
 
-# The test counts of both ctest runs, closed with one plain "N passed, N failed" line.
+# The test counts of both ctest runs and the window tests, closed with one plain "N passed, N failed" line.
 summary() {
-  local passed=0 failed_count=0 bad all
+  local passed=0 failed_count=0 bad all good
   for log in build-test/ctest.log build-sanitize/ctest.log; do
     [[ -f $log ]] || continue
     read -r bad all < <(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log")
@@ -52,6 +60,11 @@ summary() {
     passed=$((passed + all - bad))
     failed_count=$((failed_count + bad))
   done
+  if [[ -f build-test/window.log ]]; then
+    read -r good bad < <(sed -nE 's/^window: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' build-test/window.log) || true
+    passed=$((passed + ${good:-0}))
+    failed_count=$((failed_count + ${bad:-0}))
+  fi
   echo "tests: $passed passed, $failed_count failed"
 }
 
@@ -86,8 +99,9 @@ benchmarks() {
   build-test/corvanta-bench --benchmark_min_time=0.05
 }
 
-rm -f build-test/ctest.log build-sanitize/ctest.log
+rm -f build-test/ctest.log build-sanitize/ctest.log build-test/window.log
 stage "Release build and tests" release_tests
+stage "Window tests" window_tests
 stage "Sanitizer build and tests" sanitizer_tests
 stage "Fuzz build" fuzz_build
 if [[ ! " ${failed[*]} " =~ " Fuzz build " ]]; then

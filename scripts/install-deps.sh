@@ -6,11 +6,13 @@
 # repeated runs cost no time and need no network.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl2-dev libstb-dev libgtest-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libstb-dev libgtest-dev libbenchmark-dev
           libfluidsynth-dev timgm6mb-soundfont)
 if [[ "${1:-}" == "--test" ]]; then
-  # clang and its runtime build the fuzzers and the sanitizer run.
-  packages+=(clang libclang-rt-14-dev)
+  # clang and its runtime build the fuzzers and the sanitizer run; the window tests drive the
+  # game under a headless X server (xvfb), with real input (xdotool), and read windows (x11-utils)
+  # and screenshots (imagemagick).
+  packages+=(clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick)
 fi
 
 missing=()
@@ -32,4 +34,6 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt-get may be running (an unattended upgrade, a second shell): wait for it.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  -o DPkg::Lock::Timeout=300 "${missing[@]}"

@@ -184,8 +184,11 @@ int Run(const corv::Options& options, corv::Recorder& recorder) {
   corv::Host host;
   std::error_code ec;
   host.CurrentDir = std::filesystem::current_path(ec).string();
-  if (const std::string exe_dir = ExecutableDir(); !exe_dir.empty())
+  if (const std::string exe_dir = ExecutableDir(); !exe_dir.empty()) {
     host.DataDirs.push_back(exe_dir);
+    host.DataDirs.push_back(
+        (std::filesystem::path(exe_dir) / CORVANTA_DATA_FROM_BIN).lexically_normal().string());
+  }
   host.DataDirs.push_back(CORVANTA_DATA_DIR);
   // Once the window is up, a message (the music failing) belongs to it; before, it stands alone.
   SDL_Window* message_parent = nullptr;
