@@ -10,9 +10,9 @@ packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libstb-dev libgtest-d
           libfluidsynth-dev timgm6mb-soundfont)
 if [[ "${1:-}" == "--test" ]]; then
   # clang and its runtime build the fuzzers and the sanitizer run; the window tests drive the
-  # game under a headless X server (xvfb), with real input (xdotool), and read windows (x11-utils)
-  # and screenshots (imagemagick).
-  packages+=(clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick)
+  # game under a headless X server (xvfb, with the bitmap fonts SDL's message box needs), with real
+  # input (xdotool), and read windows (x11-utils) and screenshots (imagemagick).
+  packages+=(clang libclang-rt-14-dev xvfb xfonts-base xdotool x11-utils imagemagick)
 fi
 
 missing=()

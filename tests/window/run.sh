@@ -168,7 +168,7 @@ test_zoom_and_fullscreen() {
   # screen pixels it hits.
   xd_click "$wid" left 401 501 && shows "down left 200 250
 up left 200 250" 2 || return 1
-  local game="down left 200 250
+  local inputs="down left 200 250
 up left 200 250"
   # Zoom 3 does not fit 1920x1080: nothing changes, and the keys never reach the game.
   xd_key "$wid" ctrl+plus ctrl+equal && sleep 0.3 || return 1
@@ -176,21 +176,21 @@ up left 200 250"
   [[ ! -e $settings ]] || fail "a refused zoom was kept" || return 1
   xd_key "$wid" ctrl+minus && xd_wait_geometry "$wid" "622 40 641 481" || return 1
   expect_eq "kept zoom" "$(grep -v '^#' "$settings")" "zoom=1" || return 1
-  shows "$game" || return 1
+  shows "$inputs" || return 1
   xd_key "$wid" ctrl+minus && sleep 0.3 && xd_key "$wid" ctrl+plus && xd_wait_geometry "$wid" "622 40 1282 962" || return 1
   expect_eq "kept zoom" "$(grep -v '^#' "$settings")" "zoom=2" || return 1
-  xd_key "$wid" Right Return && game+=$'\nkey Right\nkey Enter' && shows "$game" 2 || return 1
+  xd_key "$wid" Right Return && inputs+=$'\nkey Right\nkey Enter' && shows "$inputs" 2 || return 1
   # Fullscreen: the largest zoom (2 on 1920x1080), centred on black.
   xd_key "$wid" F11 && xd_wait_geometry "$wid" "0 0 1920 1080" || return 1
-  replay_png "$game" "$work/want2.png" 2 &&
+  replay_png "$inputs" "$work/want2.png" 2 &&
     convert -size 1920x1080 xc:black "$work/want2.png" -geometry +319+59 -composite "png24:$work/wantfs.png" &&
     xd_wait_like "$wid" "$work/wantfs.png" 5 || return 1
   # The mouse maps through the centring: picture pixel (352,240) is screen (319+704, 59+480).
-  xd_click "$wid" left 1023 539 && game+=$'\ndown left 352 240\nup left 352 240' || return 1
-  replay_png "$game" "$work/want2.png" 2 &&
+  xd_click "$wid" left 1023 539 && inputs+=$'\ndown left 352 240\nup left 352 240' || return 1
+  replay_png "$inputs" "$work/want2.png" 2 &&
     convert -size 1920x1080 xc:black "$work/want2.png" -geometry +319+59 -composite "png24:$work/wantfs.png" &&
     xd_wait_like "$wid" "$work/wantfs.png" 5 || return 1
-  xd_key "$wid" F11 && xd_wait_geometry "$wid" "622 40 1282 962" && shows "$game" 2 || return 1
+  xd_key "$wid" F11 && xd_wait_geometry "$wid" "622 40 1282 962" && shows "$inputs" 2 || return 1
   xd_key "$wid" Escape Escape && ends_clean || return 1
   # The next start takes the kept zoom.
   launch && expect_eq "geometry from the settings" "$(xd_geometry "$wid")" "622 40 1282 962" || return 1
@@ -212,7 +212,7 @@ test_broken_tune() {
   RUN_DIR=$dir launch || return 1
   shows "" || return 1
   xd_key "$wid" m || return 1
-  box=$(xd_wait_new_window "$XD_PID" "$wid" 5) || return 1
+  box=$(xd_wait_new_window "$wid" 5) || return 1
   xd_focus "$box" && xdotool key Return && xd_wait_gone "$box" 5 || return 1
   grep -q 'Cannot play the music' "$work/err" || fail "no message: $(cat "$work/err")" || return 1
   xd_key "$wid" F3 && shows "key M
@@ -265,7 +265,7 @@ test_installed_copy() {
     sleep 0.2
   done
   ((loud > 0)) || fail "no music from the installed copy: $(cat "$work/err")" || return 1
-  [[ -z $(xd_windows_of "$XD_PID" | grep -vx "$wid") ]] || fail "a message box appeared" || return 1
+  [[ -z $(xd_viewable_toplevels | grep -vx "$wid") ]] || fail "a message box appeared" || return 1
   xd_key "$wid" m Escape && ends_clean
 }
 
@@ -280,6 +280,7 @@ passed=0
 failed=0
 for t in "${all[@]}"; do
   started=$(xd_now_ms)
+  rm -rf "$XDG_CONFIG_HOME"
   if "test_$t"; then
     passed=$((passed + 1))
     printf 'ok     %-24s %5.1f s\n' "$t" "$((($(xd_now_ms) - started) / 100))e-1"

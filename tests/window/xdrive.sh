@@ -10,7 +10,8 @@
 # - xdotool's `--window` sends synthetic events that SDL sees without keyboard focus: only real
 #   XTEST input is used.
 # - xdotool's mousemove --sync can wait for a motion event that never comes: we poll instead.
-# - SDL's message box is a separate top-level window with the game's title.
+# - SDL's message box is a separate top-level window, drawn by a child process of the game, and
+#   needs the server's bitmap fonts (xfonts-base).
 
 : "${XD_SETTLE:=0.2}"        # after a focus change
 : "${XD_CLICK_DELAY:=0.03}"  # pointer move -> press -> release
@@ -119,15 +120,6 @@ xd_viewable_toplevels() {
   return 0
 }
 
-# xd_windows_of PID: mapped top-level windows whose _NET_WM_PID is PID.
-xd_windows_of() {
-  local w
-  for w in $(xd_viewable_toplevels); do
-    xprop -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && echo "$w"
-  done
-  return 0
-}
-
 # xd_wait_window TITLE [SECONDS=10]: waits for a mapped window titled exactly TITLE; prints the
 # id of the first one.
 xd_wait_window() {
@@ -142,18 +134,19 @@ xd_wait_window() {
   _xd_err "no mapped window titled \"$title\" after ${t}s"
 }
 
-# xd_wait_new_window PID KNOWN [SECONDS=5]: waits for a mapped window of PID other than KNOWN
-# (a message box); prints its id.
+# xd_wait_new_window KNOWN [SECONDS=5]: waits for a mapped top-level window other than KNOWN
+# (a message box: SDL shows it from a child process, so it carries no pid of the game's); prints
+# its id.
 xd_wait_new_window() {
-  local pid=$1 known=$2 t=${3:-5} end w
+  local known=$1 t=${2:-5} end w
   end=$(($(xd_now_ms) + t * 1000))
   while (($(xd_now_ms) < end)); do
-    for w in $(xd_windows_of "$pid"); do
+    for w in $(xd_viewable_toplevels); do
       [[ $w != "$known" ]] && { echo "$w"; return 0; }
     done
     sleep 0.05
   done
-  _xd_err "no second window of pid $pid after ${t}s"
+  _xd_err "no window besides $known after ${t}s"
 }
 
 # xd_wait_gone WID [SECONDS=5]: waits until WID is no longer mapped.
