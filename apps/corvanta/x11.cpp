@@ -8,6 +8,7 @@
 #include <X11/Xproto.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -55,14 +56,21 @@ void ExpectWindowGone(SDL_Window* window) {
 float DesktopDpi(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!X11Info(window, info)) return 0;
-  const char* resources = XResourceManagerString(info.info.x11.display);
-  if (resources == nullptr) return 0;
+  Display* display = info.info.x11.display;
+  float dpi = 0;
+  const int screen = DefaultScreen(display);
+  if (const int mm = DisplayWidthMM(display, screen); mm > 0)
+    dpi = static_cast<float>(DisplayWidth(display, screen)) * 25.4f / static_cast<float>(mm);
+  const char* resources = XResourceManagerString(display);
   for (const char* line = resources; line != nullptr && *line != '\0';) {
-    if (std::strncmp(line, "Xft.dpi:", 8) == 0) return static_cast<float>(std::atof(line + 8));
+    if (std::strncmp(line, "Xft.dpi:", 8) == 0) {
+      dpi = std::max(dpi, static_cast<float>(std::atof(line + 8)));
+      break;
+    }
     line = std::strchr(line, '\n');
     if (line != nullptr) ++line;
   }
-  return 0;
+  return dpi;
 }
 
 bool HasWindowManager(SDL_Window* window) {

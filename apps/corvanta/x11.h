@@ -18,7 +18,9 @@ void InstallShutdownErrorFilter();
 // status 1. Only that error (BadWindow from X_SendEvent, naming this window) is dropped.
 void ExpectWindowGone(SDL_Window* window);
 
-// The desktop's font resolution (Xft.dpi), the usual scale setting of X11 desktops; 0 if unset.
+// The resolution the X display reports, where SDL finds none: the larger of the desktop's font
+// resolution (Xft.dpi, the usual scale setting of X11 desktops) and the screen's pixels per inch
+// from its size in millimetres. 0 if neither is known.
 float DesktopDpi(SDL_Window* window);
 
 // False only when the window is on X11 and no window manager answers for the screen: then

@@ -205,6 +205,18 @@ up left 200 250"
   rm -rf "$XDG_CONFIG_HOME"
 }
 
+# A display of more than 144 DPI opens the game at zoom 2, its place doubled as well.
+test_high_dpi() {
+  xd_stop && xd_start 2560x1440x24 192 || return 1
+  local ok=0
+  launch && expect_eq "geometry at 192 DPI" "$(xd_geometry "$wid")" "622 40 1282 962" &&
+    shows "" 2 && xd_key "$wid" Escape && ends_clean && ok=1
+  xd_kill "$XD_PID"
+  XD_PID=
+  xd_stop && xd_start 1920x1080x24 96 || return 1
+  ((ok == 1))
+}
+
 # A broken tune: the message box appears, is dismissed, and the game goes on.
 test_broken_tune() {
   local dir=$work/broken-tune box
@@ -271,7 +283,7 @@ test_installed_copy() {
 
 # ----------------------------------------------------------------------------------------------
 
-all=(command_line window_and_pictures inputs_and_recording zoom_and_fullscreen broken_tune
+all=(command_line window_and_pictures inputs_and_recording zoom_and_fullscreen high_dpi broken_tune
      installed_copy quit_under_load)
 [[ $# -gt 0 ]] && all=("$@")
 
