@@ -117,7 +117,11 @@ void Video::SetZoom(int zoom) {
   if (fullscreen_) return;  // applies when the window leaves fullscreen
   int x = kLeft * zoom_, y = kTop * zoom_;
   if (shown_) SDL_GetWindowPosition(window_, &x, &y);
-  SDL_SetWindowSize(window_, kPictureW * zoom_, kPictureH * zoom_);
+  // SDL waits up to 100 ms for a window manager to act on a new size: only ask for a change.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != kPictureW * zoom_ || h != kPictureH * zoom_)
+    SDL_SetWindowSize(window_, kPictureW * zoom_, kPictureH * zoom_);
   PlaceInside(x, y);
 }
 
@@ -150,7 +154,6 @@ void Video::ToggleFullscreen() {
   fullscreen_ = false;
   if (own_fullscreen_) {
     SDL_SetWindowSize(window_, kPictureW * zoom_, kPictureH * zoom_);
-    SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
     PlaceInside(windowed_x_, windowed_y_);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
