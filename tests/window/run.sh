@@ -278,7 +278,10 @@ test_installed_copy() {
   done
   ((loud > 0)) || fail "no music from the installed copy: $(cat "$work/err")" || return 1
   [[ -z $(xd_viewable_toplevels | grep -vx "$wid") ]] || fail "a message box appeared" || return 1
-  xd_key "$wid" m Escape && ends_clean
+  xd_key "$wid" m Escape && xd_wait_exit "$XD_PID" 10 && XD_PID= || return 1
+  expect_eq "exit status of the installed copy" "$XD_STATUS" 0 || return 1
+  # The disk driver announces itself on standard error; nothing else may be there.
+  expect_eq "standard error" "$(grep -v '^CRITICAL: ' "$work/err")" ""
 }
 
 # ----------------------------------------------------------------------------------------------
