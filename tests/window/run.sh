@@ -265,6 +265,17 @@ test_installed_copy() {
   cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     fail "cmake --install: $(tail -n 5 "$work/install.log")" || return 1
   mkdir -p "$work/elsewhere"
+  # First with a broken tune in the installed copy: the message names that copy, so the tune is
+  # taken from the copy's own prefix (not from an older install elsewhere on the machine).
+  local tune
+  tune=$(find "$prefix" -name corvanti.mid) && [[ -n $tune ]] || fail "no tune installed" || return 1
+  mv "$tune" "$tune.good" && printf 'not a tune\n' >"$tune" || return 1
+  RUN_DIR=$work/elsewhere GAME=$prefix/bin/corvanta launch && shows "" && xd_key "$wid" m || return 1
+  local box
+  box=$(xd_wait_new_window "$wid" 5) && xd_focus "$box" && xdotool key Return && xd_wait_gone "$box" 5 || return 1
+  xd_key "$wid" Escape && xd_wait_exit "$XD_PID" 10 && XD_PID= || return 1
+  grep -q "$tune" "$work/err" || fail "the message does not name $tune: $(cat "$work/err")" || return 1
+  mv "$tune.good" "$tune" || return 1
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$raw RUN_DIR=$work/elsewhere GAME=$prefix/bin/corvanta launch ||
     return 1
   shows "" || return 1
