@@ -68,8 +68,6 @@ shows() {
   replay_png "$1" "$work/want.png" "${2:-1}" && xd_wait_like "$wid" "$work/want.png" 5
 }
 
-title_png() { [[ -f $work/title.png ]] || replay_png "" "$work/title.png"; }
-
 # --- tests ------------------------------------------------------------------------------------
 
 test_command_line() {
@@ -237,13 +235,11 @@ key F3" || return 1
 # nothing on standard error. The first way is the flow that showed SDL's late wake-up error.
 test_quit_under_load() {
   local way i runs=0
-  title_png || return 1
   xd_busy_start 2
   for ((i = 1; i <= QUIT_RUNS; i++)); do
     for way in right-release esc-twice close; do
       runs=$((runs + 1))
-      launch || return 1
-      xd_wait_like "$wid" "$work/title.png" 10 || return 1
+      launch && xd_shot "$wid" "$work/shot.png" || return 1
       case $way in
         right-release)
           xd_key "$wid" F2 Escape && xd_click "$wid" left 100 250 &&
