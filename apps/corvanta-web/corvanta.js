@@ -32,16 +32,20 @@
     if (!dialog.open) dialog.showModal();
   }
   dialog.addEventListener('cancel', (e) => { if (dialog.dataset.kind === 'fatal') e.preventDefault(); });
-  dialog.addEventListener('close', () => { if (dialog.dataset.kind === 'ended') startGame(); });
+  dialog.addEventListener('close', () => { if (dialog.dataset.kind === 'ended') corvanta.ready = startGame(); });
   corvanta.message = () => (dialog.open ? dialog.querySelector('p').textContent : null);
 
   // --- the picture ---
-  // The largest whole zoom, in device pixels, that fits the window; at least 1.
+  // The largest whole zoom, in device pixels, that fits the window (at least 1), centred on
+  // whole device pixels: a canvas between pixels would be shown resampled.
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const zoom = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, innerHeight * dpr / H)));
-    canvas.style.width = W * zoom / dpr + 'px';
-    canvas.style.height = H * zoom / dpr + 'px';
+    const place = (room, size) => Math.max(0, Math.floor((room * dpr - size * zoom) / 2)) / dpr + 'px';
+    Object.assign(canvas.style, {
+      width: W * zoom / dpr + 'px', height: H * zoom / dpr + 'px',
+      left: place(innerWidth, W), top: place(innerHeight, H),
+    });
     corvanta.zoom = zoom;
   }
   addEventListener('resize', fit);
@@ -135,7 +139,8 @@
   // --- music ---
   const music = corvanta.music = {
     F: null, synthError: null, sfError: null, sfLoaded: false, tune: false,
-    audio: null, audioError: null, synth: 0, player: 0, playing: false, out: 0, node: null, analyser: null,
+    audio: null, audioError: null, synth: 0, player: 0, playing: false, starts: 0, out: 0, node: null,
+    analyser: null,
   };
   function musicReady() { return music.F && music.sfLoaded && music.tune && music.audio; }
 
@@ -256,6 +261,7 @@
     F._free(p);
     F._fluid_player_play(music.player);
     music.playing = true;
+    music.starts += 1;
     music.audio.resume();
   }
 
