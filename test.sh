@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
 #   1. the unit and replay tests, release build;
-#   2. the same tests built with the address and undefined-behaviour sanitizers;
-#   3. the fuzzers: the picture decoder for about 30 s, the others briefly;
-#   4. the benchmarks, once, briefly.
+#   2. the browser edition, built as WebAssembly and tested in headless Chromium against the
+#      native replay driver;
+#   3. the same tests built with the address and undefined-behaviour sanitizers;
+#   4. the fuzzers: the picture decoder for about 30 s, the others briefly;
+#   5. the benchmarks, once, briefly.
 # Each build has its own directory, so a second run only rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -42,7 +44,18 @@ sanitizer_tests() {
   return "${PIPESTATUS[0]}"
 }
 
-# The test counts of both ctest runs, closed with one plain "N passed, N failed" line.
+# The page is built in build-web/ and compared with the release build's corvanta-replay.
+browser_tests() {
+  scripts/build-web.sh || return 1
+  cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
+  CORVANTA_WEB_DIR=$PWD/build-web CORVANTA_REPLAY=$PWD/build-test/corvanta-replay \
+    node --test --test-concurrency=1 --test-reporter=spec apps/corvanta-web/tests/ |
+    tee build-emscripten/browser-tests.log
+  return "${PIPESTATUS[0]}"
+}
+
+# The test counts of both ctest runs and the browser tests, closed with one plain
+# "N passed, N failed" line.
 summary() {
   local passed=0 failed_count=0 bad all
   for log in build-test/ctest.log build-sanitize/ctest.log; do
@@ -52,6 +65,13 @@ summary() {
     passed=$((passed + all - bad))
     failed_count=$((failed_count + bad))
   done
+  local log=build-emscripten/browser-tests.log
+  if [[ -f $log ]]; then
+    bad=$(sed -nE 's/^[^ ]* fail ([0-9]+)$/\1/p' "$log" | tail -n 1)
+    all=$(sed -nE 's/^[^ ]* tests ([0-9]+)$/\1/p' "$log" | tail -n 1)
+    passed=$((passed + ${all:-0} - ${bad:-0}))
+    failed_count=$((failed_count + ${bad:-0}))
+  fi
   echo "tests: $passed passed, $failed_count failed"
 }
 
@@ -86,8 +106,9 @@ benchmarks() {
   build-test/corvanta-bench --benchmark_min_time=0.05
 }
 
-rm -f build-test/ctest.log build-sanitize/ctest.log
+rm -f build-test/ctest.log build-sanitize/ctest.log build-emscripten/browser-tests.log
 stage "Release build and tests" release_tests
+stage "Browser build and tests" browser_tests
 stage "Sanitizer build and tests" sanitizer_tests
 stage "Fuzz build" fuzz_build
 if [[ ! " ${failed[*]} " =~ " Fuzz build " ]]; then

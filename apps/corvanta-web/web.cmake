@@ -77,7 +77,7 @@ add_custom_target(corvanta-web-page ALL DEPENDS ${PAGE_OUTPUTS})
 
 # The computer turn over the benchmark corpus, timed inside the browser (not part of the page).
 set(BENCH_DIR "${CMAKE_BINARY_DIR}/bench-page")
-add_executable(corvanta-web-bench "${CMAKE_SOURCE_DIR}/bench/web/computer_turn.cpp")
+add_executable(corvanta-web-bench EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/bench/web/computer_turn.cpp")
 target_include_directories(corvanta-web-bench PRIVATE tests bench)
 target_link_libraries(corvanta-web-bench PRIVATE corvanta-replaylib)
 target_compile_definitions(corvanta-web-bench PRIVATE CORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
