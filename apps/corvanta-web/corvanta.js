@@ -125,16 +125,17 @@
     if (!r.ok) throw new Error(`${name} could not be fetched (HTTP ${r.status} ${r.statusText})`.trim());
     return new Uint8Array(await r.arrayBuffer());
   }
-  // Puts a file of the page's folder where the game looks for it; a failed fetch leaves it
-  // missing, which the game reports in its own words. Returns the fetch's failure, if any.
-  async function fetchIntoFolder(name) {
-    try {
-      M.FS.writeFile(M.folder + name, await fetchBytes(name));
-      return null;
-    } catch (e) {
-      return e.message;
-    }
+  // A file of the page's folder as { name, bytes } or { name, failure }.
+  const fetchFile = (name) => fetchBytes(name).then((bytes) => ({ name, bytes }),
+                                                    (e) => ({ name, failure: e.message }));
+  // Puts a fetched file where the game looks for it; a failed fetch leaves it missing, which
+  // the game reports in its own words. Returns the fetch's failure, if any.
+  async function intoFolder(file) {
+    const f = await file;
+    if (f.bytes) M.FS.writeFile(M.folder + f.name, f.bytes);
+    return f.failure || null;
   }
+  const fetchIntoFolder = (name) => intoFolder(fetchFile(name));
 
   // --- music ---
   const music = corvanta.music = {
@@ -284,10 +285,10 @@
   };
 
   // --- start ---
-  async function startGame() {
+  async function startGame(pictures = PICTURES.map(fetchFile)) {
     stopMusic(false);
     waiting.length = 0;
-    const failures = (await Promise.all(PICTURES.map(fetchIntoFolder))).filter((f) => f);
+    const failures = (await Promise.all(pictures.map(intoFolder))).filter((f) => f);
     if (!api.start(here)) {
       if (failures.length) showMessage(failures.join('\n'), 'fatal');
       return false;
@@ -299,6 +300,7 @@
   }
 
   corvanta.ready = (async () => {
+    const pictures = PICTURES.map(fetchFile);  // on their way while the module compiles
     try {
       M = await CorvantaModule({
         showError: (text) => showMessage(text, api && !ended ? 'error' : 'fatal'),
@@ -316,7 +318,7 @@
     };
     M.folder = here.endsWith('/') ? here : here + '/';
     M.FS.mkdirTree('/' + M.folder.replace(/\/+/g, '/'));
-    return startGame();
+    return startGame(pictures);
   })();
 
   // Runs a replay script as corvanta-replay does (the page's folder as --assets), on a game of
