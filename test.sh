@@ -49,7 +49,7 @@ browser_tests() {
   scripts/build-web.sh || return 1
   cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
   CORVANTA_WEB_DIR=$PWD/build-web CORVANTA_REPLAY=$PWD/build-test/corvanta-replay \
-    node --test --test-concurrency=1 --test-reporter=spec apps/corvanta-web/tests/ |
+    node --test --test-reporter=spec apps/corvanta-web/tests/ |
     tee build-emscripten/browser-tests.log
   return "${PIPESTATUS[0]}"
 }
