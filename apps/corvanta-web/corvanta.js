@@ -247,7 +247,7 @@
 
   function startMusic(bytes) {
     const F = music.F;
-    stopMusic(false);
+    stopMusic(false, false);
     if (!music.node) {
       music.node = music.audio.createScriptProcessor(2048, 0, 2);
       music.analyser = music.audio.createAnalyser();
@@ -266,13 +266,15 @@
     music.audio.resume();
   }
 
-  // A playback the game breaks off is reported as ended, later, like any other input.
-  function stopMusic(report) {
+  // A playback the game breaks off (Close) is reported as ended, later, like any other input,
+  // and the output pauses until the next tune; a playback the next one replaces is not.
+  function stopMusic(report, pause = true) {
     const F = music.F, was = music.playing;
     music.playing = false;
     if (music.player) F._delete_fluid_player(music.player);
     music.player = 0;
     if (music.synth) F._fluid_synth_system_reset(music.synth);  // every voice silent
+    if (pause && music.audio) music.audio.suspend();
     if (report && was) setTimeout(() => input(() => api.musicEnded()));
   }
 
@@ -304,7 +306,7 @@
     try {
       M = await CorvantaModule({
         showError: (text) => showMessage(text, api && !ended ? 'error' : 'fatal'),
-        musicProblem, musicStart: startMusic, musicStop: stopMusic,
+        musicProblem, musicStart: startMusic, musicStop: (closing) => stopMusic(closing, closing),
       });
     } catch (e) {
       showMessage(`The game could not be loaded (corvanta-core.js, corvanta-core.wasm): ${e.message || e}`, 'fatal');

@@ -54,9 +54,10 @@ function pageFolder(changes) {
   return dir;
 }
 
-async function openPage(url, size = { width: 800, height: 600 }) {
+async function openPage(url, size = { width: 800, height: 600 }, before = null) {
   const context = await browser.newContext({ viewport: size });
   const page = await context.newPage();
+  if (before) await page.addInitScript(before);
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   await page.goto(url);
@@ -175,7 +176,7 @@ test('M plays the tune audibly, restarts it at its end, and a second M silences 
     assert.ok(site.requests.includes('/TimGM6mb.sf2'));
     await until(page, () => window.corvanta.music.level() > 0.01);
     await page.keyboard.press('KeyM');
-    await until(page, () => window.corvanta.music.level() === 0);
+    await until(page, () => window.corvanta.music.audio.state === 'suspended' || window.corvanta.music.level() === 0);
     // The game's state after M on and off, as the native driver has it (the desktop reports the
     // broken-off playback, which the script's notify stands for).
     const native = nativeReplay('key M\nkey M\nnotify\nkey F2\n');
@@ -202,11 +203,14 @@ test('a music failure names what failed and the game plays on with the music off
     { changes: { 'corvanti.mid': null }, says: /Cannot play the music: the music file http:\/\/.*\/corvanti\.mid is missing/ },
     { changes: { 'TimGM6mb.sf2': null }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 could not be fetched \(HTTP 404/ },
     { changes: { 'libfluidsynth-2.3.0.js': null }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded/ },
+    { changes: {}, noAudio: true, says: /Cannot play the music: there is no audio output \(no sound card\)/ },
   ];
   const native = nativeReplay('key M\nkey F2\nkey Right\n');
   for (const c of cases) {
     const s = await serve(pageFolder(c.changes));
-    const { page, context } = await openPage(s.url);
+    const { page, context } = await openPage(s.url, undefined, c.noAudio && (() => {
+      window.AudioContext = class { constructor() { throw new Error('no sound card'); } };
+    }));
     try {
       await page.keyboard.press('KeyM');
       await until(page, () => window.corvanta.message() !== null);
@@ -215,7 +219,7 @@ test('a music failure names what failed and the game plays on with the music off
       assert.equal(await page.evaluate(() => window.corvanta.message()), null);
       await page.keyboard.press('F2');
       await page.keyboard.press('ArrowRight');
-      assert.equal(await canvasHash(page), native.states[3].picture, Object.keys(c.changes)[0]);
+      assert.equal(await canvasHash(page), native.states[3].picture, String(c.says));
     } finally {
       await context.close();
       s.server.close();
