@@ -7,24 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "replay.h"
-#include "script.h"
-#include "game/game.h"
+#include "new_game.h"
+#include "parts.h"
 
 namespace corv::bench {
 
 // A game started on the shipped pictures and brought to a position by a script.
 inline std::unique_ptr<Game> GameAfter(const std::string& script) {
-  Host host;
-  host.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
-  auto f = std::make_unique<Game>(host);
-  f->picture.SetTextRenderer(nullptr);
-  if (!f->Start()) return nullptr;
-  f->Repaint();
-  std::vector<ScriptEvent> events;
-  std::string error;
-  if (!ParseScript(script, events, error)) return nullptr;
-  for (const ScriptEvent& ev : events) ApplyEvent(*f, ev);
+  NewGameOptions o;
+  o.assetsDir = CORVANTA_SOURCE_DIR "/assets";
+  auto f = NewGame(o);
+  if (f == nullptr || !RunScript(*f, script)) return nullptr;
   return f;
 }
 
@@ -38,7 +31,7 @@ void TimeOnCopies(benchmark::State& state, const Game& start, Input input) {
     const auto t0 = std::chrono::steady_clock::now();
     input(f);
     const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(f.picture.Pixels().data());
+    benchmark::DoNotOptimize(Pic(f).Pixels().data());
     const double s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s);
     us.push_back(s * 1e6);

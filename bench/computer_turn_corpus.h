@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "opponent/fixture.h"
+#include "parts.h"
 #include "replay.h"
 #include "script.h"
 #include "game/game.h"
@@ -37,8 +38,8 @@ inline std::vector<std::vector<ScriptEvent>> LoadCorpus() {
 
 // Whether this event hands the move to the computer in this state.
 inline bool HandsOver(const Game& f, const ScriptEvent& ev) {
-  if (f.OnTitleScreen == 1 || f.RallyOver == 1 || !f.ComputerMode()) return false;
-  if (f.Side != kAqua || f.BallFree != 1 || f.MoveTally < 1) return false;
+  if (Match(f).OnTitleScreen == 1 || Match(f).RallyOver == 1 || !Match(f).ComputerMode()) return false;
+  if (Match(f).Side != kAqua || Match(f).BallFree != 1 || Match(f).MoveTally < 1) return false;
   if (ev.kind == ScriptEvent::Kind::Key) return ev.key == 32;
   return ev.kind == ScriptEvent::Kind::Down && ev.button == 0 && ev.x <= 642 && ev.y <= 482;
 }
@@ -50,8 +51,8 @@ struct Figures {
 
 // The turn that is timed; returns the reply-search step tests it made.
 inline std::uint64_t ComputerTurnSteps(Game& f) {
-  f.dfutm54();
-  return f.ReplyStepTests;
+  Computer(f).PlayTurn(PitchOf(f));
+  return Computer(f).ReplyStepTests;
 }
 constexpr int kRepetitions = 7;  // per position, of which the median counts
 
@@ -74,16 +75,16 @@ Figures Measure(int reps, Turn turn) {
         std::vector<double> times;
         for (int r = 0; r < reps; ++r) {
           Game copy = *f;
-          copy.ReplyStepTests = 0;
+          Computer(copy).ReplyStepTests = 0;
           // The copy just streamed 1.2 MB through the caches; in the game nothing like it
           // precedes a turn, so the picture is read once to bring it back before timing.
           Color sum = 0;
-          for (Color c : copy.picture.Pixels()) sum += c;
+          for (Color c : Pic(copy).Pixels()) sum += c;
           Keep(sum);
           const auto t0 = std::chrono::steady_clock::now();
           const std::uint64_t steps = turn(copy);
           const auto t1 = std::chrono::steady_clock::now();
-          Keep(copy.BallX);
+          Keep(Match(copy).MarkerX);
           times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
           if (r == 0) tests += steps;
         }

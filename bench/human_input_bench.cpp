@@ -39,11 +39,11 @@ BENCHMARK(StepOfferingAFreeKick)->UseManualTime();
 void FreeKickTaken(benchmark::State& state) {
   auto g = BeforePocketStep();
   g->OnMouseDown(MouseButton::Left, 336, 224);
-  if (g->FreeKickActive != 1) {
+  if (Match(g).FreeKickActive != 1) {
     state.SkipWithError("no free kick offered");
     return;
   }
-  const int x = 320 + g->RayEndX[2], y = 224 + g->RayEndY[2];
+  const int x = 320 + Landing(g).EndX(2), y = 224 + Landing(g).EndY(2);
   TimeOnCopies(state, *g, [x, y](Game& f) { f.OnMouseDown(MouseButton::Left, x, y); });
 }
 BENCHMARK(FreeKickTaken)->UseManualTime();

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "replay.h"
-#include "script.h"
-#include "game/game.h"
+#include "game/game_access.h"
+#include "new_game.h"
 
 namespace {
 
@@ -18,12 +17,10 @@ constexpr std::size_t kMaxEvents = 200;
 // Start-up loads pictures from disk; do it once and copy the started game for every input.
 const corv::Game& StartedGame() {
   static const std::unique_ptr<corv::Game> game = [] {
-    corv::Host host;
-    host.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
-    auto form = std::make_unique<corv::Game>(host);
-    form->picture.SetTextRenderer(nullptr);
-    if (!form->Start()) std::abort();
-    form->Repaint();
+    corv::NewGameOptions o;
+    o.assetsDir = CORVANTA_SOURCE_DIR "/assets";
+    auto form = corv::NewGame(o);
+    if (form == nullptr) std::abort();
     return form;
   }();
   return *game;
@@ -43,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   *form = StartedGame();
   for (std::size_t i = 0; i < events.size() && i < kMaxEvents && !form->Ended(); ++i) {
     corv::ApplyEvent(*form, events[i]);
-    if (form->LastCallStations > corv::Game::kMaxStationsPerCall) std::abort();
+    if (corv::GameTestAccess::LastCallStations(*form) > corv::Game::kMaxStationsPerCall) std::abort();
   }
   return 0;
 }

@@ -9,25 +9,22 @@ namespace corv::testing {
 // Marks a lattice point as used by painting its 2 x 2 block.
 inline void UsePoint(Game& f, int bx, int by, Color c = clLime) {
   const int x = SX(bx), y = SY(by);
-  for (auto [dx, dy] : {std::pair{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}) f.picture.SetPixel(x + dx, y + dy, c);
+  for (auto [dx, dy] : {std::pair{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}) Pic(f).SetPixel(x + dx, y + dy, c);
 }
 
 // Marks the cell whose upper-left point is (bx, by) as crossed by a diagonal.
 inline void CrossCell(Game& f, int bx, int by, Color c = clLime) {
   const int x = SX(bx), y = SY(by);
-  for (auto [dx, dy] : {std::pair{7, 7}, {8, 7}, {7, 8}, {8, 8}}) f.picture.SetPixel(x + dx, y + dy, c);
+  for (auto [dx, dy] : {std::pair{7, 7}, {8, 7}, {7, 8}, {8, 8}}) Pic(f).SetPixel(x + dx, y + dy, c);
 }
 
 // Puts the ball (and the cursor) on (bx, by), moving the marker along as the engine would.
 inline void MoveBallTo(Game& f, int bx, int by) {
-  f.MarkerOp = 1;
-  f.dfutm84();
-  f.BallX = f.FromX = bx;
-  f.BallY = f.FromY = by;
-  f.MarkerOp = 0;
-  f.dfutm84();
-  f.MarkerOp = 3;
-  f.dfutm84();
+  GameTestAccess::RestoreUnderMarker(f);
+  Match(f).MarkerX = Match(f).FromX = bx;
+  Match(f).MarkerY = Match(f).FromY = by;
+  GameTestAccess::SaveUnderMarker(f);
+  GameTestAccess::DrawMarker(f);
 }
 
 // Uses the eight neighbours of (bx, by) except those listed in `open`.
@@ -43,7 +40,7 @@ inline void UseNeighbours(Game& f, int bx, int by, std::initializer_list<std::pa
 
 inline int CountColour(const Game& f, Color c) {
   int n = 0;
-  for (Color p : f.picture.Pixels()) n += p == c;
+  for (Color p : Pic(f).Pixels()) n += p == c;
   return n;
 }
 

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "replay.h"
-#include "script.h"
-#include "game/game.h"
+#include "new_game.h"
+#include "parts.h"
 
 namespace corv::testing {
 
@@ -20,26 +19,23 @@ struct TestGame {
   std::unique_ptr<Game> form;
 
   explicit TestGame(const std::string& dir = AssetsDir(), bool text = false) {
-    Host host;
-    host.CurrentDir = dir;
-    host.ShowError = [this](const std::string& e) { errors.push_back(e); };
-    form = std::make_unique<Game>(host);
-    if (!text) form->picture.SetTextRenderer(nullptr);
-    created = form->Start();
-    if (created) form->Repaint();
+    NewGameOptions o;
+    o.assetsDir = dir;
+    o.text = text;
+    o.onError = [this](const std::string& e) { errors.push_back(e); };
+    form = NewGame(o);
+    created = form != nullptr;
   }
 
   // Runs script lines ("key F2", "down left 320 224", ...) through the handlers.
   void Run(const std::string& script) {
-    std::vector<ScriptEvent> events;
     std::string error;
-    ASSERT_TRUE(ParseScript(script, events, error)) << error;
-    for (const ScriptEvent& ev : events) ApplyEvent(*form, ev);
+    ASSERT_TRUE(RunScript(*form, script, &error)) << error;
   }
 
   Game& operator*() { return *form; }
   Game* operator->() { return form.get(); }
-  Color Px(int x, int y) const { return form->picture.Pixel(x, y); }
+  Color Px(int x, int y) const { return Pic(form).Pixel(x, y); }
 
   bool created = false;
 };

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "parts.h"
 #include "game_fixture.h"
 
 namespace corv {

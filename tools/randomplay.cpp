@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "random_input.h"
-#include "replay.h"
+#include "new_game.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -19,12 +20,11 @@ int main(int argc, char** argv) {
     std::cerr << "corvanta-randomplay: unknown mode " << mode << "\n";
     return 2;
   }
-  corv::Host host;
-  host.CurrentDir = CORVANTA_SOURCE_DIR "/assets";
-  corv::Game form(host);
-  form.picture.SetTextRenderer(nullptr);
-  if (!form.Start()) return 2;
-  form.Repaint();
+  corv::NewGameOptions options;
+  options.assetsDir = CORVANTA_SOURCE_DIR "/assets";
+  const std::unique_ptr<corv::Game> game = corv::NewGame(options);
+  if (game == nullptr) return 2;
+  corv::Game& form = *game;
   corv::Rng rng(std::strtoull(argv[2], nullptr, 10));
   const long count = std::strtol(argv[3], nullptr, 10);
   std::cout << "# random " << mode << " play, seed " << argv[2] << "\n";

@@ -1,5 +1,7 @@
 #include "random_input.h"
 
+#include "game/game_access.h"
+
 namespace corv {
 
 namespace {
@@ -22,7 +24,8 @@ ScriptEvent Click(int x, int y, int button = 0) {
 
 }  // namespace
 
-ScriptEvent RandomEvent(const Game& f, Rng& rng, int mode_key, bool leave) {
+ScriptEvent RandomEvent(const Game& game, Rng& rng, int mode_key, bool leave) {
+  const MatchState& f = game.State();
   if (f.OnTitleScreen == 1) return rng.Below(8) == 0 ? Key(112 + rng.Below(3)) : Key(mode_key);
   const int r = rng.Below(100);
   if (r < 35) {  // a click near a neighbour of the ball
@@ -32,7 +35,8 @@ ScriptEvent RandomEvent(const Game& f, Rng& rng, int mode_key, bool leave) {
   }
   if (r < 45 && f.FreeKickActive == 1) {  // a kick onto a landing mark
     const int d = 1 + rng.Below(8);
-    return Click(320 + f.RayEndX[d], 224 + f.RayEndY[d]);
+    const LandingPoints& marks = GameTestAccess::Landing(game);
+    return Click(320 + marks.EndX(d), 224 + marks.EndY(d));
   }
   if (r < 65) return Key(37 + rng.Below(4));
   if (r < 75) return Key(13);

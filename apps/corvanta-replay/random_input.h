@@ -2,26 +2,11 @@
 #include <cstdint>
 #include <string>
 
+#include "rng.h"
 #include "script.h"
 #include "game/game.h"
 
 namespace corv {
-
-// A small deterministic generator (xorshift64*): the same seed gives the same game everywhere.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-  std::uint64_t Next() {
-    s_ ^= s_ >> 12;
-    s_ ^= s_ << 25;
-    s_ ^= s_ >> 27;
-    return s_ * 0x2545F4914F6CDD1DULL;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t s_;
-};
 
 // Picks the next input a restless player might give, looking at the game to make useful moves
 // likely (steps to neighbours of the ball, kicks onto landing marks) among arbitrary ones.

@@ -49,15 +49,57 @@ std::string JsonNumber(double v) {
 
 }  // namespace
 
-std::string TraceLine(const Game& f, int event) {
+namespace {
+
+// The trace's names of the resume points and the modes.
+constexpr struct {
+  ResumePoint point;
+  const char* name;
+} kResumeNames[] = {
+    {ResumePoint::Input, "input"},
+    {ResumePoint::NoStep, "no-step"},
+    {ResumePoint::ShowSide, "show-side"},
+    {ResumePoint::BallFree, "ball-free"},
+    {ResumePoint::TakeFreeKick, "take-free-kick"},
+    {ResumePoint::TestBlocked, "test-blocked"},
+    {ResumePoint::GoalScored, "goal-scored"},
+    {ResumePoint::ComputerTurn, "computer-turn"},
+    {ResumePoint::ComputerTurnDone, "computer-turn-done"},
+};
+constexpr struct {
+  GameMode mode;
+  const char* name;
+} kModeNames[] = {
+    {GameMode::None, ""},
+    {GameMode::Novice, "novice"},
+    {GameMode::TwoPlayer, "two-player"},
+    {GameMode::Advanced, "advanced"},
+};
+
+}  // namespace
+
+const char* ResumePointName(ResumePoint p) {
+  for (const auto& e : kResumeNames)
+    if (e.point == p) return e.name;
+  return "?";
+}
+
+const char* GameModeName(GameMode mode) {
+  for (const auto& e : kModeNames)
+    if (e.mode == mode) return e.name;
+  return "?";
+}
+
+std::string TraceLine(const Game& game, int event) {
+  const MatchState& f = game.State();
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.Picture().Hash()));
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(game.Picture().Hash()));
   std::ostringstream o;
   auto num = [&o](const char* k, long long v) { o << ",\"" << k << "\":" << v; };
-  o << "{\"event\":" << event << ",\"ended\":" << (f.Ended() ? "true" : "false")
+  o << "{\"event\":" << event << ",\"ended\":" << (game.Ended() ? "true" : "false")
     << ",\"picture\":\"" << hash << "\"";
-  num("BallX", f.BallX);
-  num("BallY", f.BallY);
+  num("BallX", f.MarkerX);
+  num("BallY", f.MarkerY);
   num("FromX", f.FromX);
   num("FromY", f.FromY);
   num("TurnStartX", f.TurnStartX);
@@ -75,10 +117,10 @@ std::string TraceLine(const Game& f, int event) {
   num("BlockTestDue", f.BlockTestDue);
   num("LimeGoals", f.LimeGoals);
   num("AquaGoals", f.AquaGoals);
-  o << ",\"ResumeLabel\":" << JsonText(LabelText(f.ResumeLabel));
+  o << ",\"ResumeLabel\":" << JsonText(ResumePointName(f.Resume));
   num("InputArmed", f.InputArmed);
   num("KeyCode", f.KeyCode);
-  o << ",\"GameMode\":" << JsonText(f.GameMode ? std::string(1, f.GameMode) : std::string());
+  o << ",\"GameMode\":" << JsonText(GameModeName(f.Mode));
   num("OnTitleScreen", f.OnTitleScreen);
   num("MenuChoice", f.MenuChoice);
   num("InputBusy", f.InputBusy);

@@ -1,125 +1,120 @@
 #include <string>
 
 #include "game/game.h"
+#include "shell/score.h"
 
 namespace corv {
 
-void Game::ScanAll(std::uint8_t mode) {
-  for (std::uint8_t d = 1; d <= 8; ++d) {
-    RayDir = d;
-    ScanMode = mode;
-    dfutm34();
-  }
-}
-
 void Game::RunBlockedTest() {
-  FromX = BallX;
-  FromY = BallY;
-  BallFree = 0;
-  const int X = 320 + BallX, Y = 224 + BallY;
-  const Canvas& c = picture;
+  MatchState& m = match_;
+  m.FromX = m.MarkerX;
+  m.FromY = m.MarkerY;
+  m.BallFree = 0;
+  const int X = kCentreX + m.MarkerX, Y = kCentreY + m.MarkerY;
+  const Canvas& c = picture_;
   auto silver = [&c](int x, int y) { return c.Pixel(x, y) == clSilver; };
   auto black = [&c](int x, int y) { return c.Pixel(x, y) == clBlack; };
   // On the lowest inner row the lower neighbours are probed one row higher, on the blue border.
-  const int low = BallY == 240 ? 14 : 15;
+  const int low = m.MarkerY == 240 ? 14 : 15;
   // The columns next to the goal lines, between the posts, always have a way into the goal.
-  if (X > 8 && X < 24 && Y > 170 && Y < 295) BallFree = 1;
-  if (X > 616 && X < 630 && Y > 170 && Y < 295) BallFree = 1;
-  if (silver(X - 17, Y - 1)) BallFree = 1;
-  if (silver(X + 15, Y - 1)) BallFree = 1;
-  if (silver(X - 1, Y - 17)) BallFree = 1;
-  if (silver(X - 1, Y + low)) BallFree = 1;
+  if (X > 8 && X < 24 && Y > 170 && Y < 295) m.BallFree = 1;
+  if (X > 616 && X < 630 && Y > 170 && Y < 295) m.BallFree = 1;
+  if (silver(X - 17, Y - 1)) m.BallFree = 1;
+  if (silver(X + 15, Y - 1)) m.BallFree = 1;
+  if (silver(X - 1, Y - 17)) m.BallFree = 1;
+  if (silver(X - 1, Y + low)) m.BallFree = 1;
   // A diagonal neighbour counts only where no line crosses the square between the two points.
-  if (silver(X + 15, Y + low) && black(X + 7, Y + 7)) BallFree = 1;
-  if (silver(X - 17, Y + low) && black(X - 9, Y + 7)) BallFree = 1;
-  if (silver(X - 17, Y - 17) && black(X - 9, Y - 9)) BallFree = 1;
-  if (silver(X + 15, Y - 17) && black(X + 7, Y - 9)) BallFree = 1;
-  FreeKickActive = 0;
+  if (silver(X + 15, Y + low) && black(X + 7, Y + 7)) m.BallFree = 1;
+  if (silver(X - 17, Y + low) && black(X - 9, Y + 7)) m.BallFree = 1;
+  if (silver(X - 17, Y - 17) && black(X - 9, Y - 9)) m.BallFree = 1;
+  if (silver(X + 15, Y - 17) && black(X + 7, Y - 9)) m.BallFree = 1;
+  m.FreeKickActive = 0;
 
-  if (BallFree == 1) {
-    ResumeLabel = Label::Metka3;
+  if (m.BallFree == 1) {
+    m.Resume = ResumePoint::BallFree;
     return;
   }
-  if (ComputerMode() && StepsInTurn != 0) {
+  if (m.ComputerMode() && m.StepsInTurn != 0) {
     // The person is stuck inside a turn: the computer kicks at once.
-    Side = kAqua;
-    picture.PenColor = clAqua;
-    dfutm64();
-    if (ComputerOutcome == 1) {
-      ++AquaGoals;
-      NextKickoff = 2;
-      KeyCode = 0;
-      ResumeLabel = Label::Metka6;
+    m.Side = kAqua;
+    picture_.PenColor = clAqua;
+    opponent_.PlayFreeKick(PitchForComputer());
+    if (m.ComputerOutcome == 1) {
+      CountGoal(kAqua);
     } else {
-      StepsInTurn = 0;
-      ResumeLabel = Label::Metka5;
+      m.StepsInTurn = 0;
+      m.Resume = ResumePoint::TestBlocked;
     }
     return;
   }
   // The side other than Side kicks; the landing marks show where it may land.
-  FreeKickActive = 1;
-  ScanAll(1);
+  m.FreeKickActive = 1;
+  landing_.Mark(picture_, m.MarkerX, m.MarkerY);
 }
 
-void Game::PlayFreeKick() {
-  Side = Side == kLime ? kAqua : kLime;
-  const Color kicker = SideColor(Side);
-  SetPenAndBrush(kicker);
-  LineDX = 0;
-  LineDY = 0;
-  if (BallX != FromX && BallY != FromY) {
-    // A diagonal kick starts one pixel beyond the origin so that its own block is painted too.
-    LineDX = BallX > FromX ? -1 : 1;
-    LineDY = BallY > FromY ? -1 : 1;
+void Game::PlayPersonsFreeKick() {
+  MatchState& m = match_;
+  const std::uint8_t kicker = OtherSide(m.Side);
+  const Color colour = SideColor(kicker);
+  SetPenAndBrush(picture_, colour);
+  // A diagonal kick starts one pixel beyond the ball so that its own block is painted too.
+  int sx = 0, sy = 0;
+  if (m.MarkerX != m.FromX && m.MarkerY != m.FromY) {
+    sx = m.MarkerX > m.FromX ? -1 : 1;
+    sy = m.MarkerY > m.FromY ? -1 : 1;
   }
-  const int X = 320 + BallX, Y = 224 + BallY;
-  const int FX = 320 + FromX + LineDX, FY = 224 + FromY + LineDY;
-  DrawBand(X, Y, FX, FY);
-  DrawTurnMark(X, Y);
-  Marker(0);
-  Side = Side == kLime ? kAqua : kLime;
-  StepsInTurn = 0;
+  const int X = kCentreX + m.MarkerX, Y = kCentreY + m.MarkerY;
+  DrawBand(picture_, X, Y, kCentreX + m.FromX + sx, kCentreY + m.FromY + sy);
+  DrawTurnMark(picture_, X, Y);
+  SaveUnderMarker();
+  // The side to move stays the one that was stuck: the kick was the other side's whole turn.
+  m.StepsInTurn = 0;
   if (CheckGoalAfterPersonMove()) return;  // the landing marks stay up during the score
-  ScanAll(2);
-  picture.SetPixel(X - 1, Y - 1, kicker);
-  picture.SetPixel(X - 1, Y, kicker);
-  picture.SetPixel(X, Y - 1, kicker);
-  picture.SetPixel(X, Y, kicker);
-  TurnStartX = BallX;
-  TurnStartY = BallY;
-  FromX = BallX;
-  FromY = BallY;
-  ResumeLabel = Label::Metka5;
+  landing_.Clear(picture_);
+  PaintPoint(picture_, X, Y, colour);
+  m.TurnStartX = m.MarkerX;
+  m.TurnStartY = m.MarkerY;
+  m.FromX = m.MarkerX;
+  m.FromY = m.MarkerY;
+  m.Resume = ResumePoint::TestBlocked;
 }
 
 bool Game::CheckGoalAfterPersonMove() {
+  MatchState& m = match_;
   // A goal counts for the side that attacks that goal line, whoever moved the ball there.
-  if (BallX == -320) {
-    ++LimeGoals;
-    NextKickoff = 1;
-    KeyCode = 0;
-    BallFree = 1;
-    Side = kAqua;
-    ResumeLabel = Label::Metka6;
+  if (m.MarkerX == -320) {
+    CountGoal(kLime);
+    // The aqua side kicks off the next rally from a free ball.
+    m.BallFree = 1;
+    m.Side = kAqua;
     return true;
   }
-  if (BallX == 320) {
-    ++AquaGoals;
-    NextKickoff = 2;
-    KeyCode = 0;
-    ResumeLabel = Label::Metka6;
+  if (m.MarkerX == 320) {
+    CountGoal(kAqua);
     return true;
   }
   return false;
 }
 
+// The goal goes to `scorer`; the other side kicks off the next rally.
+void Game::CountGoal(std::uint8_t scorer) {
+  MatchState& m = match_;
+  if (scorer == kAqua) {
+    ++m.AquaGoals;
+    m.NextKickoff = 2;
+  } else {
+    ++m.LimeGoals;
+    m.NextKickoff = 1;
+  }
+  m.KeyCode = 0;
+  m.Resume = ResumePoint::GoalScored;
+}
+
 void Game::ShowScore() {
-  LimeScoreText = std::to_string(LimeGoals);
-  AquaScoreText = std::to_string(AquaGoals);
-  picture.FontSize = 96;
-  picture.BrushColor = clBlack;
-  picture.FontColor = clYellow;
-  picture.TextOut(226, 10, AquaScoreText + ":" + LimeScoreText);
+  picture_.FontSize = 96;
+  picture_.BrushColor = clBlack;
+  picture_.FontColor = clYellow;
+  picture_.TextOut(226, 10, ScoreText(match_));
 }
 
 }  // namespace corv

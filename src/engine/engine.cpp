@@ -3,25 +3,23 @@
 namespace corv {
 
 // The turn engine: one call per input. The flow runs through the nine stations in order, a few
-// of them jumping back; the label routes it. Every call ends at the input point, where the next
-// call picks up.
-void Game::dfutm4() {
+// of them jumping back; the resume point routes it. Every call ends at the input point, where
+// the next call picks up.
+void Game::RunTurnEngine(EngineInput in) {
   Station s = Station::SideSetup;
   int passed = 0;
   while (s != Station::Return) {
     if (++passed > kMaxStationsPerCall) {
       // No legal flow comes near this bound (the longest, a person's free kick followed by the
       // computer's kicks, passes about twenty stations); rest at the input point rather than hang.
-      ResumeLabel = Label::Zero;
-      KeyCall = 0;
-      MouseCall = 0;
-      InputArmed = 1;
+      match_.Resume = ResumePoint::Input;
+      match_.InputArmed = 1;
       break;
     }
     switch (s) {
-      case Station::SideSetup: s = SideSetup(); break;
-      case Station::CornerPictures: s = CornerPictures(); break;
-      case Station::InputPoint: s = InputPoint(); break;
+      case Station::SideSetup: s = SideSetup(in); break;
+      case Station::CornerPictures: s = CornerPictures(in); break;
+      case Station::InputPoint: s = InputPoint(in); break;
       case Station::StepConfirm: s = StepConfirm(); break;
       case Station::BlockedTest: s = BlockedTest(); break;
       case Station::MarkerRedraw: s = MarkerRedraw(); break;
@@ -31,133 +29,129 @@ void Game::dfutm4() {
       case Station::Return: break;
     }
   }
-  LastCallStations = passed;
+  lastCallStations_ = passed;
 }
 
-Game::Station Game::SideSetup() {
-  if (KeyCall == 0 && MouseCall == 0) Side = NextKickoff == 1 ? kAqua : kLime;
+Game::Station Game::SideSetup(const EngineInput& in) {
+  if (!in.Any()) match_.Side = match_.NextKickoff == 1 ? kAqua : kLime;
   return Station::CornerPictures;
 }
 
-Game::Station Game::CornerPictures() {
-  if (ResumeLabel == Label::Metka1) ResumeLabel = Label::Zero;
-  if (ResumeLabel != Label::Metka5 && KeyCall == 0 && MouseCall == 0) {
+Game::Station Game::CornerPictures(const EngineInput& in) {
+  MatchState& m = match_;
+  if (m.Resume == ResumePoint::ShowSide) m.Resume = ResumePoint::Input;
+  if (m.Resume != ResumePoint::TestBlocked && !in.Any()) {
     // While a free kick is offered the pictures show the kicker, the side other than Side.
-    std::uint8_t shown = Side;
-    if (FreeKickActive == 1) shown = Side == kLime ? kAqua : kLime;
-    DrawCornerPictures(shown);
+    DrawCornerPictures(picture_, flags_, m.FreeKickActive == 1 ? OtherSide(m.Side) : m.Side);
     // Completes the 2 Player kickoff that Space handed to the aqua side.
-    if (KeyCode == kCmdSpace && MoveTally == 0 && GameMode == kTwoPlayer && StepsInTurn == 0 &&
-        MatchStarted == 0) {
-      MatchStarted = 1;
-      Marker(3);
-      FromX = 0;
-      FromY = 0;
+    if (m.KeyCode == kCmdSpace && m.MoveTally == 0 && m.Mode == GameMode::TwoPlayer &&
+        m.StepsInTurn == 0 && m.MatchStarted == 0) {
+      m.MatchStarted = 1;
+      DrawMarker();
+      m.FromX = 0;
+      m.FromY = 0;
     }
   }
   return Station::InputPoint;
 }
 
-Game::Station Game::InputPoint() {
-  if (ResumeLabel == Label::Flag7) ResumeLabel = Label::Zero;
-  if (ResumeLabel == Label::Metka5) {
-    KeyCall = 0;
-    MouseCall = 0;
+Game::Station Game::InputPoint(EngineInput& in) {
+  MatchState& m = match_;
+  if (m.Resume == ResumePoint::NoStep) m.Resume = ResumePoint::Input;
+  if (m.Resume == ResumePoint::TestBlocked) {
+    in = {};
     return Station::StepConfirm;
   }
-  if (InputArmed == 1) {
-    if (KeyCall == 0 && MouseCall == 0) return Station::Return;
-    if (MouseCall == 1) TranslateClick();
+  if (m.InputArmed == 1) {
+    if (!in.Any()) return Station::Return;
+    if (in.kind == EngineInput::Kind::Click) TranslateClick(in.clickX, in.clickY);
   }
-  KeyCall = 0;
-  MouseCall = 0;
-  if (InputArmed == 1) Marker(1);
-  InputArmed = 1;
+  in = {};
+  if (m.InputArmed == 1) RestoreUnderMarker();
+  m.InputArmed = 1;
   ApplyCursorKeys();
   if (ApplySpaceRules()) return Station::ComputerTurn;
-  KeyCall = 0;
-  MouseCall = 0;
   return Station::StepConfirm;
 }
 
 Game::Station Game::StepConfirm() {
-  if (ResumeLabel == Label::Metka5) return Station::BlockedTest;
-  if (ResumeLabel == Label::Corb1) ResumeLabel = Label::Zero;
-  Marker(0);
-  Marker(3);
+  MatchState& m = match_;
+  if (m.Resume == ResumePoint::TestBlocked) return Station::BlockedTest;
+  if (m.Resume == ResumePoint::ComputerTurnDone) m.Resume = ResumePoint::Input;
+  SaveUnderMarker();
+  DrawMarker();
   ConfirmTarget();
   return Station::BlockedTest;
 }
 
 Game::Station Game::BlockedTest() {
-  const Label l = ResumeLabel;
-  if (l == Label::Metka6 || l == Label::Metka1) return Station::MarkerRedraw;
-  if (l == Label::Metka5) {
-    BlockTestDue = 1;
-    ResumeLabel = Label::Zero;
+  MatchState& m = match_;
+  const ResumePoint r = m.Resume;
+  if (r == ResumePoint::GoalScored || r == ResumePoint::ShowSide) return Station::MarkerRedraw;
+  if (r == ResumePoint::TestBlocked) {
+    m.BlockTestDue = 1;
+    m.Resume = ResumePoint::Input;
   }
-  if (ResumeLabel == Label::Flag7 || ResumeLabel == Label::Metka4) return Station::MarkerRedraw;
-  if (BlockTestDue == 1) {
-    BlockTestDue = 0;
+  if (m.Resume == ResumePoint::NoStep || m.Resume == ResumePoint::TakeFreeKick)
+    return Station::MarkerRedraw;
+  if (m.BlockTestDue == 1) {
+    m.BlockTestDue = 0;
     RunBlockedTest();
   }
   return Station::MarkerRedraw;
 }
 
 Game::Station Game::MarkerRedraw() {
-  const Label l = ResumeLabel;
-  if (l == Label::Metka6 || l == Label::Metka1 || l == Label::Flag7 || l == Label::Metka4)
+  MatchState& m = match_;
+  const ResumePoint r = m.Resume;
+  if (r == ResumePoint::GoalScored || r == ResumePoint::ShowSide || r == ResumePoint::NoStep ||
+      r == ResumePoint::TakeFreeKick)
     return Station::FreeKickPlay;
-  if (l == Label::Metka5) return Station::StepConfirm;
-  if (l == Label::Metka3) ResumeLabel = Label::Zero;
+  if (r == ResumePoint::TestBlocked) return Station::StepConfirm;
+  if (r == ResumePoint::BallFree) m.Resume = ResumePoint::Input;
   // The marker may already be up (a refused step leaves it); save only when it is not.
-  if (picture.Pixel(320 + BallX - 2, 224 + BallY) != clRed) Marker(0);
-  Marker(3);
-  ResumeLabel = Label::Metka1;
+  if (picture_.Pixel(kCentreX + m.MarkerX - 2, kCentreY + m.MarkerY) != clRed) SaveUnderMarker();
+  DrawMarker();
+  m.Resume = ResumePoint::ShowSide;
   return Station::FreeKickPlay;
 }
 
 Game::Station Game::FreeKickPlay() {
-  const Label l = ResumeLabel;
-  if (l == Label::Metka6 || l == Label::Metka1) return Station::ComputerTurn;
-  if (l == Label::Flag7) return Station::InputPoint;
-  if (l != Label::Metka4) return Station::InputPoint;  // unreachable; rest rather than guess
-  ResumeLabel = Label::Zero;
-  PlayFreeKick();
-  return ResumeLabel == Label::Metka6 ? Station::ComputerTurn : Station::InputPoint;
+  MatchState& m = match_;
+  const ResumePoint r = m.Resume;
+  if (r == ResumePoint::GoalScored || r == ResumePoint::ShowSide) return Station::ComputerTurn;
+  if (r != ResumePoint::TakeFreeKick) return Station::InputPoint;
+  m.Resume = ResumePoint::Input;
+  PlayPersonsFreeKick();
+  return m.Resume == ResumePoint::GoalScored ? Station::ComputerTurn : Station::InputPoint;
 }
 
 Game::Station Game::ComputerTurn() {
-  const Label l = ResumeLabel;
-  if (l == Label::Metka6) return Station::RallyEnd;
-  if (l == Label::Metka1) return Station::CornerPictures;
-  if (l != Label::Corb0) return Station::InputPoint;  // unreachable; rest rather than guess
-  ResumeLabel = Label::Zero;
-  dfutm54();
-  Marker(0);
-  Marker(3);
-  if (ComputerOutcome == 1) {
-    ++AquaGoals;
-    NextKickoff = 2;
-    KeyCode = 0;
-    ResumeLabel = Label::Metka6;
+  MatchState& m = match_;
+  const ResumePoint r = m.Resume;
+  if (r == ResumePoint::GoalScored) return Station::RallyEnd;
+  if (r == ResumePoint::ShowSide) return Station::CornerPictures;
+  if (r != ResumePoint::ComputerTurn) return Station::InputPoint;  // unreachable; rest rather than guess
+  m.Resume = ResumePoint::Input;
+  opponent_.PlayTurn(PitchForComputer());
+  SaveUnderMarker();
+  DrawMarker();
+  if (m.ComputerOutcome == 1) {
+    CountGoal(kAqua);
     return Station::RallyEnd;
   }
-  if (ComputerOutcome == 2) {
-    ++LimeGoals;
-    NextKickoff = 1;
-    KeyCode = 0;
-    ResumeLabel = Label::Metka6;
+  if (m.ComputerOutcome == 2) {
+    CountGoal(kLime);
     return Station::RallyEnd;
   }
-  ResumeLabel = ComputerTurnComplete == 0 ? Label::Metka5 : Label::Corb1;
+  m.Resume = m.ComputerTurnComplete == 0 ? ResumePoint::TestBlocked : ResumePoint::ComputerTurnDone;
   return Station::CornerPictures;
 }
 
 Game::Station Game::RallyEnd() {
-  ResumeLabel = Label::Zero;
+  match_.Resume = ResumePoint::Input;
   ShowScore();
-  RallyOver = 1;
+  match_.RallyOver = 1;
   return Station::SideSetup;
 }
 

@@ -1,23 +1,18 @@
 #pragma once
-#include <array>
 #include <cstdint>
-#include <string>
 
-#include "engine/labels.h"
-#include "platform/colors.h"
+#include "engine/resume_point.h"
 
 namespace corv {
 
-// Side codes.
-constexpr std::uint8_t kLime = 2;
-constexpr std::uint8_t kAqua = 3;
+// Sides, as the trace reports them.
+constexpr std::uint8_t kLime = 2;  // attacks the left goal
+constexpr std::uint8_t kAqua = 3;  // attacks the right goal
+constexpr std::uint8_t OtherSide(std::uint8_t side) { return side == kLime ? kAqua : kLime; }
 
-// Mode codes: the same characters as the command codes of F1, F2 and F3.
-constexpr char kNovice = ';';
-constexpr char kTwoPlayer = '<';
-constexpr char kAdvanced = '=';
+enum class GameMode : std::uint8_t { None, Novice, TwoPlayer, Advanced };
 
-// Command codes of the keys.
+// Command codes the key table gives.
 constexpr std::uint8_t kCmdEnter = 13;
 constexpr std::uint8_t kCmdEsc = 27;
 constexpr std::uint8_t kCmdSpace = 32;
@@ -31,14 +26,14 @@ constexpr std::uint8_t kCmdF2 = '<';
 constexpr std::uint8_t kCmdF3 = '=';
 constexpr std::uint8_t kCmdMusic = 183;
 
-// The state of a match, shared by the shell, the engine, the field and the computer. Positions
-// are offsets from the centre spot (320, 224), always multiples of 16.
+// The state of a match that the engine, the shell and the computer share, and that traces show.
+// Positions are offsets from the centre spot (320, 224), always multiples of 16.
 struct MatchState {
-  // Ball, cursor and turn positions.
-  std::int32_t BallX = 0, BallY = 0;          // the marker: cursor while steering, else the ball
-  std::int32_t FromX = 0, FromY = 0;          // committed ball: origin of the next step
+  // The red marker: the cursor while a person steers, otherwise on the ball.
+  std::int32_t MarkerX = 0, MarkerY = 0;
+  // The ball: where the next step starts.
+  std::int32_t FromX = 0, FromY = 0;
   std::int32_t TurnStartX = 0, TurnStartY = 0;
-  std::int32_t ClickX = 0, ClickY = 0;
 
   // Turn and rally.
   std::uint8_t Side = 0;
@@ -56,24 +51,14 @@ struct MatchState {
   // Score.
   std::uint8_t LimeGoals = 0;
   std::uint8_t AquaGoals = 0;
-  std::string LimeScoreText, AquaScoreText;
 
-  // Engine control.
-  Label ResumeLabel = Label::Zero;
+  // Engine.
+  ResumePoint Resume = ResumePoint::Input;
   std::int32_t InputArmed = 0;
-  std::uint8_t KeyCall = 0;
-  std::uint8_t MouseCall = 0;
   std::uint8_t KeyCode = 0;
-  char GameMode = 0;
-
-  // Results and selectors exchanged between the engine and its procedures.
-  std::uint8_t ComputerOutcome = 0;       // 0 no goal, 1 right goal line, 2 left goal line
+  GameMode Mode = GameMode::None;
+  std::uint8_t ComputerOutcome = 0;  // 0 no goal, 1 on the right goal line, 2 on the left one
   std::uint8_t ComputerTurnComplete = 0;
-  std::uint8_t MarkerOp = 0;              // 0 save, 1 restore, 3 draw
-  std::array<Color, 32> MarkerUnder{};
-  std::uint8_t RayDir = 0;
-  std::uint8_t ScanMode = 0;              // 1 mark, 2 remove the mark
-  std::int8_t LineDX = 0, LineDY = 0;
 
   // Shell.
   std::uint8_t OnTitleScreen = 0;
@@ -81,9 +66,8 @@ struct MatchState {
   std::uint8_t InputBusy = 0;
   std::uint8_t MusicOff = 0;
   std::uint8_t MusicArmed = 0;
-  std::string StartDir;
 
-  bool ComputerMode() const { return GameMode == kNovice || GameMode == kAdvanced; }
+  bool ComputerMode() const { return Mode == GameMode::Novice || Mode == GameMode::Advanced; }
 };
 
 }  // namespace corv

@@ -2,33 +2,31 @@
 
 namespace corv {
 
-void Game::dd04() {
+void Game::ResetMatch() {
+  MatchState& m = match_;
   // A running match keeps its score across rallies.
-  if (MatchStarted == 0) {
-    LimeGoals = 0;
-    AquaGoals = 0;
-    // assign() rather than = "0": g++ 12 at -O3 warns falsely (-Wrestrict) about the literal.
-    LimeScoreText.assign(1, '0');
-    AquaScoreText.assign(1, '0');
+  if (m.MatchStarted == 0) {
+    m.LimeGoals = 0;
+    m.AquaGoals = 0;
   }
-  MoveTally = 0;
-  KickoffGiven = 0;
-  BallFree = 1;
-  NextKickoff = 2;
-  InputArmed = 0;
-  Side = kLime;
-  dd02();
+  m.MoveTally = 0;
+  m.KickoffGiven = 0;
+  m.BallFree = 1;
+  m.NextKickoff = 2;
+  m.InputArmed = 0;
+  m.Side = kLime;
 }
 
-void Game::dd05() {
-  TurnStartX = TurnStartY = 0;
-  BallX = BallY = 0;
-  FromX = FromY = 0;
-  InputArmed = 0;
-  StepsInTurn = 0;
-  FreeKickActive = 0;
-  TurnCount = 0;
-  RallyOver = 0;
+void Game::ResetRally() {
+  MatchState& m = match_;
+  m.TurnStartX = m.TurnStartY = 0;
+  m.MarkerX = m.MarkerY = 0;
+  m.FromX = m.FromY = 0;
+  m.InputArmed = 0;
+  m.StepsInTurn = 0;
+  m.FreeKickActive = 0;
+  m.TurnCount = 0;
+  m.RallyOver = 0;
 }
 
 }  // namespace corv

@@ -19,131 +19,139 @@ std::int64_t Snap(std::int64_t d) {
 
 }  // namespace
 
-void Game::TranslateClick() {
-  if (ComputerMode() && Side == kAqua && BallFree == 1) {
-    // While the computer is to move, a click hands it the move, like Space.
-    KeyCode = kCmdSpace;
+// While the computer is to move, a click hands it the move, like Space; otherwise the marker
+// jumps to the lattice point nearest the click and the click confirms it, like Enter.
+void Game::TranslateClick(int clickX, int clickY) {
+  MatchState& m = match_;
+  if (m.ComputerMode() && m.Side == kAqua && m.BallFree == 1) {
+    m.KeyCode = kCmdSpace;
     return;
   }
-  Marker(1);
-  const std::int64_t vx = Snap(static_cast<std::int64_t>(ClickX) - 320);
-  const std::int64_t vy = Snap(static_cast<std::int64_t>(ClickY) - 224);
-  if (vx > -1000 && vx < 1000) BallX = static_cast<std::int32_t>(vx);
-  if (vy > -1000 && vy < 1000) BallY = static_cast<std::int32_t>(vy);
-  KeyCode = kCmdEnter;
-  Marker(0);
-  Marker(1);
+  RestoreUnderMarker();
+  const std::int64_t vx = Snap(static_cast<std::int64_t>(clickX) - kCentreX);
+  const std::int64_t vy = Snap(static_cast<std::int64_t>(clickY) - kCentreY);
+  if (vx > -1000 && vx < 1000) m.MarkerX = static_cast<std::int32_t>(vx);
+  if (vy > -1000 && vy < 1000) m.MarkerY = static_cast<std::int32_t>(vy);
+  m.KeyCode = kCmdEnter;
+  SaveUnderMarker();
 }
 
 void Game::ApplyCursorKeys() {
-  switch (KeyCode) {
-    case kCmdUp: if (BallY > -223) BallY -= 16; break;
-    case kCmdDown: if (BallY < 254) BallY += 16; break;
-    case kCmdLeft: if (BallX > -310) BallX -= 16; break;
-    case kCmdRight: if (BallX < 310) BallX += 16; break;
+  MatchState& m = match_;
+  switch (m.KeyCode) {
+    case kCmdUp: if (m.MarkerY > -223) m.MarkerY -= 16; break;
+    case kCmdDown: if (m.MarkerY < 254) m.MarkerY += 16; break;
+    case kCmdLeft: if (m.MarkerX > -310) m.MarkerX -= 16; break;
+    case kCmdRight: if (m.MarkerX < 310) m.MarkerX += 16; break;
     default: break;
   }
 }
 
 bool Game::ApplySpaceRules() {
-  if (KeyCode != kCmdSpace) return false;
-  if (Side == kAqua && ComputerMode() && BallFree == 1) {
-    ResumeLabel = Label::Corb0;
+  MatchState& m = match_;
+  if (m.KeyCode != kCmdSpace) return false;
+  if (m.Side == kAqua && m.ComputerMode() && m.BallFree == 1) {
+    m.Resume = ResumePoint::ComputerTurn;
     return true;
   }
-  if (MoveTally == 0 && ComputerMode() && StepsInTurn == 0) {
+  if (m.MoveTally == 0 && m.ComputerMode() && m.StepsInTurn == 0) {
     // Before the computer's first turn of the match it may take over the lime side's turn.
-    Side = kAqua;
-    TurnCount = 1;
-    KickoffGiven = 1;
-    ResumeLabel = Label::Corb0;
+    m.Side = kAqua;
+    m.TurnCount = 1;
+    m.KickoffGiven = 1;
+    m.Resume = ResumePoint::ComputerTurn;
     return true;
   }
-  if (MoveTally == 0 && GameMode == kTwoPlayer && StepsInTurn == 0 && MatchStarted == 0) {
+  if (m.MoveTally == 0 && m.Mode == GameMode::TwoPlayer && m.StepsInTurn == 0 &&
+      m.MatchStarted == 0) {
     // 2 Player: the aqua side takes the first kickoff; the corner pictures complete it.
-    Side = kAqua;
-    TurnCount = 1;
-    KickoffGiven = 1;
-    SetPenAndBrush(clAqua);
-    DrawTurnMark(320, 224);
-    Marker(0);
-    ResumeLabel = Label::Metka1;
+    m.Side = kAqua;
+    m.TurnCount = 1;
+    m.KickoffGiven = 1;
+    SetPenAndBrush(picture_, clAqua);
+    DrawTurnMark(picture_, kCentreX, kCentreY);
+    SaveUnderMarker();
+    m.Resume = ResumePoint::ShowSide;
     return true;
   }
   return false;
 }
 
 void Game::ConfirmTarget() {
+  MatchState& m = match_;
   // A person never steps for the computer, except to take a free kick.
   const bool confirm =
-      KeyCode == kCmdEnter && (!ComputerMode() || Side == kLime || FreeKickActive == 1);
+      m.KeyCode == kCmdEnter && (!m.ComputerMode() || m.Side == kLime || m.FreeKickActive == 1);
   if (!confirm) {
-    ResumeLabel = Label::Flag7;
+    m.Resume = ResumePoint::NoStep;
     return;
   }
-  const int X = 320 + BallX, Y = 224 + BallY;
-  if (picture.Pixel(X, Y) == clFuchsia || picture.Pixel(X - 1, Y) == clFuchsia) {
-    ResumeLabel = Label::Metka4;
+  const int X = kCentreX + m.MarkerX, Y = kCentreY + m.MarkerY;
+  if (picture_.Pixel(X, Y) == clFuchsia || picture_.Pixel(X - 1, Y) == clFuchsia) {
+    m.Resume = ResumePoint::TakeFreeKick;
     return;
   }
-  const bool leftGoalLine = BallX == -320;
-  if (leftGoalLine) Marker(1);
+  const bool leftGoalLine = m.MarkerX == -320;
+  if (leftGoalLine) RestoreUnderMarker();
   // The point must be untouched: its colours from under the marker and one live pixel silver.
   // The ball's own point is refused too: after a line drawn towards it, it can still read silver.
-  if (MarkerUnder[0] != clSilver || MarkerUnder[2] != clSilver) return;
-  if (!leftGoalLine && picture.Pixel(X - 1, Y) != clSilver) return;
-  if (BallX == FromX && BallY == FromY) return;
-  if (std::abs(BallX - FromX) > 16 || std::abs(BallY - FromY) > 16) {
-    if (leftGoalLine) Marker(3);
-    ResumeLabel = Label::Metka1;
+  if (marker_.Under(0) != clSilver || marker_.Under(2) != clSilver) return;
+  if (!leftGoalLine && picture_.Pixel(X - 1, Y) != clSilver) return;
+  if (m.MarkerX == m.FromX && m.MarkerY == m.FromY) return;
+  if (std::abs(m.MarkerX - m.FromX) > 16 || std::abs(m.MarkerY - m.FromY) > 16) {
+    if (leftGoalLine) DrawMarker();
+    m.Resume = ResumePoint::ShowSide;
     return;
   }
-  Marker(1);
-  if (FreeKickActive == 1) {
+  RestoreUnderMarker();
+  if (m.FreeKickActive == 1) {
     // The stuck side stepped instead of kicking: the offer lapses, its marks go as after a kick.
-    ScanAll(2);
+    landing_.Clear(picture_);
   }
-  SetPenAndBrush(SideColor(Side));
+  SetPenAndBrush(picture_, SideColor(m.Side));
   DrawStep();
   CountStep();
-  if (!CheckGoalAfterPersonMove()) BlockTestDue = 1;
+  if (!CheckGoalAfterPersonMove()) m.BlockTestDue = 1;
 }
 
 void Game::DrawStep() {
-  const int X = 320 + BallX, Y = 224 + BallY;
-  const int FX = 320 + FromX, FY = 224 + FromY;
-  Canvas& c = picture;
+  const MatchState& m = match_;
+  const int X = kCentreX + m.MarkerX, Y = kCentreY + m.MarkerY;
+  const int FX = kCentreX + m.FromX, FY = kCentreY + m.FromY;
+  Canvas& c = picture_;
   auto line = [&c](int x0, int y0, int x1, int y1) {
     c.MoveTo(x0, y0);
     c.LineTo(x1, y1);
   };
   // The four lines run from the new point back to the ball; together they paint a band two
-  // pixels wide over both point blocks.
-  if (BallX > FromX && BallY == FromY) {
+  // pixels wide over both point blocks. Steps right and down need their own pixel order to
+  // cover the blocks at both ends.
+  if (m.MarkerX > m.FromX && m.MarkerY == m.FromY) {
     line(X + 1, Y, FX, FY);
     line(X, Y - 1, FX - 1, FY - 1);
     line(X + 1, Y - 1, FX, FY - 1);
     line(X, Y, FX - 1, FY);
-  } else if (BallX == FromX && BallY > FromY) {
+  } else if (m.MarkerX == m.FromX && m.MarkerY > m.FromY) {
     line(X, Y + 1, FX, FY);
     line(X - 1, Y, FX - 1, FY - 1);
     line(X, Y, FX, FY - 1);
     line(X - 1, Y + 1, FX - 1, FY);
   } else {
-    DrawBand(X, Y, FX, FY);
+    DrawBand(c, X, Y, FX, FY);
   }
 }
 
 void Game::CountStep() {
-  ++StepsInTurn;
-  MatchStarted = 1;
-  if (StepsInTurn > 2) {
-    DrawTurnMark(320 + BallX, 224 + BallY);
-    StepsInTurn = 0;
-    TurnStartX = BallX;
-    TurnStartY = BallY;
-    ++TurnCount;
-    Side = Side == kLime ? kAqua : kLime;
+  MatchState& m = match_;
+  ++m.StepsInTurn;
+  m.MatchStarted = 1;
+  if (m.StepsInTurn > 2) {
+    DrawTurnMark(picture_, kCentreX + m.MarkerX, kCentreY + m.MarkerY);
+    m.StepsInTurn = 0;
+    m.TurnStartX = m.MarkerX;
+    m.TurnStartY = m.MarkerY;
+    ++m.TurnCount;
+    m.Side = OtherSide(m.Side);
   }
 }
 

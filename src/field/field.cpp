@@ -1,16 +1,17 @@
-#include "game/game.h"
+#include "field/field.h"
+
+#include "engine/match_state.h"
 
 namespace corv {
 
 Color SideColor(std::uint8_t side) { return side == kAqua ? clAqua : clLime; }
 
-void Game::SetPenAndBrush(Color c) {
-  picture.PenColor = c;
-  picture.BrushColor = c;
+void SetPenAndBrush(Canvas& c, Color colour) {
+  c.PenColor = colour;
+  c.BrushColor = colour;
 }
 
-void Game::dd02() {
-  Canvas& c = picture;
+void DrawEmptyField(Canvas& c) {
   c.PenColor = clSilver;
   // Grid lines are two pixels wide: columns 16i - 1 and 16i, rows 16j - 1 and 16j.
   for (int i = 1; i <= 42; ++i) {
@@ -69,24 +70,22 @@ void Game::dd02() {
   c.LineTo(639, 285);
 }
 
-void Game::DrawCornerPictures(std::uint8_t side) {
-  picture.Draw(626, 3, PlainFlagBmp);
-  picture.Draw(626, 466, PlainFlagBmp);
-  picture.Draw(3, 3, PlainFlagBmp);
-  picture.Draw(3, 466, PlainFlagBmp);
+void DrawCornerPictures(Canvas& c, const FlagPictures& flags, std::uint8_t side) {
+  c.Draw(626, 3, flags.Plain);
+  c.Draw(626, 466, flags.Plain);
+  c.Draw(3, 3, flags.Plain);
+  c.Draw(3, 466, flags.Plain);
   if (side == kLime) {
-    picture.Draw(626, 3, LimeFlagBmp);
-    picture.Draw(626, 466, LimeFlagBmp);
+    c.Draw(626, 3, flags.Lime);
+    c.Draw(626, 466, flags.Lime);
   } else if (side == kAqua) {
-    picture.Draw(3, 3, AquaFlagBmp);
-    picture.Draw(3, 466, AquaFlagBmp);
+    c.Draw(3, 3, flags.Aqua);
+    c.Draw(3, 466, flags.Aqua);
   }
 }
 
-// Four parallel one-pixel lines, from (x0, y0) towards (x1, y1) and shifted up, left and
-// diagonally by one: together a band two pixels wide.
-void Game::DrawBand(int x0, int y0, int x1, int y1) {
-  Canvas& c = picture;
+// The lines run towards (x1, y1) and shifted up, left and diagonally by one.
+void DrawBand(Canvas& c, int x0, int y0, int x1, int y1) {
   c.MoveTo(x0, y0);
   c.LineTo(x1, y1);
   c.MoveTo(x0 - 1, y0 - 1);
@@ -97,10 +96,17 @@ void Game::DrawBand(int x0, int y0, int x1, int y1) {
   c.LineTo(x1 - 1, y1);
 }
 
-void Game::DrawTurnMark(int x, int y) {
-  picture.Ellipse(x - 1, y - 1, x + 1, y + 1);
-  picture.Ellipse(x - 2, y - 2, x + 2, y + 2);
-  picture.Ellipse(x - 3, y - 3, x + 3, y + 3);
+void DrawTurnMark(Canvas& c, int x, int y) {
+  c.Ellipse(x - 1, y - 1, x + 1, y + 1);
+  c.Ellipse(x - 2, y - 2, x + 2, y + 2);
+  c.Ellipse(x - 3, y - 3, x + 3, y + 3);
+}
+
+void PaintPoint(Canvas& c, int x, int y, Color colour) {
+  c.SetPixel(x - 1, y - 1, colour);
+  c.SetPixel(x - 1, y, colour);
+  c.SetPixel(x, y - 1, colour);
+  c.SetPixel(x, y, colour);
 }
 
 }  // namespace corv

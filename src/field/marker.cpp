@@ -1,4 +1,4 @@
-#include "game/game.h"
+#include "field/field.h"
 
 namespace corv {
 
@@ -13,36 +13,16 @@ constexpr std::array<std::array<int, 2>, 32> kMarkerSlots = {{
 }};
 }  // namespace
 
-void Game::dfutm84() {
-  const int px = 320 + BallX, py = 224 + BallY;
-  switch (MarkerOp) {
-    case 0:
-      for (int s = 0; s < 32; ++s)
-        MarkerUnder[s] = picture.Pixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1]);
-      break;
-    case 1:
-      for (int s = 0; s < 32; ++s)
-        picture.SetPixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1], MarkerUnder[s]);
-      break;
-    case 3:
-      for (int s = 2; s < 32; ++s)
-        picture.SetPixel(px + kMarkerSlots[s][0], py + kMarkerSlots[s][1], clRed);
-      break;
-    default:
-      break;
-  }
+void BallMarker::SaveUnder(const Canvas& c, int x, int y) {
+  for (int s = 0; s < 32; ++s) under_[s] = c.Pixel(x + kMarkerSlots[s][0], y + kMarkerSlots[s][1]);
 }
 
-void Game::Marker(std::uint8_t op) {
-  MarkerOp = op;
-  dfutm84();
+void BallMarker::RestoreUnder(Canvas& c, int x, int y) const {
+  for (int s = 0; s < 32; ++s) c.SetPixel(x + kMarkerSlots[s][0], y + kMarkerSlots[s][1], under_[s]);
 }
 
-void Game::dd07() {
-  SetPenAndBrush(clLime);
-  if (MoveTally == 0) picture.Ellipse(316, 220, 324, 228);
-  Marker(1);
-  Marker(3);
+void BallMarker::Draw(Canvas& c, int x, int y) const {
+  for (int s = 2; s < 32; ++s) c.SetPixel(x + kMarkerSlots[s][0], y + kMarkerSlots[s][1], clRed);
 }
 
 }  // namespace corv

@@ -7,69 +7,96 @@
 
 namespace corv {
 
-namespace {
-
-constexpr const char* kPictureFiles[4] = {"corv1.bmp", "corv2.bmp", "corv3.bmp", "corv4.bmp"};
-
-}  // namespace
+Game::Game(Host host) : host_(std::move(host)) {
+  picture_.SetTextRenderer(host_.DrawText ? &ShippedFont() : nullptr);
+}
 
 // The current directory first, then the program's own data directories. The first copy found
-// is the one used: a broken file there is reported, not skipped.
-bool Game::LoadPicture(const char* name, Bitmap& out, std::string& error) const {
+// is the one used: a broken file there is reported, not skipped. Without any copy, `path` is
+// where the current directory would have it, so that the error names a real place.
+bool Game::FindDataFile(const char* name, std::string& path) const {
   std::vector<std::string> places{host_.CurrentDir};
   places.insert(places.end(), host_.DataDirs.begin(), host_.DataDirs.end());
   for (const std::string& dir : places) {
     const std::filesystem::path p = std::filesystem::path(dir) / name;
     std::error_code ec;
-    if (std::filesystem::exists(p, ec)) return LoadBitmapFile(p.string(), out, error);
+    if (std::filesystem::exists(p, ec)) {
+      path = p.string();
+      return true;
+    }
   }
-  error = std::string("Cannot load the picture ") + name + ": file not found (looked in";
-  for (const std::string& dir : places) error += " " + dir;
+  // Path rules of the platform: a directory at the root gives no doubled separator.
+  path = (std::filesystem::path(host_.CurrentDir) / name).string();
+  return false;
+}
+
+bool Game::LoadPicture(const char* name, Bitmap& out, std::string& error) const {
+  std::string path;
+  if (FindDataFile(name, path)) return LoadBitmapFile(path, out, error);
+  error = std::string("Cannot load the picture ") + name + ": file not found (looked in " +
+          host_.CurrentDir;
+  for (const std::string& dir : host_.DataDirs) error += " " + dir;
   error += ")";
   return false;
 }
 
-Game::Game(Host host) : host_(std::move(host)) {
-  picture.SetTextRenderer(host_.DrawText ? &ShippedFont() : nullptr);
-}
-
 bool Game::Start() {
-  Bitmap* targets[4] = {&AquaFlagBmp, &LimeFlagBmp, &PlainFlagBmp, &ChosenBmp};
-  for (int i = 0; i < 4; ++i) {
+  const struct {
+    const char* file;
+    Bitmap* picture;
+  } pictures[] = {{"corv1.bmp", &flags_.Aqua},
+                  {"corv2.bmp", &flags_.Lime},
+                  {"corv3.bmp", &flags_.Plain},
+                  {"corv4.bmp", &flags_.Chosen}};
+  for (const auto& p : pictures) {
     std::string error;
-    if (!LoadPicture(kPictureFiles[i], *targets[i], error)) {
+    if (!LoadPicture(p.file, *p.picture, error)) {
       if (host_.ShowError) host_.ShowError(error);
       return false;
     }
   }
-  StartDir = host_.CurrentDir;
-  // The computer's grids start empty (value-initialised with the window).
-  ResumeLabel = Label::Zero;
-  BlockTestDue = 0;
-  MusicOff = 1;
-  MusicArmed = 0;
-  MenuChoice = 0;
-  MouseCall = 0;
-  KeyCall = 0;
-  GameMode = kTwoPlayer;
-  OnTitleScreen = 1;
-  MatchStarted = 0;
-  dd04();
-  dd05();
-  dfutm4();
-  InputBusy = 0;
+  MatchState& m = match_;
+  m.Resume = ResumePoint::Input;
+  m.BlockTestDue = 0;
+  m.MusicOff = 1;
+  m.MusicArmed = 0;
+  m.MenuChoice = 0;
+  m.Mode = GameMode::TwoPlayer;
+  m.OnTitleScreen = 1;
+  m.MatchStarted = 0;
+  ResetMatch();
+  ResetRally();
+  RunTurnEngine({});
+  m.InputBusy = 0;
   return true;
 }
 
 void Game::Repaint() {
-  if (OnTitleScreen == 0) {
-    dd07();
-    SetPenAndBrush(clLime);
-    picture.Ellipse(319, 223, 321, 225);
-    picture.Ellipse(318, 222, 322, 226);
-    picture.Ellipse(317, 221, 323, 227);
+  if (match_.OnTitleScreen == 0) {
+    RedrawKickoffSpotAndMarker();
+    // The centre spot's turn mark, always in lime.
+    SetPenAndBrush(picture_, clLime);
+    DrawTurnMark(picture_, kCentreX, kCentreY);
   }
-  if (OnTitleScreen == 1) dd01();
+  if (match_.OnTitleScreen == 1) ShowTitleScreen();
+}
+
+void Game::SaveUnderMarker() {
+  marker_.SaveUnder(picture_, kCentreX + match_.MarkerX, kCentreY + match_.MarkerY);
+}
+
+void Game::RestoreUnderMarker() {
+  marker_.RestoreUnder(picture_, kCentreX + match_.MarkerX, kCentreY + match_.MarkerY);
+}
+
+void Game::DrawMarker() { marker_.Draw(picture_, kCentreX + match_.MarkerX, kCentreY + match_.MarkerY); }
+
+// A repaint puts back the kickoff spot while no computer turn has been played, and the marker.
+void Game::RedrawKickoffSpotAndMarker() {
+  SetPenAndBrush(picture_, clLime);
+  if (match_.MoveTally == 0) picture_.Ellipse(316, 220, 324, 228);
+  RestoreUnderMarker();
+  DrawMarker();
 }
 
 }  // namespace corv

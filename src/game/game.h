@@ -1,26 +1,25 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/match_state.h"
-#include "freekick/scan_state.h"
-#include "opponent/opponent_state.h"
-#include "platform/bitmap.h"
+#include "field/field.h"
+#include "freekick/landing_points.h"
+#include "opponent/opponent.h"
 #include "platform/canvas.h"
 
 namespace corv {
 
 class MusicPlayer;
 
-enum class MouseButton { Left, Middle, Right };
-
 // What the game needs from the program that hosts it.
 struct Host {
-  // The directory that counts as current at start: pictures and music are looked up there.
+  // The directory that counts as current at start: pictures and music are looked up there first.
   std::string CurrentDir;
-  // Where the program's own copy of the pictures lives (next to the executable, or installed).
+  // Where the program's own copies of the pictures and the music live (next to the executable,
+  // or installed), looked at after CurrentDir.
   std::vector<std::string> DataDirs;
   // Shows an error to the player (message box, or a line on standard error).
   std::function<void(const std::string&)> ShowError;
@@ -30,60 +29,77 @@ struct Host {
   bool DrawText = true;
 };
 
-// The main window: owns the picture and the whole game state. Its procedures are defined in the
-// folders of their subsystems (shell, field, engine, freekick, opponent).
-class Game : public MatchState, public ScanState, public OpponentState {
+enum class MouseButton { Left, Middle, Right };
+
+// The game: what a front end talks to. It owns the picture, which is both the display and the
+// board, and the parts the match is made of; a front end hands it every input and shows the
+// picture whenever its version moved.
+class Game {
  public:
   explicit Game(Host host);
 
-  // --- window handlers (shell) ---
   // Loads the pictures and sets the game up. False when a picture could not be loaded: the
   // error has been shown and the program should end.
   bool Start();
+  // The window was uncovered or asks to be drawn.
   void Repaint();
-  void OnKey(int key);
-  void FormConstrainedResize() {}
-
+  // A key press, as a virtual-key number (13 Enter, 27 Esc, 32 Space, 37-40 arrows, 65-90
+  // letters, 112-123 F1-F12; others are ignored).
+  void OnKey(int virtualKey);
+  // A mouse button at picture pixel (x, y).
   void OnMouseDown(MouseButton button, int x, int y);
   void OnMouseUp(MouseButton button, int x, int y);
+  // The music player reached the end of the tune.
   void OnMusicEnded();
 
+  // The player asked to quit.
   bool Ended() const { return ended_; }
-  const Canvas& Picture() const { return picture; }
-  Canvas picture;
+  const Canvas& Picture() const { return picture_; }
+  const MatchState& State() const { return match_; }
 
-  // --- procedures ---
-  void StartRally();
-  void dd01();    // title screen
-  void dd02();    // empty field
-  void dd04();    // match reset
-  void dd05();    // rally reset
-  void dd06() {}  // kept as a no-op call point
-  void dd07();    // kickoff spot and marker refresh after a paint
-  void dfutm4();  // turn engine
-  void dfutm34(); // direction scan
-  void dfutm54(); // computer turn
-  void dfutm64(); // computer free kick
-  void dfutm74(); // reply search
-  void dfutm84(); // ball marker
-  void dfutm94(); // music start
-
-  // The pictures, loaded once at creation.
-  Bitmap AquaFlagBmp, LimeFlagBmp, PlainFlagBmp, ChosenBmp;
-
-  // Stations the deepest engine call has passed through (a guard against endless loops).
-  int LastCallStations = 0;
+  // No legal flow of one call comes near this many stations of the turn engine.
   static constexpr int kMaxStationsPerCall = 1000;
 
  private:
-  // Engine stations: each returns the station where the flow goes next.
+  friend struct GameTestAccess;
+
+  // What started a call of the turn engine, until the input point has taken it.
+  struct EngineInput {
+    enum class Kind : std::uint8_t { None, Key, Click } kind = Kind::None;
+    int clickX = 0, clickY = 0;
+    bool Any() const { return kind != Kind::None; }
+  };
+  // The stations of the turn engine: each returns the station where the flow goes next.
   enum class Station : std::uint8_t {
     SideSetup, CornerPictures, InputPoint, StepConfirm, BlockedTest, MarkerRedraw,
     FreeKickPlay, ComputerTurn, RallyEnd, Return
   };
-  Station SideSetup();
-  Station CornerPictures();
-  Station InputPoint();
+
+  // Shell: start-up, the title screen, rallies, music.
+  bool FindDataFile(const char* name, std::string& path) const;
+  bool LoadPicture(const char* name, Bitmap& out, std::string& error) const;
+  void ShowTitleScreen();
+  void StartRally();
+  bool BackToTitleOrQuit();
+  void ToggleMusic();
+  void StartMusic();
+  void ReportMusicFailure(const std::string& error);
+
+  // The ball marker at the marker's position.
+  void SaveUnderMarker();
+  void RestoreUnderMarker();
+  void DrawMarker();
+  void RedrawKickoffSpotAndMarker();
+
+  // Match and rally resets.
+  void ResetMatch();
+  void ResetRally();
+
+  // The turn engine.
+  void RunTurnEngine(EngineInput input);
+  Station SideSetup(const EngineInput& in);
+  Station CornerPictures(const EngineInput& in);
+  Station InputPoint(EngineInput& in);
   Station StepConfirm();
   Station BlockedTest();
   Station MarkerRedraw();
@@ -91,56 +107,32 @@ class Game : public MatchState, public ScanState, public OpponentState {
   Station ComputerTurn();
   Station RallyEnd();
 
-  // Human steps.
-  void TranslateClick();
+  // A person's steps.
+  void TranslateClick(int clickX, int clickY);
   void ApplyCursorKeys();
   bool ApplySpaceRules();
   void ConfirmTarget();
   void DrawStep();
   void CountStep();
-  // Blocked ball, goals and score.
+  // Blocked ball, a person's free kick, goals and score.
   void RunBlockedTest();
-  void PlayFreeKick();
+  void PlayPersonsFreeKick();
   bool CheckGoalAfterPersonMove();
+  void CountGoal(std::uint8_t scorer);
   void ShowScore();
 
-  // Field helpers.
-  void DrawCornerPictures(std::uint8_t side);
-  void DrawTurnMark(int x, int y);
-  void DrawBand(int x0, int y0, int x1, int y1);
-  void SetPenAndBrush(Color c);
-  void Marker(std::uint8_t op);
-  void ScanAll(std::uint8_t mode);
-
-  bool LoadPicture(const char* name, Bitmap& out, std::string& error) const;
-  // --- computer opponent (opponent/, freekick/computer_kick.cpp) ---
-  // (public: tests take snapshots and judge replies on hand-made boards)
- public:
-  void TakeSnapshot();                 // the window around the ball into all seven grids
-  void JudgeReplies(int col, int row);  // reply search on the search board, results to Reply*
- private:
-  void SearchLines();
-  bool JudgeLine(bool step3);
-  bool OpeningRule();
-  void ScoreLine();
-  void ChooseLineUnderTrial();
-  bool ReachesLeftGoal(int col) const;
-  void PlayLine();
-  bool SecondStepAllowed() const;
-  void StopTurnEarly();
-  bool KickBallFree() const;
-  void KickRay();
-  void KickSnapshot();
-  bool DrawKick(int bestX, int bestY);
-
-  // --- music (shell/music.cpp) ---
-  void MusicToggle();
-  void ReportMusicFailure(const std::string& error);
+  Pitch PitchForComputer() { return {match_, picture_, flags_}; }
 
   Host host_;
   bool ended_ = false;
+  MatchState match_;
+  Canvas picture_;
+  FlagPictures flags_;
+  BallMarker marker_;
+  LandingPoints landing_;
+  Opponent opponent_;
+  // Stations the last engine call passed through (a guard against endless loops).
+  int lastCallStations_ = 0;
 };
-
-Color SideColor(std::uint8_t side);
 
 }  // namespace corv

@@ -1,173 +1,164 @@
 #include <cstdlib>
 
-#include "game/game.h"
+#include "opponent/opponent.h"
 
 namespace corv {
 
-// The computer's turn: snapshot, search of every line of up to three steps, choice, play.
-void Game::dfutm54() {
-  ++TurnCount;
-  MoveTally += 1.0;
+namespace {
+
+// Penalties of a line that reaches the left goal line (the computer's own goal) on its first,
+// second or third step. The first is kept as the search has always scored it.
+constexpr std::int32_t kOwnGoalOnStep1 = 373;
+constexpr std::int32_t kOwnGoalOnStep2 = 272;
+constexpr std::int32_t kOwnGoalOnStep3 = 171;
+// Penalties from this value on mean an own goal.
+constexpr std::int32_t kOwnGoalPenalty = 150;
+// The penalty of a line after which the lime side has a safe reply.
+constexpr std::int32_t kUnsafePenalty = 70;
+
+}  // namespace
+
+void Opponent::PlayTurn(Pitch p) {
+  MatchState& m = p.match;
+  ++m.TurnCount;
+  m.MoveTally += 1.0;
   // The turn starts where the ball is, which after an early stop or a free kick is no longer
   // where the last full turn ended.
-  BallX = FromX;
-  BallY = FromY;
+  m.MarkerX = m.FromX;
+  m.MarkerY = m.FromY;
   AnyFirstStep = 0;
   BookCount = 0;
   ThirdStepSeen = 0;
-  TakeSnapshot();
-  ComputerOutcome = 0;
+  TakeSnapshot(p.picture, m.MarkerX, m.MarkerY);
+  m.ComputerOutcome = 0;
   BestScore = -120;
   BestRowSum = 0;
-  BestDir1 = BestDir2 = BestDir3 = 0;
-  OpeningDir1 = OpeningDir2 = OpeningDir3 = OpeningMade = 0;
+  Best = {};
+  Opening = {};
+  OpeningMade = 0;
   FallbackSeen = 0;
-  LastFirstDir1 = LastSecondDir1 = 0;
+  LastFirstDir = LastSecondStepFirstDir = 0;
 
-  SearchLines();
+  SearchLines(m);
 
-  if (OpeningMade == 1) {
-    BestDir1 = OpeningDir1;
-    BestDir2 = OpeningDir2;
-    BestDir3 = OpeningDir3;
-  }
-  if (BestDir1 == 0 && ThirdStepSeen == 1 && FallbackSeen == 1) {
-    BestDir1 = FallbackDir1;
-    BestDir2 = FallbackDir2;
-    BestDir3 = FallbackDir3;
-  }
+  if (OpeningMade == 1) Best = Opening;
+  if (Best[0] == 0 && ThirdStepSeen == 1 && FallbackSeen == 1) Best = Fallback;
   if (AnyFirstStep == 0) return;
-  PlayLine();
+  PlayLine(p);
 }
 
-void Game::ChooseLineUnderTrial() {
-  BestDir1 = Dir1;
-  BestDir2 = Dir2;
-  BestDir3 = Dir3;
+void Opponent::ChooseLineUnderTrial() { Best = {Trial[0].Dir, Trial[1].Dir, Trial[2].Dir}; }
+
+bool Opponent::ReachesLeftGoal(int col) const {
+  return LeftGoalColumn != kNoGoalColumn && col == LeftGoalColumn;
 }
 
-bool Game::ReachesLeftGoal(int col) const {
-  return LeftGoalColumn != 40 && col == LeftGoalColumn;
+// Step `level` (0 to 2) of the line under trial, from window point (col, row): where it leads
+// when the board allows it, otherwise the line stays at (col, row).
+bool Opponent::TryStep(int level, int col, int row, int dir) {
+  TrialStep& s = Trial[level];
+  s.Dir = static_cast<std::uint8_t>(dir);
+  const bool possible = Board.Can(col, row, dir);
+  if (possible) {
+    s.Col = static_cast<std::int8_t>(col + kStepCol[dir]);
+    s.Row = static_cast<std::int8_t>(row + kStepRow[dir]);
+    s.DX = kStepDX[dir];
+    s.DY = kStepDY[dir];
+  } else {
+    s.Col = static_cast<std::int8_t>(col);
+    s.Row = static_cast<std::int8_t>(row);
+  }
+  return possible;
 }
 
 // Tries the lines in search order on the bit board, taking each step and taking it back
-// afterwards; every register is written as the plain search with grid copies writes it.
-void Game::SearchLines() {
+// afterwards; every register is written as a search with whole-grid copies would write it.
+void Opponent::SearchLines(MatchState& m) {
+  TrialStep &s1 = Trial[0], &s2 = Trial[1], &s3 = Trial[2];
   Board.Load(BaseGrid);
   for (int d1 = 1; d1 <= 8; ++d1) {
-    Dir1 = static_cast<std::uint8_t>(d1);
-    ComputerTurnComplete = 1;
-    const bool step1 = Board.Can(8, 8, d1);
+    m.ComputerTurnComplete = 1;
+    const bool step1 = TryStep(0, 8, 8, d1);
     if (step1) {
-      Move1Col = static_cast<std::int8_t>(8 + kStepCol[d1]);
-      Move1Row = static_cast<std::int8_t>(8 + kStepRow[d1]);
-      Move1DX = kStepDX[d1];
-      Move1DY = kStepDY[d1];
       AnyFirstStep = 1;
-      LastFirstDir1 = Dir1;
-    } else {
-      Move1Col = 8;
-      Move1Row = 8;
+      LastFirstDir = s1.Dir;
     }
-    if (ReachesLeftGoal(Move1Col)) {
-      ScorePenalty = 373;
-      ScoreLine();
+    if (ReachesLeftGoal(s1.Col)) {
+      ScorePenalty = kOwnGoalOnStep1;
+      ScoreLine(m);
       continue;
     }
     ScorePenalty = 0;
     if (!step1) continue;
     Board.Take(8, 8, d1);
     for (int d2 = 1; d2 <= 8; ++d2) {
-      Dir2 = static_cast<std::uint8_t>(d2);
-      const bool step2 = Board.Can(Move1Col, Move1Row, d2);
-      if (step2) {
-        Move2Col = static_cast<std::int8_t>(Move1Col + kStepCol[d2]);
-        Move2Row = static_cast<std::int8_t>(Move1Row + kStepRow[d2]);
-        Move2DX = kStepDX[d2];
-        Move2DY = kStepDY[d2];
-        LastSecondDir1 = Dir1;
-      } else {
-        Move2Col = Move1Col;
-        Move2Row = Move1Row;
-      }
-      ScorePenalty = ReachesLeftGoal(Move2Col) ? 272 : 0;
+      const bool step2 = TryStep(1, s1.Col, s1.Row, d2);
+      if (step2) LastSecondStepFirstDir = s1.Dir;
+      ScorePenalty = ReachesLeftGoal(s2.Col) ? kOwnGoalOnStep2 : 0;
       if (!step2) continue;
-      Board.Take(Move1Col, Move1Row, d2);
+      Board.Take(s1.Col, s1.Row, d2);
       for (int d3 = 1; d3 <= 8; ++d3) {
-        Dir3 = static_cast<std::uint8_t>(d3);
-        const bool step3 = Board.Can(Move2Col, Move2Row, d3);
-        if (step3) {
-          Move3Col = static_cast<std::int8_t>(Move2Col + kStepCol[d3]);
-          Move3Row = static_cast<std::int8_t>(Move2Row + kStepRow[d3]);
-          Move3DX = kStepDX[d3];
-          Move3DY = kStepDY[d3];
-          ThirdStepSeen = 1;
-        } else {
-          Move3Col = Move2Col;
-          Move3Row = Move2Row;
-        }
-        if (ScorePenalty != 272) ScorePenalty = ReachesLeftGoal(Move3Col) ? 171 : 0;
-        if (!step3 && ScorePenalty < 150) continue;
-        if (step3) Board.Take(Move2Col, Move2Row, d3);
-        const bool chosen = JudgeLine(step3);
-        if (step3) Board.Undo(Move2Col, Move2Row, d3);
+        const bool step3 = TryStep(2, s2.Col, s2.Row, d3);
+        if (step3) ThirdStepSeen = 1;
+        if (ScorePenalty != kOwnGoalOnStep2) ScorePenalty = ReachesLeftGoal(s3.Col) ? kOwnGoalOnStep3 : 0;
+        if (!step3 && ScorePenalty < kOwnGoalPenalty) continue;
+        if (step3) Board.Take(s2.Col, s2.Row, d3);
+        const bool chosen = JudgeLine(m, step3);
+        if (step3) Board.Undo(s2.Col, s2.Row, d3);
         if (chosen) return;  // the board is reloaded before it is used again
       }
-      Board.Undo(Move1Col, Move1Row, d2);
+      Board.Undo(s1.Col, s1.Row, d2);
     }
     Board.Undo(8, 8, d1);
   }
 }
 
-// The end of one line (steps T5 to T11 of the search): true when it ends the search.
-bool Game::JudgeLine(bool step3) {
-  if (!Board.FreeNeighbour(Move3Col, Move3Row)) {
-    ComputerTurnComplete = 0;
+// The end of one line: true when it ends the search.
+bool Opponent::JudgeLine(MatchState& m, bool step3) {
+  const TrialStep& end = Trial[2];
+  if (!Board.FreeNeighbour(end.Col, end.Row)) {
+    // The line leaves the lime side blocked: the computer will have a free kick.
+    m.ComputerTurnComplete = 0;
     ChooseLineUnderTrial();
     return true;
   }
-  ReplyMinDX = 120;
-  JudgeReplies(Move3Col, Move3Row);
-  if (ReplyHas3 == 0 || ReplyHas2 == 0) {
+  Reply = Board.Reply(end.Col, end.Row, LeftGoalColumn, kReplyStartDX, ReplyStepTests);
+  if (Reply.Has3 == 0 || Reply.Has2 == 0) {
     ChooseLineUnderTrial();
     return true;
   }
-  if (ReplySafe == 0 && MoveTally != 1.0 && ScorePenalty < 150) ScorePenalty = 70;
+  if (Reply.Safe == 0 && m.MoveTally != 1.0 && ScorePenalty < kOwnGoalPenalty) ScorePenalty = kUnsafePenalty;
   if (!step3) return false;
-  if (ReplySafe == 1) {
+  if (Reply.Safe == 1) {
     ++BookCount;
-    if (OpeningRule()) return true;
+    if (OpeningRule(m)) return true;
   }
-  ScoreLine();
+  ScoreLine(m);
   return false;
 }
 
 // In the computer's first turn of a rally the N-th safe line is played, N from the score, so
 // that openings vary from rally to rally.
-bool Game::OpeningRule() {
-  const bool first = TurnCount == 1 && LimeGoals + KickoffGiven == BookCount && LimeGoals < 26;
-  const bool second = TurnCount == 2 && BookCount == AquaGoals + 1 && AquaGoals < 26;
+bool Opponent::OpeningRule(const MatchState& m) {
+  const bool first = m.TurnCount == 1 && m.LimeGoals + m.KickoffGiven == BookCount && m.LimeGoals < 26;
+  const bool second = m.TurnCount == 2 && BookCount == m.AquaGoals + 1 && m.AquaGoals < 26;
   if (!first && !second) return false;
-  OpeningDir1 = Dir1;
-  OpeningDir2 = Dir2;
-  OpeningDir3 = Dir3;
+  Opening = {Trial[0].Dir, Trial[1].Dir, Trial[2].Dir};
   OpeningMade = 1;
   return true;
 }
 
-void Game::ScoreLine() {
-  std::int32_t score = Move1DX + Move2DX + Move3DX - ScorePenalty;
-  if (GameMode == kAdvanced) score += ReplyMinDX;
-  const std::int8_t rowSum = static_cast<std::int8_t>(Move1DY + Move2DY + Move3DY);
+void Opponent::ScoreLine(const MatchState& m) {
+  std::int32_t score = Trial[0].DX + Trial[1].DX + Trial[2].DX - ScorePenalty;
+  if (m.Mode == GameMode::Advanced) score += Reply.MinDX;
+  const std::int8_t rowSum = static_cast<std::int8_t>(Trial[0].DY + Trial[1].DY + Trial[2].DY);
   // Equal scores go to the line that ends nearer the middle row, then to the earlier one.
-  const auto better = [this, score, rowSum](std::int32_t best, std::int8_t bestRow) {
+  const auto better = [&m, score, rowSum](std::int32_t best, std::int8_t bestRow) {
     return score > best ||
-           (score == best && std::abs(FromY + rowSum) < std::abs(FromY + bestRow));
+           (score == best && std::abs(m.FromY + rowSum) < std::abs(m.FromY + bestRow));
   };
   if (FallbackSeen == 0 || better(FallbackScore, FallbackRowSum)) {
-    FallbackDir1 = Dir1;
-    FallbackDir2 = Dir2;
-    FallbackDir3 = Dir3;
+    Fallback = {Trial[0].Dir, Trial[1].Dir, Trial[2].Dir};
     FallbackScore = score;
     FallbackRowSum = rowSum;
     FallbackSeen = 1;
@@ -177,7 +168,7 @@ void Game::ScoreLine() {
   BestScore = score;
   BestRowSum = rowSum;
   // In the computer's very first turn every later scored line replaces the best one.
-  if (MoveTally == 1.0) {
+  if (m.MoveTally == 1.0) {
     BestScore = -430;
     BestRowSum = 0;
   }

@@ -4,17 +4,29 @@
 
 namespace corv {
 
+// What a grid cell holds. Points: free, lime, aqua (or reached by a planned step), border, other.
+// Centres (of the cell right of and below a point): open (black), anything else blocks diagonals.
+// The characters are those of the snapshot's texts; the search board compares them bytewise.
+constexpr char kFreePoint = '8';
+constexpr char kLimePoint = '2';
+constexpr char kAquaPoint = '3';
+constexpr char kBorderPoint = '1';
+constexpr char kOtherPoint = '0';
+constexpr char kOpenCentre = '0';
+constexpr char kCrossedCentre = '3';
+
+// The window column of the left goal line when it is not in the window.
+constexpr std::uint8_t kNoGoalColumn = 40;
+
 // One of the computer's character grids: the 15 x 15 window of lattice points around the ball
 // as the snapshot read it. Rows and columns are numbered 1..15; the ball stands at (8, 8).
-// Points: "8" free, "2" lime, "3" aqua (or reached by a planned step), "1" border, "0" other.
-// Centres (of the cell right of and below a point): "0" black, anything else blocks diagonals.
 struct AiGrid {
   std::array<std::array<char, 15>, 15> Points{};
   std::array<std::array<char, 15>, 15> Centres{};
 
-  // Reads outside the window give "0": such a point is never free.
-  char Point(int row, int col) const { return In(row, col) ? Points[row - 1][col - 1] : '0'; }
-  char Centre(int row, int col) const { return In(row, col) ? Centres[row - 1][col - 1] : '0'; }
+  // Reads outside the window give kOtherPoint: such a point is never free.
+  char Point(int row, int col) const { return In(row, col) ? Points[row - 1][col - 1] : kOtherPoint; }
+  char Centre(int row, int col) const { return In(row, col) ? Centres[row - 1][col - 1] : kOtherPoint; }
   void SetPoint(int row, int col, char c) {
     if (In(row, col)) Points[row - 1][col - 1] = c;
   }
@@ -37,7 +49,7 @@ constexpr std::array<std::int8_t, 9> kStepDY = {0, 0, -16, 16, -16, 16, -16, 16,
 inline bool IsDirection(int dir) { return dir >= 1 && dir <= 8; }
 
 // Tries one lattice step on the grid. When it is possible, marks the reached point (and the
-// crossed cell of a diagonal) "3", moves (col, row) and returns true; otherwise changes nothing.
+// crossed cell of a diagonal) as aqua, moves (col, row) and returns true; otherwise changes nothing.
 bool GridStep(AiGrid& g, int& col, int& row, int dir);
 // Whether at least one of the eight steps is possible from (col, row); marks nothing.
 bool GridFreeNeighbour(const AiGrid& g, int col, int row);

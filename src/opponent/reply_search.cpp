@@ -1,19 +1,10 @@
-#include "game/game.h"
+#include "opponent/opponent.h"
 
 namespace corv {
 
-// Judges the lime side's replies from (Move3Col, Move3Row) on MoveGrid3.
-void Game::dfutm74() {
-  Board.Load(MoveGrid3);
-  JudgeReplies(Move3Col, Move3Row);
-}
-
-void Game::JudgeReplies(int col, int row) {
-  const ReplyOutcome r = Board.Reply(col, row, LeftGoalColumn, ReplyMinDX, ReplyStepTests);
-  ReplyMinDX = r.MinDX;
-  ReplySafe = r.Safe;
-  ReplyHas2 = r.Has2;
-  ReplyHas3 = r.Has3;
+void Opponent::JudgeReplies(const AiGrid& grid, int col, int row) {
+  Board.Load(grid);
+  Reply = Board.Reply(col, row, LeftGoalColumn, kReplyStartDX, ReplyStepTests);
 }
 
 }  // namespace corv

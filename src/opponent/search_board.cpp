@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::uint64_t kHigh = 0x8080808080808080ull;
 constexpr std::uint64_t kBytes = 0x0101010101010101ull;
+// Eight free points, eight open centres.
+constexpr std::uint64_t kFreeBytes = kBytes * static_cast<unsigned char>(kFreePoint);
+constexpr std::uint64_t kOpenBytes = kBytes * static_cast<unsigned char>(kOpenCentre);
 
 // The top bit of each of eight bytes, gathered into eight bits (byte i to bit i).
 std::uint32_t Gather(std::uint64_t highBits) {
@@ -45,7 +48,7 @@ constexpr Spread kSpread;
 // Columns within `reach` of the goal column (none when it is not in the window).
 std::uint32_t GoalColumns(int lgc, int reach) {
   std::uint32_t m = 0;
-  if (lgc == 40) return 0;
+  if (lgc == kNoGoalColumn) return 0;
   for (int c = std::max(0, lgc - reach); c <= std::min(31, lgc + reach); ++c) m |= 1u << c;
   return m;
 }
@@ -62,10 +65,10 @@ void SearchBoard::Load(const AiGrid& g) {
     // Columns 1..8 and 8..15 as two groups of eight characters.
     const auto& p = g.Points[r - 1];
     const auto& q = g.Centres[r - 1];
-    const std::uint32_t free = Gather(ZeroBytes(Bytes8(&p[0]) ^ (kBytes * '8'))) |
-                               Gather(ZeroBytes(Bytes8(&p[7]) ^ (kBytes * '8'))) << 7;
-    const std::uint32_t black = Gather(ZeroBytes(Bytes8(&q[0]) ^ (kBytes * '0'))) |
-                                Gather(ZeroBytes(Bytes8(&q[7]) ^ (kBytes * '0'))) << 7;
+    const std::uint32_t free = Gather(ZeroBytes(Bytes8(&p[0]) ^ kFreeBytes)) |
+                               Gather(ZeroBytes(Bytes8(&p[7]) ^ kFreeBytes)) << 7;
+    const std::uint32_t black = Gather(ZeroBytes(Bytes8(&q[0]) ^ kOpenBytes)) |
+                                Gather(ZeroBytes(Bytes8(&q[7]) ^ kOpenBytes)) << 7;
     Free[r] = free << 1;
     Black[r] = black << 1;
   }
@@ -293,7 +296,7 @@ ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
     low_[r + kPad] = one | four;
     any |= one | four;
   }
-  const bool goal = lgc != 40 && std::abs(col - lgc) <= 3;
+  const bool goal = lgc != kNoGoalColumn && std::abs(col - lgc) <= 3;
   if (any != 0 || goal) {
     if (lgc != lgc_ || !goalColsSet_) {
       lgc_ = lgc;

@@ -112,7 +112,7 @@ struct SearchBoard {
   Rows lowOne_{}, lowFour_{}, low_{}, nearOne_{}, near2_{};
   std::uint32_t firstNear_[5] = {};
   int firstCol_ = 0, firstRow_ = 0;  // the reply's first point
-  int lgc_ = 40;                     // the left goal column of the running search
+  int lgc_ = kNoGoalColumn;  // the left goal column of the running search
   // Columns from which the goal line is within reach of the steps still to come, by depth.
   std::uint32_t goalCols_[4] = {};
   bool goalColsSet_ = false;

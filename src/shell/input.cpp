@@ -1,6 +1,7 @@
 #include <array>
 
 #include "game/game.h"
+#include "shell/menu.h"
 
 namespace corv {
 
@@ -18,123 +19,116 @@ constexpr std::array<KeyEntry, 12> kKeyTable = {{
     {114, kCmdF3}, {77, kCmdMusic},
 }};
 
-struct MenuZone {
-  int x1, x2;  // strict bounds: the white frames lie on them
-  std::uint8_t code;
-  std::uint8_t choice;
-};
-
-constexpr std::array<MenuZone, 3> kMenuZones = {{
-    {65, 215, kCmdF1, 1}, {225, 390, kCmdF2, 2}, {400, 565, kCmdF3, 3}}};
-
-bool IsModeKey(std::uint8_t code) { return code == kCmdF1 || code == kCmdF2 || code == kCmdF3; }
+const MenuFrame* FrameOfKey(std::uint8_t code) {
+  for (const MenuFrame& f : kMenuFrames)
+    if (f.key == code) return &f;
+  return nullptr;
+}
 
 }  // namespace
 
 void Game::OnKey(int key) {
-  if (ended_ || InputBusy == 1) return;
-  InputBusy = 1;
+  MatchState& m = match_;
+  if (ended_ || m.InputBusy == 1) return;
+  m.InputBusy = 1;
   const KeyEntry* entry = nullptr;
   for (const KeyEntry& e : kKeyTable)
     if (e.virtual_key == key) entry = &e;
   if (entry == nullptr) {
-    InputBusy = 0;
+    m.InputBusy = 0;
     return;
   }
-  KeyCode = entry->command;
-  if (KeyCode == kCmdMusic) {
-    MusicToggle();
+  m.KeyCode = entry->command;
+  if (m.KeyCode == kCmdMusic) {
+    ToggleMusic();
     return;
   }
-  if (KeyCode == kCmdEsc) {
-    if (OnTitleScreen == 0) {
-      dd01();
-      OnTitleScreen = 1;
-      InputBusy = 0;
-    } else {
-      ended_ = true;
-    }
+  if (m.KeyCode == kCmdEsc) {
+    if (BackToTitleOrQuit()) m.InputBusy = 0;
     return;
   }
-  if ((OnTitleScreen == 1 && IsModeKey(KeyCode)) || RallyOver == 1) {
-    const std::uint8_t code = KeyCode;
-    KeyCode = 0;
-    if (RallyOver != 1) {
-      GameMode = static_cast<char>(code);
-      MenuChoice = static_cast<std::uint8_t>(code - kCmdF1 + 1);
+  const MenuFrame* frame = FrameOfKey(m.KeyCode);
+  if ((m.OnTitleScreen == 1 && frame != nullptr) || m.RallyOver == 1) {
+    // On the title screen a mode key starts a match; after a goal any game key starts the
+    // next rally of the same match.
+    m.KeyCode = 0;
+    if (m.RallyOver != 1) {
+      m.Mode = frame->mode;
+      m.MenuChoice = frame->choice;
     }
     StartRally();
     return;
   }
-  if (OnTitleScreen == 1) {
-    InputBusy = 0;
+  if (m.OnTitleScreen == 1) {
+    m.InputBusy = 0;
     return;
   }
-  KeyCall = 1;
-  dfutm4();
-  KeyCall = 0;
-  InputBusy = 0;
+  RunTurnEngine({EngineInput::Kind::Key});
+  m.InputBusy = 0;
 }
 
 void Game::OnMouseDown(MouseButton button, int x, int y) {
+  MatchState& m = match_;
   if (ended_ || button == MouseButton::Right) return;  // the right button acts on release
-  ClickX = x;
-  ClickY = y;
   if (x > 642 || y > 482) return;
-  if (InputBusy == 1) return;
-  InputBusy = 1;
-  if (OnTitleScreen == 1 || RallyOver == 1) {
-    if (RallyOver != 1) {
-      KeyCode = 0;
-      for (const MenuZone& z : kMenuZones) {
-        if (KeyCode == 0 && x > z.x1 && x < z.x2 && y > 195 && y < 295) {
-          KeyCode = z.code;
-          GameMode = static_cast<char>(z.code);
-          MenuChoice = z.choice;
+  if (m.InputBusy == 1) return;
+  m.InputBusy = 1;
+  if (m.OnTitleScreen == 1 || m.RallyOver == 1) {
+    if (m.RallyOver != 1) {
+      m.KeyCode = 0;
+      for (const MenuFrame& f : kMenuFrames) {
+        if (m.KeyCode == 0 && x > f.left && x < f.right && y > kMenuTop && y < kMenuBottom) {
+          m.KeyCode = f.key;
+          m.Mode = f.mode;
+          m.MenuChoice = f.choice;
         }
       }
-      if (KeyCode == 0) {
-        InputBusy = 0;
+      if (m.KeyCode == 0) {
+        m.InputBusy = 0;
         return;
       }
     }
-    KeyCode = 0;
+    m.KeyCode = 0;
     StartRally();
     return;
   }
-  MouseCall = 1;
-  dfutm4();
-  MouseCall = 0;
-  InputBusy = 0;
+  RunTurnEngine({EngineInput::Kind::Click, x, y});
+  m.InputBusy = 0;
 }
 
 void Game::OnMouseUp(MouseButton button, int, int) {
   if (ended_ || button != MouseButton::Right) return;
-  if (OnTitleScreen == 0) {
-    dd01();
-    OnTitleScreen = 1;
-  } else {
-    ended_ = true;
+  BackToTitleOrQuit();
+}
+
+// Esc and the right button: from a match back to the title screen (the match ends), from the
+// title screen out of the game. True when the title screen is up.
+bool Game::BackToTitleOrQuit() {
+  if (match_.OnTitleScreen == 0) {
+    ShowTitleScreen();
+    match_.OnTitleScreen = 1;
+    return true;
   }
+  ended_ = true;
+  return false;
 }
 
 void Game::StartRally() {
+  MatchState& m = match_;
   // The outline of this fill takes whatever pen is current; the field covers it completely.
-  picture.BrushColor = clBlack;
-  picture.Rectangle(0, 0, 641, 481);
-  dd02();
-  if (MatchStarted == 0 || RallyOver != 1) dd04();
-  dd05();
-  MouseCall = 0;
-  KeyCall = 0;
-  dfutm4();
-  OnTitleScreen = 0;
-  SetPenAndBrush(Side == kAqua ? clAqua : clLime);
+  picture_.BrushColor = clBlack;
+  picture_.Rectangle(0, 0, 641, 481);
+  DrawEmptyField(picture_);
+  if (m.MatchStarted == 0 || m.RallyOver != 1) ResetMatch();
+  ResetRally();
+  RunTurnEngine({});
+  m.OnTitleScreen = 0;
+  SetPenAndBrush(picture_, SideColor(m.Side));
   // The kickoff spot marks the centre point as used and covers the marker area there.
-  picture.Ellipse(316, 220, 324, 228);
-  Marker(0);
-  Marker(3);
-  InputBusy = 0;
+  picture_.Ellipse(316, 220, 324, 228);
+  SaveUnderMarker();
+  DrawMarker();
+  m.InputBusy = 0;
 }
 
 }  // namespace corv

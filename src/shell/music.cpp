@@ -1,8 +1,7 @@
-#include <filesystem>
 #include <string>
 
-#include "platform/music_player.h"
 #include "game/game.h"
+#include "platform/music_player.h"
 
 namespace corv {
 
@@ -14,15 +13,18 @@ constexpr const char* kMusicFile = "corvanti.mid";
 
 // On failure the music ends up off, with one message, instead of leaving the toggle half done:
 // keys and clicks must keep working, and a later M simply tries again.
-void Game::dfutm94() {
-  MusicArmed = 0;
+void Game::StartMusic() {
+  match_.MusicArmed = 0;
   std::string error;
   MusicPlayer* player = host_.Music;
   if (player == nullptr) {
     error = "no music player is available";
   } else {
-    // Path rules of the platform: a start directory at the root gives no doubled separator.
-    player->SetFileName((std::filesystem::path(StartDir) / kMusicFile).string());
+    // The tune is looked up where the pictures are; a missing one is reported as missing from
+    // the start directory.
+    std::string path;
+    FindDataFile(kMusicFile, path);
+    player->SetFileName(path);
     if (player->Open(error) && player->Play(error)) return;
     player->Close();
   }
@@ -30,35 +32,38 @@ void Game::dfutm94() {
 }
 
 void Game::OnMusicEnded() {
-  if (MusicArmed == 1 && MusicOff == 0) {
-    dfutm94();
-    if (MusicOff == 1) return;  // the restart failed: the music stays off
+  MatchState& m = match_;
+  if (m.MusicArmed == 1 && m.MusicOff == 0) {
+    StartMusic();
+    if (m.MusicOff == 1) return;  // the restart failed: the music stays off
   }
-  MusicArmed = 1;
+  m.MusicArmed = 1;
 }
 
-void Game::MusicToggle() {
-  KeyCode = 0;
-  MusicOff = MusicOff == 1 ? 0 : 1;
-  if (MusicOff == 1) {
-    MusicArmed = 0;
+void Game::ToggleMusic() {
+  MatchState& m = match_;
+  m.KeyCode = 0;
+  m.MusicOff = m.MusicOff == 1 ? 0 : 1;
+  if (m.MusicOff == 1) {
+    m.MusicArmed = 0;
     if (host_.Music != nullptr) host_.Music->Close();
-    InputBusy = 0;
+    m.InputBusy = 0;
     return;
   }
-  dfutm94();
-  InputBusy = 0;
-  if (MusicOff == 1) return;  // the start failed
-  MusicArmed = 1;
+  StartMusic();
+  m.InputBusy = 0;
+  if (m.MusicOff == 1) return;  // the start failed
+  m.MusicArmed = 1;
 }
 
 // A failed start counts as switching the music off: the same state as after M while playing
 // (armed 0), so nothing restarts it until M is pressed again.
 void Game::ReportMusicFailure(const std::string& error) {
   if (host_.ShowError) host_.ShowError("Cannot play the music: " + error + ".");
-  MusicOff = 1;
-  MusicArmed = 0;
-  InputBusy = 0;
+  MatchState& m = match_;
+  m.MusicOff = 1;
+  m.MusicArmed = 0;
+  m.InputBusy = 0;
 }
 
 }  // namespace corv

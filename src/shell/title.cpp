@@ -1,11 +1,13 @@
 #include <string>
 
 #include "game/game.h"
+#include "shell/menu.h"
+#include "shell/score.h"
 
 namespace corv {
 
-void Game::dd01() {
-  Canvas& c = picture;
+void Game::ShowTitleScreen() {
+  Canvas& c = picture_;
   c.PenColor = clBlack;
   c.BrushColor = clBlack;
   c.Rectangle(0, 0, 641, 481);
@@ -24,27 +26,21 @@ void Game::dd01() {
   c.TextOut(60, 435, "Made by the Corvanta team, 2026");
   c.FontSize = 54;
   c.FontColor = clFuchsia;
-  LimeScoreText = std::to_string(LimeGoals);
-  AquaScoreText = std::to_string(AquaGoals);
-  // The aqua side's goals stand left of the colon.
-  c.TextOut(488, 75, AquaScoreText + ":" + LimeScoreText);
-  c.Draw(166, 218, PlainFlagBmp);
-  c.Draw(341, 218, PlainFlagBmp);
-  c.Draw(513, 218, PlainFlagBmp);
-  if (MenuChoice == 1) c.Draw(166, 218, ChosenBmp);
-  if (MenuChoice == 2) c.Draw(341, 218, ChosenBmp);
-  if (MenuChoice == 3) c.Draw(513, 218, ChosenBmp);
-  MatchStarted = 0;
-  OnTitleScreen = 1;
-  RallyOver = 0;
-  // The frames lie exactly on the strict bounds of the menu click zones.
+  c.TextOut(488, 75, ScoreText(match_));
+  // The mode marks sit in the frames; the chosen mode's is gold.
+  constexpr int kMarkX[3] = {166, 341, 513};
+  for (int x : kMarkX) c.Draw(x, 218, flags_.Plain);
+  if (match_.MenuChoice >= 1 && match_.MenuChoice <= 3) c.Draw(kMarkX[match_.MenuChoice - 1], 218, flags_.Chosen);
+  match_.MatchStarted = 0;
+  match_.OnTitleScreen = 1;
+  match_.RallyOver = 0;
   c.PenColor = clWhite;
-  for (const auto& [x1, x2] : {std::pair{65, 215}, std::pair{225, 390}, std::pair{400, 565}}) {
-    c.MoveTo(x1, 195);
-    c.LineTo(x2, 195);
-    c.LineTo(x2, 295);
-    c.LineTo(x1, 295);
-    c.LineTo(x1, 195);
+  for (const MenuFrame& f : kMenuFrames) {
+    c.MoveTo(f.left, kMenuTop);
+    c.LineTo(f.right, kMenuTop);
+    c.LineTo(f.right, kMenuBottom);
+    c.LineTo(f.left, kMenuBottom);
+    c.LineTo(f.left, kMenuTop);
   }
 }
 

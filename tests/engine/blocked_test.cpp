@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board_helpers.h"
+#include "shell/score.h"
 
 namespace corv {
 namespace {
@@ -43,11 +44,11 @@ TEST(BlockedBall, NeighbourProbes) {
     TestGame g;
     StepIntoPocket(g, p);
     Game& f = *g;
-    EXPECT_EQ(f.StepsInTurn, 1) << p.name;
-    EXPECT_EQ(f.BallFree, p.expect_free ? 1 : 0) << p.name;
-    EXPECT_EQ(f.FreeKickActive, p.expect_free ? 0 : 1) << p.name;
-    EXPECT_EQ(f.FromX, p.tx) << p.name;
-    EXPECT_EQ(f.ResumeLabel, Label::Zero) << p.name;
+    EXPECT_EQ(Match(f).StepsInTurn, 1) << p.name;
+    EXPECT_EQ(Match(f).BallFree, p.expect_free ? 1 : 0) << p.name;
+    EXPECT_EQ(Match(f).FreeKickActive, p.expect_free ? 0 : 1) << p.name;
+    EXPECT_EQ(Match(f).FromX, p.tx) << p.name;
+    EXPECT_EQ(Match(f).Resume, ResumePoint::Input) << p.name;
     EXPECT_EQ(CountColour(f, clFuchsia) > 0, !p.expect_free) << p.name;
   }
 }
@@ -56,39 +57,37 @@ TEST(FreeKick, OfferedToTheOtherSideTakenAndTheStuckSideMovesNext) {
   TestGame g;
   StepIntoPocket(g, {"", 0, 0, 16, 0, {}, false, false});
   Game& f = *g;
-  ASSERT_EQ(f.FreeKickActive, 1);
+  ASSERT_EQ(Match(f).FreeKickActive, 1);
   // The kicker (aqua) is shown in the corners.
-  EXPECT_EQ(g.Px(3 + 6, 3 + 3), f.AquaFlagBmp.At(6, 3));
+  EXPECT_EQ(g.Px(3 + 6, 3 + 3), FlagsOf(f).Aqua.At(6, 3));
   // Ray 2 (up) flies six points: landing mark at (16, -96).
-  EXPECT_EQ(f.RayEndX[2], 16);
-  EXPECT_EQ(f.RayEndY[2], -96);
+  EXPECT_EQ(Landing(f).EndX(2), 16);
+  EXPECT_EQ(Landing(f).EndY(2), -96);
   EXPECT_EQ(g.Px(SX(16), SY(-96)), clFuchsia);
   // Arrows to the mark, then Enter: the kick.
   g.Run("key Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Enter");
-  EXPECT_EQ(f.BallX, 16);
-  EXPECT_EQ(f.BallY, -96);
-  EXPECT_EQ(f.FromY, -96);
-  EXPECT_EQ(f.TurnStartY, -96);
-  EXPECT_EQ(f.Side, kLime);  // the side that was stuck moves next
-  EXPECT_EQ(f.StepsInTurn, 0);
-  EXPECT_EQ(f.FreeKickActive, 0);
-  EXPECT_EQ(f.BallFree, 1);
+  EXPECT_EQ(Match(f).MarkerX, 16);
+  EXPECT_EQ(Match(f).MarkerY, -96);
+  EXPECT_EQ(Match(f).FromY, -96);
+  EXPECT_EQ(Match(f).TurnStartY, -96);
+  EXPECT_EQ(Match(f).Side, kLime);  // the side that was stuck moves next
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
+  EXPECT_EQ(Match(f).FreeKickActive, 0);
+  EXPECT_EQ(Match(f).BallFree, 1);
   EXPECT_EQ(CountColour(f, clFuchsia), 0);
   EXPECT_EQ(g.Px(SX(16), SY(-56)), clAqua);       // the kick's line over the field
   EXPECT_EQ(g.Px(SX(16) - 1, SY(-96)), clAqua);   // landing point painted in the kicker's colour
-  EXPECT_EQ(f.ResumeLabel, Label::Zero);
+  EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
 }
 
 TEST(FreeKick, DiagonalKickPaintsItsOrigin) {
   TestGame g;
   StepIntoPocket(g, {"", 0, 0, 16, 0, {}, false, false});
   Game& f = *g;
-  ASSERT_EQ(f.RayEndX[3], 112);
-  ASSERT_EQ(f.RayEndY[3], -96);
+  ASSERT_EQ(Landing(f).EndX(3), 112);
+  ASSERT_EQ(Landing(f).EndY(3), -96);
   g.Run(ClickAt(112, -96));
-  EXPECT_EQ(f.BallX, 112);
-  EXPECT_EQ(f.LineDX, -1);
-  EXPECT_EQ(f.LineDY, 1);
+  EXPECT_EQ(Match(f).MarkerX, 112);
   // The lines run one pixel past the origin, so its whole block (lime before) turns aqua.
   for (auto [x, y] : {std::pair{335, 223}, {336, 223}, {335, 224}, {336, 224}})
     EXPECT_EQ(g.Px(x, y), clAqua) << x << "," << y;
@@ -100,16 +99,16 @@ TEST(FreeKick, LandingOnTheGoalLineScores) {
   TestGame g;
   StepIntoPocket(g, {"", 256, 0, 272, 0, {}, false, false});
   Game& f = *g;
-  ASSERT_EQ(f.RayEndX[4], 320);  // the right ray enters the open mouth
+  ASSERT_EQ(Landing(f).EndX(4), 320);  // the right ray enters the open mouth
   g.Run(ClickAt(320, 0));
-  EXPECT_EQ(f.AquaGoals, 1);
-  EXPECT_EQ(f.LimeGoals, 0);
-  EXPECT_EQ(f.RallyOver, 1);
-  EXPECT_EQ(f.NextKickoff, 2);
-  EXPECT_EQ(f.FreeKickActive, 1);  // the scorer's pictures stay up with the score
+  EXPECT_EQ(Match(f).AquaGoals, 1);
+  EXPECT_EQ(Match(f).LimeGoals, 0);
+  EXPECT_EQ(Match(f).RallyOver, 1);
+  EXPECT_EQ(Match(f).NextKickoff, 2);
+  EXPECT_EQ(Match(f).FreeKickActive, 1);  // the scorer's pictures stay up with the score
   EXPECT_GT(CountColour(f, clFuchsia), 0);
-  EXPECT_EQ(f.ResumeLabel, Label::Zero);
-  EXPECT_EQ(f.AquaScoreText + ":" + f.LimeScoreText, "1:0");
+  EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
+  EXPECT_EQ(ScoreText(Match(f)), "1:0");
 }
 
 // The stuck side may still step diagonally across a line; the offered kick then lapses and its
@@ -118,13 +117,13 @@ TEST(FreeKick, AStepInsteadOfTheKickTakesTheMarksAway) {
   TestGame g;
   StepIntoPocket(g, {"", 0, 0, 16, 0, {{16, -16}}, true, false});
   Game& f = *g;
-  ASSERT_EQ(f.FreeKickActive, 1);
+  ASSERT_EQ(Match(f).FreeKickActive, 1);
   const int fuchsia_on_field = CountColour(f, clFuchsia);
   ASSERT_GT(fuchsia_on_field, 0);
   g.Run(ClickAt(32, -16));  // the lime side steps across the crossed cell
-  EXPECT_EQ(f.StepsInTurn, 2);
+  EXPECT_EQ(Match(f).StepsInTurn, 2);
   EXPECT_EQ(CountColour(f, clFuchsia), 0);
-  EXPECT_EQ(f.FreeKickActive, 0);
+  EXPECT_EQ(Match(f).FreeKickActive, 0);
   EXPECT_EQ(g.Px(SX(112), SY(0)), clSilver);  // where the right ray's mark was
 }
 
@@ -134,36 +133,36 @@ TEST(Goals, EachGoalLineCountsForItsAttackerAndTheScoreCarriesOver) {
   Game& f = *g;
   MoveBallTo(f, 304, 0);
   g.Run(ClickAt(320, 0));  // lime into its own goal: a goal for aqua
-  EXPECT_EQ(f.AquaGoals, 1);
-  EXPECT_EQ(f.RallyOver, 1);
-  EXPECT_EQ(f.NextKickoff, 2);
-  EXPECT_EQ(f.Side, kLime);
+  EXPECT_EQ(Match(f).AquaGoals, 1);
+  EXPECT_EQ(Match(f).RallyOver, 1);
+  EXPECT_EQ(Match(f).NextKickoff, 2);
+  EXPECT_EQ(Match(f).Side, kLime);
   g.Run("key Enter");  // any key starts the next rally, score kept
-  EXPECT_EQ(f.RallyOver, 0);
-  EXPECT_EQ(f.AquaGoals, 1);
-  EXPECT_EQ(f.Side, kLime);
-  EXPECT_EQ(f.BallX, 0);
+  EXPECT_EQ(Match(f).RallyOver, 0);
+  EXPECT_EQ(Match(f).AquaGoals, 1);
+  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).MarkerX, 0);
   MoveBallTo(f, -304, 16);
   g.Run(ClickAt(-320, 16));
-  EXPECT_EQ(f.LimeGoals, 1);
-  EXPECT_EQ(f.NextKickoff, 1);
-  EXPECT_EQ(f.AquaScoreText + ":" + f.LimeScoreText, "1:1");
+  EXPECT_EQ(Match(f).LimeGoals, 1);
+  EXPECT_EQ(Match(f).NextKickoff, 1);
+  EXPECT_EQ(ScoreText(Match(f)), "1:1");
   g.Run("down left 5 5");  // a click anywhere starts the next rally; aqua kicks off
-  EXPECT_EQ(f.Side, kAqua);
+  EXPECT_EQ(Match(f).Side, kAqua);
   EXPECT_EQ(g.Px(320, 224), clAqua);
-  EXPECT_EQ(f.LimeGoals, 1);
+  EXPECT_EQ(Match(f).LimeGoals, 1);
   g.Run("key F3");  // F3 after a goal keeps the mode
-  EXPECT_EQ(f.GameMode, kTwoPlayer);
+  EXPECT_EQ(Match(f).Mode, GameMode::TwoPlayer);
 }
 
 TEST(Goals, CountsWrapAtByteSize) {
   TestGame g;
   g.Run("key F2");
   Game& f = *g;
-  f.AquaGoals = 255;
+  Match(f).AquaGoals = 255;
   MoveBallTo(f, 304, 0);
   g.Run(ClickAt(320, 0));
-  EXPECT_EQ(f.AquaGoals, 0);
+  EXPECT_EQ(Match(f).AquaGoals, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "parts.h"
 #include "game_fixture.h"
 #include "random_input.h"
 
@@ -27,20 +28,18 @@ TEST(Soak, TwoPlayerGamesStayConsistent) {
       ApplyEvent(*g, ev);
       const Game& f = *g;
       ASSERT_FALSE(f.Ended());
-      ASSERT_TRUE(f.ResumeLabel == Label::Zero || f.ResumeLabel == Label::Corb1)
-          << "seed " << seed << " input " << i << ": " << LabelText(f.ResumeLabel);
-      ASSERT_EQ(f.InputBusy, 0);
-      ASSERT_EQ(f.KeyCall, 0);
-      ASSERT_EQ(f.MouseCall, 0);
-      ASSERT_TRUE(f.Side == kLime || f.Side == kAqua);
+      ASSERT_TRUE(Match(f).Resume == ResumePoint::Input || Match(f).Resume == ResumePoint::ComputerTurnDone)
+          << "seed " << seed << " input " << i << ": " << ResumePointName(Match(f).Resume);
+      ASSERT_EQ(Match(f).InputBusy, 0);
+      ASSERT_TRUE(Match(f).Side == kLime || Match(f).Side == kAqua);
       // A computer goal on its third step ends the rally before the turn's count is reset.
-      ASSERT_TRUE(f.StepsInTurn >= 0 && f.StepsInTurn <= (f.RallyOver == 1 ? 3 : 2));
-      ASSERT_TRUE(f.FromX >= -320 && f.FromX <= 320 && f.FromY >= -224 && f.FromY <= 256)
+      ASSERT_TRUE(Match(f).StepsInTurn >= 0 && Match(f).StepsInTurn <= (Match(f).RallyOver == 1 ? 3 : 2));
+      ASSERT_TRUE(Match(f).FromX >= -320 && Match(f).FromX <= 320 && Match(f).FromY >= -224 && Match(f).FromY <= 256)
           << "seed " << seed << " input " << i;
-      ASSERT_EQ(f.FromX % 16, 0);
-      ASSERT_EQ(f.FromY % 16, 0);
-      max_stations = std::max(max_stations, f.LastCallStations);
-      ASSERT_LT(f.LastCallStations, Game::kMaxStationsPerCall);
+      ASSERT_EQ(Match(f).FromX % 16, 0);
+      ASSERT_EQ(Match(f).FromY % 16, 0);
+      max_stations = std::max(max_stations, GameTestAccess::LastCallStations(G(f)));
+      ASSERT_LT(GameTestAccess::LastCallStations(G(f)), Game::kMaxStationsPerCall);
     }
     // Esc twice always ends the game, from wherever it stands.
     g.Run("key Esc\nkey Esc");

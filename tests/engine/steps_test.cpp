@@ -11,12 +11,12 @@ TEST(Steps, LegalStepDrawsATwoPixelBandInTheMoversColour) {
   TestGame g;
   g.Run("key F2\nkey Right\nkey Enter");
   Game& f = *g;
-  EXPECT_EQ(f.StepsInTurn, 1);
-  EXPECT_EQ(f.MatchStarted, 1);
-  EXPECT_EQ(f.FromX, 16);
-  EXPECT_EQ(f.Side, kLime);
-  EXPECT_EQ(f.BlockTestDue, 0);
-  EXPECT_EQ(f.ResumeLabel, Label::Zero);
+  EXPECT_EQ(Match(f).StepsInTurn, 1);
+  EXPECT_EQ(Match(f).MatchStarted, 1);
+  EXPECT_EQ(Match(f).FromX, 16);
+  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).BlockTestDue, 0);
+  EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
   for (int x = 321; x <= 332; ++x) {
     EXPECT_EQ(g.Px(x, 223), clLime) << x;
     EXPECT_EQ(g.Px(x, 224), clLime) << x;
@@ -43,7 +43,7 @@ TEST(Steps, EveryDirectionPaintsItsBandAndTheNewPoint) {
   for (const Shape& s : shapes) {
     TestGame g;
     g.Run("key F2\n" + ClickAt(s.bx, s.by));
-    EXPECT_EQ(g->StepsInTurn, 1) << s.bx << "," << s.by;
+    EXPECT_EQ(Match(g).StepsInTurn, 1) << s.bx << "," << s.by;
     EXPECT_EQ(g.Px(s.px1, s.py1), clLime) << s.bx << "," << s.by;
     EXPECT_EQ(g.Px(s.px2, s.py2), clLime) << s.bx << "," << s.by;
     EXPECT_EQ(g.Px(SX(s.bx) - 1, SY(s.by)), clLime) << s.bx << "," << s.by;
@@ -69,10 +69,10 @@ TEST(Steps, RefusedConfirmsChangeNothingButTheMarker) {
     g.Run("key F2");
     g.Run(c.moves);
     Game& f = *g;
-    EXPECT_EQ(f.StepsInTurn, c.steps) << c.name;
-    EXPECT_EQ(f.ResumeLabel, Label::Zero) << c.name;
-    EXPECT_EQ(f.InputBusy, 0) << c.name;
-    EXPECT_EQ(g.Px(SX(f.BallX) - 2, SY(f.BallY)), clRed) << c.name;  // marker at the cursor
+    EXPECT_EQ(Match(f).StepsInTurn, c.steps) << c.name;
+    EXPECT_EQ(Match(f).Resume, ResumePoint::Input) << c.name;
+    EXPECT_EQ(Match(f).InputBusy, 0) << c.name;
+    EXPECT_EQ(g.Px(SX(Match(f).MarkerX) - 2, SY(Match(f).MarkerY)), clRed) << c.name;  // marker at the cursor
   }
 }
 
@@ -82,21 +82,21 @@ TEST(Steps, GoalPostPointIsRefused) {
   Game& f = *g;
   MoveBallTo(f, -304, -48);  // next to the upper post of the left goal
   g.Run(ClickAt(-320, -48));
-  EXPECT_EQ(f.StepsInTurn, 0);
-  EXPECT_EQ(f.LimeGoals, 0);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
+  EXPECT_EQ(Match(f).LimeGoals, 0);
   g.Run(ClickAt(-320, -32));  // the first open point of the mouth scores
-  EXPECT_EQ(f.LimeGoals, 1);
+  EXPECT_EQ(Match(f).LimeGoals, 1);
 }
 
 TEST(Steps, ConfirmGateKeepsThePersonOffTheComputersSide) {
   TestGame g;
   g.Run("key F1");
   Game& f = *g;
-  f.Side = kAqua;
-  f.BallFree = 0;  // so that a click is not turned into Space
+  Match(f).Side = kAqua;
+  Match(f).BallFree = 0;  // so that a click is not turned into Space
   const int aqua_before = CountColour(f, clAqua);
   g.Run("key Right\nkey Enter\n" + ClickAt(16, 16));
-  EXPECT_EQ(f.StepsInTurn, 0);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
   EXPECT_EQ(CountColour(f, clAqua), aqua_before);
 }
 
@@ -104,15 +104,15 @@ TEST(Steps, ThirdStepDrawsTheTurnMarkAndChangesSide) {
   TestGame g;
   g.Run("key F2\nkey Right\nkey Enter\nkey Right\nkey Enter\nkey Right\nkey Enter");
   Game& f = *g;
-  EXPECT_EQ(f.Side, kAqua);
-  EXPECT_EQ(f.StepsInTurn, 0);
-  EXPECT_EQ(f.TurnCount, 1);
-  EXPECT_EQ(f.TurnStartX, 48);
-  EXPECT_EQ(f.TurnStartY, 0);
+  EXPECT_EQ(Match(f).Side, kAqua);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
+  EXPECT_EQ(Match(f).TurnCount, 1);
+  EXPECT_EQ(Match(f).TurnStartX, 48);
+  EXPECT_EQ(Match(f).TurnStartY, 0);
   g.Run("key Up\nkey Up");  // move the marker off the mark
   EXPECT_EQ(g.Px(SX(48) + 2, SY(0) - 2), clLime);  // ring of the turn mark
-  EXPECT_EQ(g.Px(3 + 6, 3 + 3), f.AquaFlagBmp.At(6, 3));  // aqua to move: left corners
-  EXPECT_EQ(g.Px(626 + 6, 3 + 3), f.PlainFlagBmp.At(6, 3));
+  EXPECT_EQ(g.Px(3 + 6, 3 + 3), FlagsOf(f).Aqua.At(6, 3));  // aqua to move: left corners
+  EXPECT_EQ(g.Px(626 + 6, 3 + 3), FlagsOf(f).Plain.At(6, 3));
   // Aqua's steps are drawn in aqua.
   g.Run("key Down\nkey Down\nkey Down\nkey Enter");
   EXPECT_EQ(g.Px(SX(48), SY(8)), clAqua);
@@ -123,15 +123,15 @@ TEST(Steps, CursorStopsAtTheEdges) {
   g.Run("key F2");
   Game& f = *g;
   for (int i = 0; i < 20; ++i) g.Run("key Up");
-  EXPECT_EQ(f.BallY, -224);
+  EXPECT_EQ(Match(f).MarkerY, -224);
   for (int i = 0; i < 40; ++i) g.Run("key Down");
-  EXPECT_EQ(f.BallY, 256);
+  EXPECT_EQ(Match(f).MarkerY, 256);
   for (int i = 0; i < 30; ++i) g.Run("key Left");
-  EXPECT_EQ(f.BallX, -320);
+  EXPECT_EQ(Match(f).MarkerX, -320);
   for (int i = 0; i < 50; ++i) g.Run("key Right");
-  EXPECT_EQ(f.BallX, 320);
-  EXPECT_EQ(f.FromX, 0);
-  EXPECT_EQ(f.StepsInTurn, 0);
+  EXPECT_EQ(Match(f).MarkerX, 320);
+  EXPECT_EQ(Match(f).FromX, 0);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
 }
 
 TEST(Steps, ClicksSnapToTheNearestLatticePoint) {
@@ -144,8 +144,8 @@ TEST(Steps, ClicksSnapToTheNearestLatticePoint) {
   for (const Case& c : cases) {
     TestGame g;
     g.Run("key F2\ndown left " + std::to_string(c.x) + " " + std::to_string(c.y));
-    EXPECT_EQ(g->BallX, c.bx) << c.x << "," << c.y;
-    EXPECT_EQ(g->BallY, c.by) << c.x << "," << c.y;
+    EXPECT_EQ(Match(g).MarkerX, c.bx) << c.x << "," << c.y;
+    EXPECT_EQ(Match(g).MarkerY, c.by) << c.x << "," << c.y;
   }
 }
 
@@ -153,16 +153,16 @@ TEST(Steps, SpaceGivesTheFirstKickoffToAquaInTwoPlayerMode) {
   TestGame g;
   g.Run("key F2\nkey Space");
   Game& f = *g;
-  EXPECT_EQ(f.Side, kAqua);
-  EXPECT_EQ(f.MatchStarted, 1);
-  EXPECT_EQ(f.KickoffGiven, 1);
-  EXPECT_EQ(f.TurnCount, 1);
+  EXPECT_EQ(Match(f).Side, kAqua);
+  EXPECT_EQ(Match(f).MatchStarted, 1);
+  EXPECT_EQ(Match(f).KickoffGiven, 1);
+  EXPECT_EQ(Match(f).TurnCount, 1);
   EXPECT_EQ(g.Px(318, 224), clRed);
-  const auto h = f.picture.Hash();
+  const auto h = Pic(f).Hash();
   g.Run("key Space");  // only once per match
-  EXPECT_EQ(f.picture.Hash(), h);
+  EXPECT_EQ(Pic(f).Hash(), h);
   g.Run("key Down\nkey Enter");
-  EXPECT_EQ(f.StepsInTurn, 1);
+  EXPECT_EQ(Match(f).StepsInTurn, 1);
   EXPECT_EQ(g.Px(SX(0), SY(8)), clAqua);
   EXPECT_EQ(g.Px(322, 224), clAqua);  // aqua turn mark over the lime kickoff spot
   EXPECT_EQ(g.Px(323, 224), clLime);
@@ -171,11 +171,11 @@ TEST(Steps, SpaceGivesTheFirstKickoffToAquaInTwoPlayerMode) {
 TEST(Steps, KeysWithoutMeaningOnlyRedrawTheMarker) {
   TestGame g;
   g.Run("key F2\nkey Right\nkey Enter");
-  const auto h = g->picture.Hash();
+  const auto h = Pic(g).Hash();
   g.Run("key S\nkey F1\nkey F3\nkey Space");
-  EXPECT_EQ(g->picture.Hash(), h);
-  EXPECT_EQ(g->StepsInTurn, 1);
-  EXPECT_EQ(g->ResumeLabel, Label::Zero);
+  EXPECT_EQ(Pic(g).Hash(), h);
+  EXPECT_EQ(Match(g).StepsInTurn, 1);
+  EXPECT_EQ(Match(g).Resume, ResumePoint::Input);
 }
 
 // After a line drawn towards it, the ball's own point can still read free; a confirm there is
@@ -185,14 +185,14 @@ TEST(Steps, ConfirmOnTheBallsOwnSilverPointIsRefused) {
   g.Run("key F2");
   Game& f = *g;
   MoveBallTo(f, 64, 64);  // an untouched point: the ball "stands" on silver
-  const auto h = f.picture.Hash();
+  const auto h = Pic(f).Hash();
   g.Run("key Enter");
-  EXPECT_EQ(f.StepsInTurn, 0);
-  EXPECT_EQ(f.BlockTestDue, 0);
-  EXPECT_EQ(f.ResumeLabel, Label::Zero);
-  EXPECT_EQ(f.picture.Hash(), h);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
+  EXPECT_EQ(Match(f).BlockTestDue, 0);
+  EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
+  EXPECT_EQ(Pic(f).Hash(), h);
   g.Run(ClickAt(64, 64));
-  EXPECT_EQ(f.StepsInTurn, 0);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
 }
 
 }  // namespace

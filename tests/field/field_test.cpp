@@ -15,9 +15,9 @@ struct KeyPixel {
 
 TEST(Field, EmptyFieldKeyPixels) {
   TestGame g;
-  g->picture.BrushColor = clBlack;
-  g->picture.Rectangle(0, 0, 641, 481);
-  g->dd02();
+  Pic(g).BrushColor = clBlack;
+  Pic(g).Rectangle(0, 0, 641, 481);
+  DrawEmptyField(Pic(g));
   const KeyPixel cases[] = {
       {320, 224, clSilver, true}, {319, 223, clSilver, true}, {0, 224, clSilver, true},
       {640, 224, clSilver, true}, {0, 100, clBlue, true},     {640, 100, clBlue, true},
@@ -37,8 +37,8 @@ TEST(Field, EmptyFieldKeyPixels) {
   }
   EXPECT_EQ(g.Px(-1, 224), clInvalid);
   EXPECT_EQ(g.Px(641, 224), clInvalid);
-  EXPECT_EQ(g->picture.PenColor, clSilver);
-  EXPECT_EQ(g->picture.BrushColor, clBlue);
+  EXPECT_EQ(Pic(g).PenColor, clSilver);
+  EXPECT_EQ(Pic(g).BrushColor, clBlue);
 }
 
 class Marker : public ::testing::TestWithParam<std::pair<int, int>> {};
@@ -49,19 +49,16 @@ TEST_P(Marker, SaveDrawRestoreIsExact) {
   TestGame g;
   g.Run("key F2");
   Game& f = *g;
-  f.MarkerOp = 1;  // take the rally's marker away first
-  f.dfutm84();
-  const auto clean = f.picture.Hash();
-  f.BallX = GetParam().first;
-  f.BallY = GetParam().second;
-  const int px = 320 + f.BallX, py = 224 + f.BallY;
+  GameTestAccess::RestoreUnderMarker(f);  // take the rally's marker away first
+  const auto clean = Pic(f).Hash();
+  Match(f).MarkerX = GetParam().first;
+  Match(f).MarkerY = GetParam().second;
+  const int px = 320 + Match(f).MarkerX, py = 224 + Match(f).MarkerY;
   const Color lower_left = g.Px(px - 1, py), lower_right = g.Px(px, py);
-  f.MarkerOp = 0;
-  f.dfutm84();
-  f.MarkerOp = 3;
-  f.dfutm84();
-  f.dfutm84();
-  EXPECT_NE(f.picture.Hash(), clean);
+  GameTestAccess::SaveUnderMarker(f);
+  GameTestAccess::DrawMarker(f);
+  GameTestAccess::DrawMarker(f);
+  EXPECT_NE(Pic(f).Hash(), clean);
   // The lower row of the point block stays readable under the marker.
   EXPECT_EQ(g.Px(px - 1, py), lower_left);
   EXPECT_EQ(g.Px(px, py), lower_right);
@@ -69,17 +66,10 @@ TEST_P(Marker, SaveDrawRestoreIsExact) {
     EXPECT_EQ(g.Px(px - 2, py), clRed);
   }
   if (px - 3 < 0) {
-    EXPECT_EQ(f.MarkerUnder[26], clInvalid);
+    EXPECT_EQ(MarkerOf(f).Under(26), clInvalid);
   }
-  f.MarkerOp = 2;  // no operation
-  const auto shown = f.picture.Hash();
-  const auto under = f.MarkerUnder;
-  f.dfutm84();
-  EXPECT_EQ(f.picture.Hash(), shown);
-  EXPECT_EQ(f.MarkerUnder, under);
-  f.MarkerOp = 1;
-  f.dfutm84();
-  EXPECT_EQ(f.picture.Hash(), clean);
+  GameTestAccess::RestoreUnderMarker(f);
+  EXPECT_EQ(Pic(f).Hash(), clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, Marker,
@@ -91,7 +81,7 @@ TEST(Marker, FreshRallyCoversTheKickoffSpot) {
   TestGame g;
   g.Run("key F2");
   Game& f = *g;
-  for (int s = 0; s < 4; ++s) EXPECT_EQ(f.MarkerUnder[s], clLime) << s;
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(MarkerOf(f).Under(s), clLime) << s;
   EXPECT_EQ(g.Px(318, 224), clRed);
   EXPECT_EQ(g.Px(320, 224), clLime);
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "parts.h"
 #include "opponent/random_play.h"
 
 namespace corv {
@@ -12,7 +13,7 @@ namespace {
 TEST(BenchCorpus, DISABLED_GenerateBenchCorpus) {
   for (int game = 0; game < 12; ++game) {
     const bool advanced = game % 2 == 1;
-    test::Rng rng(7000 + static_cast<std::uint64_t>(game));
+    Rng rng(7000 + static_cast<std::uint64_t>(game));
     auto f = test::NewForm();
     char name[64];
     std::snprintf(name, sizeof name, "%s/bench/corpus/game_%02d.txt", CORVANTA_SOURCE_DIR, game);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/game.h"
+#include "parts.h"
 
 namespace corv::test {
 
@@ -13,31 +13,35 @@ inline std::string Differences(const Game& a, const Game& b) {
   auto cmp = [&out](const char* name, long long x, long long y) {
     if (x != y) out += std::string(name) + " " + std::to_string(x) + " vs " + std::to_string(y) + "; ";
   };
-#define CORV_CMP(field) cmp(#field, static_cast<long long>(a.field), static_cast<long long>(b.field))
-  CORV_CMP(BallX); CORV_CMP(BallY); CORV_CMP(FromX); CORV_CMP(FromY);
-  CORV_CMP(TurnStartX); CORV_CMP(TurnStartY); CORV_CMP(Side); CORV_CMP(StepsInTurn);
-  CORV_CMP(TurnCount); CORV_CMP(MoveTally); CORV_CMP(FreeKickActive);
-  CORV_CMP(ComputerOutcome); CORV_CMP(ComputerTurnComplete); CORV_CMP(LineDX); CORV_CMP(LineDY);
-  CORV_CMP(RayX); CORV_CMP(RayY); CORV_CMP(RaySteps); CORV_CMP(RayDir);
-  CORV_CMP(LeftGoalColumn); CORV_CMP(Dir1); CORV_CMP(Dir2); CORV_CMP(Dir3);
-  CORV_CMP(Move1Col); CORV_CMP(Move1Row); CORV_CMP(Move2Col); CORV_CMP(Move2Row);
-  CORV_CMP(Move3Col); CORV_CMP(Move3Row); CORV_CMP(Move1DX); CORV_CMP(Move1DY);
-  CORV_CMP(Move2DX); CORV_CMP(Move2DY); CORV_CMP(Move3DX); CORV_CMP(Move3DY);
-  CORV_CMP(ScorePenalty); CORV_CMP(BestScore); CORV_CMP(BestRowSum);
-  CORV_CMP(BestDir1); CORV_CMP(BestDir2); CORV_CMP(BestDir3); CORV_CMP(OpeningMade);
-  CORV_CMP(OpeningDir1); CORV_CMP(OpeningDir2); CORV_CMP(OpeningDir3);
-  CORV_CMP(AnyFirstStep); CORV_CMP(ThirdStepSeen); CORV_CMP(BookCount);
-  CORV_CMP(ReplyMinDX); CORV_CMP(ReplySafe); CORV_CMP(ReplyHas2); CORV_CMP(ReplyHas3);
-  CORV_CMP(FallbackSeen); CORV_CMP(FallbackScore); CORV_CMP(FallbackDir1);
-  CORV_CMP(FallbackDir2); CORV_CMP(FallbackDir3); CORV_CMP(LastFirstDir1);
-  CORV_CMP(LastSecondDir1); CORV_CMP(KickLoopEnded);
-  CORV_CMP(picture.PenColor); CORV_CMP(picture.BrushColor);
-#undef CORV_CMP
-  if (!(a.MoveGrid1 == b.MoveGrid1)) out += "MoveGrid1; ";
-  if (!(a.MoveGrid2 == b.MoveGrid2)) out += "MoveGrid2; ";
-  if (!(a.MoveGrid3 == b.MoveGrid3)) out += "MoveGrid3; ";
-  if (!(a.BaseGrid == b.BaseGrid)) out += "BaseGrid; ";
-  if (a.picture.Pixels() != b.picture.Pixels()) out += "picture; ";
+#define CORV_MATCH(field) \
+  cmp(#field, static_cast<long long>(Match(a).field), static_cast<long long>(Match(b).field))
+#define CORV_OPP(field) \
+  cmp(#field, static_cast<long long>(Computer(a).field), static_cast<long long>(Computer(b).field))
+  CORV_MATCH(MarkerX); CORV_MATCH(MarkerY); CORV_MATCH(FromX); CORV_MATCH(FromY);
+  CORV_MATCH(TurnStartX); CORV_MATCH(TurnStartY); CORV_MATCH(Side); CORV_MATCH(StepsInTurn);
+  CORV_MATCH(TurnCount); CORV_MATCH(MoveTally); CORV_MATCH(FreeKickActive);
+  CORV_MATCH(ComputerOutcome); CORV_MATCH(ComputerTurnComplete);
+  CORV_OPP(LeftGoalColumn);
+  CORV_OPP(Trial[0].Dir); CORV_OPP(Trial[1].Dir); CORV_OPP(Trial[2].Dir);
+  CORV_OPP(Trial[0].Col); CORV_OPP(Trial[0].Row); CORV_OPP(Trial[1].Col); CORV_OPP(Trial[1].Row);
+  CORV_OPP(Trial[2].Col); CORV_OPP(Trial[2].Row);
+  CORV_OPP(Trial[0].DX); CORV_OPP(Trial[0].DY); CORV_OPP(Trial[1].DX); CORV_OPP(Trial[1].DY);
+  CORV_OPP(Trial[2].DX); CORV_OPP(Trial[2].DY);
+  CORV_OPP(ScorePenalty); CORV_OPP(BestScore); CORV_OPP(BestRowSum);
+  CORV_OPP(Best[0]); CORV_OPP(Best[1]); CORV_OPP(Best[2]); CORV_OPP(OpeningMade);
+  CORV_OPP(Opening[0]); CORV_OPP(Opening[1]); CORV_OPP(Opening[2]);
+  CORV_OPP(AnyFirstStep); CORV_OPP(ThirdStepSeen); CORV_OPP(BookCount);
+  CORV_OPP(Reply.MinDX); CORV_OPP(Reply.Safe); CORV_OPP(Reply.Has2); CORV_OPP(Reply.Has3);
+  CORV_OPP(FallbackSeen); CORV_OPP(FallbackScore); CORV_OPP(Fallback[0]);
+  CORV_OPP(Fallback[1]); CORV_OPP(Fallback[2]); CORV_OPP(LastFirstDir);
+  CORV_OPP(LastSecondStepFirstDir); CORV_OPP(KickLoopEnded);
+  cmp("PenColor", Pic(a).PenColor, Pic(b).PenColor);
+  cmp("BrushColor", Pic(a).BrushColor, Pic(b).BrushColor);
+#undef CORV_MATCH
+#undef CORV_OPP
+  if (!(Computer(a).BaseGrid == Computer(b).BaseGrid)) out += "BaseGrid; ";
+  if (!(Computer(a).KickGrid == Computer(b).KickGrid)) out += "KickGrid; ";
+  if (Pic(a).Pixels() != Pic(b).Pixels()) out += "picture; ";
   return out;
 }
 

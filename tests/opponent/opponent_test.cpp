@@ -1,6 +1,7 @@
 // The computer opponent on small hand-made boards whose answers follow from the rules.
 #include <gtest/gtest.h>
 
+#include "parts.h"
 #include "opponent/compare.h"
 #include "opponent/fixture.h"
 #include "opponent/reference_opponent.h"
@@ -9,60 +10,59 @@ namespace corv {
 namespace {
 
 using test::NewForm;
-using test::PaintPoint;
+using test::PaintLatticePoint;
 
 // A Novice or Advanced rally on a fresh field with the aqua side to move, past the computer's
 // first turn (so neither the opening rule nor the first-turn rule applies).
 std::unique_ptr<Game> AquaToMove(int mode_key) {
   auto f = NewForm();
   f->OnKey(mode_key);
-  f->Side = kAqua;
-  f->BallFree = 1;
-  f->MoveTally = 4;
-  f->TurnCount = 5;
+  Match(f).Side = kAqua;
+  Match(f).BallFree = 1;
+  Match(f).MoveTally = 4;
+  Match(f).TurnCount = 5;
   return f;
 }
 
 // Runs the game's turn and the plain one on copies of `f`; they must agree in everything.
 void ExpectSameTurn(const Game& f) {
   Game fast = f, plain = f;
-  fast.dfutm54();
+  Computer(fast).PlayTurn(PitchOf(fast));
   ref::ReferenceTurn(plain);
   EXPECT_EQ(test::Differences(fast, plain), "");
 }
 
 TEST(Snapshot, OpenFieldAroundTheCentreSpot) {
   auto f = AquaToMove(test::kVkF1);
-  f->TakeSnapshot();
+  Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
   for (int r = 1; r <= 15; ++r)
     for (int c = 1; c <= 15; ++c) {
       if (r != 8 || c != 8) {
-        EXPECT_EQ(f->BaseGrid.Point(r, c), '8') << r << "," << c;
+        EXPECT_EQ(Computer(f).BaseGrid.Point(r, c), '8') << r << "," << c;
       }
-      EXPECT_EQ(f->BaseGrid.Centre(r, c), '0') << r << "," << c;
+      EXPECT_EQ(Computer(f).BaseGrid.Centre(r, c), '0') << r << "," << c;
     }
-  EXPECT_NE(f->BaseGrid.Point(8, 8), '8');
-  EXPECT_EQ(f->LeftGoalColumn, 40);
-  EXPECT_EQ(f->ReplyGrid3, f->BaseGrid);
+  EXPECT_NE(Computer(f).BaseGrid.Point(8, 8), '8');
+  EXPECT_EQ(Computer(f).LeftGoalColumn, 40);
 }
 
 TEST(Snapshot, GoalMouthsAndBeyondTheEdges) {
   auto f = AquaToMove(test::kVkF1);
-  f->BallX = -256;  // the left goal line is column 4 of the window
-  f->BallY = 0;
-  f->TakeSnapshot();
-  EXPECT_EQ(f->LeftGoalColumn, 4);
-  EXPECT_EQ(f->BaseGrid.Point(8, 4), '8');   // mouth row, pixels outside the picture
-  EXPECT_EQ(f->BaseGrid.Point(8, 3), '8');   // behind the goal line
-  EXPECT_EQ(f->BaseGrid.Point(3, 4), '0');   // goal line outside the mouth (y = 144)
-  EXPECT_EQ(f->BaseGrid.Point(3, 3), '0');   // left of the picture outside the mouth
-  f->BallX = 304;
-  f->BallY = 0;
-  f->TakeSnapshot();
-  EXPECT_EQ(f->BaseGrid.Point(1, 10), '8');  // right of the right goal line, any row
-  EXPECT_EQ(f->BaseGrid.Centre(1, 10), '0');
-  EXPECT_EQ(f->BaseGrid.Point(8, 9), '8');   // right goal line, mouth row
-  EXPECT_EQ(f->BaseGrid.Point(3, 9), '1');   // right goal line, border row
+  Match(f).MarkerX = -256;  // the left goal line is column 4 of the window
+  Match(f).MarkerY = 0;
+  Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
+  EXPECT_EQ(Computer(f).LeftGoalColumn, 4);
+  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 4), '8');   // mouth row, pixels outside the picture
+  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 3), '8');   // behind the goal line
+  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 4), '0');   // goal line outside the mouth (y = 144)
+  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 3), '0');   // left of the picture outside the mouth
+  Match(f).MarkerX = 304;
+  Match(f).MarkerY = 0;
+  Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
+  EXPECT_EQ(Computer(f).BaseGrid.Point(1, 10), '8');  // right of the right goal line, any row
+  EXPECT_EQ(Computer(f).BaseGrid.Centre(1, 10), '0');
+  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 9), '8');   // right goal line, mouth row
+  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 9), '1');   // right goal line, border row
 }
 
 TEST(ComputerTurn, OpenFieldLines) {
@@ -78,82 +78,82 @@ TEST(ComputerTurn, OpenFieldLines) {
   };
   for (const Case& c : cases) {
     auto f = AquaToMove(c.mode);
-    f->FromY = f->BallY = c.fromY;
-    PaintPoint(f->picture, 0, c.fromY, clAqua);
+    Match(f).FromY = Match(f).MarkerY = c.fromY;
+    PaintLatticePoint(Pic(f), 0, c.fromY, clAqua);
     ExpectSameTurn(*f);
-    f->dfutm54();
-    EXPECT_EQ(f->BestDir1, c.d1);
-    EXPECT_EQ(f->BestDir2, c.d2);
-    EXPECT_EQ(f->BestDir3, c.d3);
-    EXPECT_EQ(f->BestScore, c.bestScore);
-    EXPECT_EQ(f->Side, kLime);
-    EXPECT_EQ(f->ComputerTurnComplete, 1);
-    EXPECT_EQ(f->ComputerOutcome, 0);
-    EXPECT_EQ(f->BallX, 48);
+    Computer(f).PlayTurn(PitchOf(f));
+    EXPECT_EQ(Computer(f).Best[0], c.d1);
+    EXPECT_EQ(Computer(f).Best[1], c.d2);
+    EXPECT_EQ(Computer(f).Best[2], c.d3);
+    EXPECT_EQ(Computer(f).BestScore, c.bestScore);
+    EXPECT_EQ(Match(f).Side, kLime);
+    EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
+    EXPECT_EQ(Match(f).ComputerOutcome, 0);
+    EXPECT_EQ(Match(f).MarkerX, 48);
     // Two-pixel-wide aqua steps and the turn mark at the end point.
-    EXPECT_EQ(f->picture.Pixel(330, 224 + c.fromY), clAqua);
-    EXPECT_EQ(f->picture.Pixel(330, 223 + c.fromY), clAqua);
-    EXPECT_EQ(f->picture.Pixel(368 + 2, 224 + f->BallY), clAqua);
+    EXPECT_EQ(Pic(f).Pixel(330, 224 + c.fromY), clAqua);
+    EXPECT_EQ(Pic(f).Pixel(330, 223 + c.fromY), clAqua);
+    EXPECT_EQ(Pic(f).Pixel(368 + 2, 224 + Match(f).MarkerY), clAqua);
   }
 }
 
 TEST(ComputerTurn, SpaceStartsTheTurnAtTheBallNotAtTheCursorOrAnOldTurnStart) {
   auto f = AquaToMove(test::kVkF1);
-  f->TurnStartX = -64;  // stale: only a person's third step or free kick writes it
-  f->TurnStartY = -64;
+  Match(f).TurnStartX = -64;  // stale: only a person's third step or free kick writes it
+  Match(f).TurnStartY = -64;
   f->OnKey(test::kVkLeft);  // the cursor leaves the ball
-  ASSERT_EQ(f->BallX, -16);
+  ASSERT_EQ(Match(f).MarkerX, -16);
   f->OnKey(test::kVkSpace);
-  EXPECT_EQ(f->BallX, 48);
-  EXPECT_EQ(f->BallY, 0);
-  EXPECT_EQ(f->picture.Pixel(330, 224), clAqua);
-  EXPECT_EQ(f->Side, kLime);
+  EXPECT_EQ(Match(f).MarkerX, 48);
+  EXPECT_EQ(Match(f).MarkerY, 0);
+  EXPECT_EQ(Pic(f).Pixel(330, 224), clAqua);
+  EXPECT_EQ(Match(f).Side, kLime);
 }
 
 TEST(ComputerTurn, FirstStepThroughTheRightGoalMouthScores) {
   auto f = AquaToMove(test::kVkF1);
-  f->FromX = 304;
-  f->FromY = 0;
-  PaintPoint(f->picture, 304, 0, clLime);
+  Match(f).FromX = 304;
+  Match(f).FromY = 0;
+  PaintLatticePoint(Pic(f), 304, 0, clLime);
   ExpectSameTurn(*f);
   f->OnKey(test::kVkSpace);
-  EXPECT_EQ(f->ComputerOutcome, 1);
-  EXPECT_EQ(f->AquaGoals, 1);
-  EXPECT_EQ(f->RallyOver, 1);
-  EXPECT_EQ(f->StepsInTurn, 1);
-  EXPECT_EQ(f->Side, kLime);  // the next kickoff is the lime side's
+  EXPECT_EQ(Match(f).ComputerOutcome, 1);
+  EXPECT_EQ(Match(f).AquaGoals, 1);
+  EXPECT_EQ(Match(f).RallyOver, 1);
+  EXPECT_EQ(Match(f).StepsInTurn, 1);
+  EXPECT_EQ(Match(f).Side, kLime);  // the next kickoff is the lime side's
 }
 
 TEST(ComputerTurn, NoFirstStepDrawsNothing) {
   auto f = AquaToMove(test::kVkF1);
-  test::FillRect(f->picture, 290, 190, 350, 260, clAqua);
-  const auto before = f->picture.Pixels();
-  f->dfutm54();
-  EXPECT_EQ(f->AnyFirstStep, 0);
-  EXPECT_EQ(f->ComputerOutcome, 0);
-  EXPECT_EQ(f->ComputerTurnComplete, 1);
-  EXPECT_TRUE(f->picture.Pixels() == before);
+  test::FillRect(Pic(f), 290, 190, 350, 260, clAqua);
+  const auto before = Pic(f).Pixels();
+  Computer(f).PlayTurn(PitchOf(f));
+  EXPECT_EQ(Computer(f).AnyFirstStep, 0);
+  EXPECT_EQ(Match(f).ComputerOutcome, 0);
+  EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
+  EXPECT_TRUE(Pic(f).Pixels() == before);
 }
 
 // A lime free point only reachable by a straight three-step line from the ball, whose end
 // has no step left: the line is taken at once and the computer's free kick follows.
 TEST(ComputerTurn, BlockedEndPointIsTakenAndTheKickFollows) {
   auto f = AquaToMove(test::kVkF1);
-  test::FillRect(f->picture, 250, 150, 400, 300, clAqua);
-  for (int k = 1; k <= 3; ++k) PaintPoint(f->picture, 16 * k, 0, clSilver);
+  test::FillRect(Pic(f), 250, 150, 400, 300, clAqua);
+  for (int k = 1; k <= 3; ++k) PaintLatticePoint(Pic(f), 16 * k, 0, clSilver);
   ExpectSameTurn(*f);
-  f->dfutm54();
-  EXPECT_EQ(f->BestDir1, 1);
-  EXPECT_EQ(f->BestDir2, 1);
-  EXPECT_EQ(f->BestDir3, 1);
-  EXPECT_EQ(f->ComputerTurnComplete, 1);
-  EXPECT_EQ(f->Side, kLime);
-  EXPECT_GT(f->BallX, 48);  // kicked on from the end of the line
+  Computer(f).PlayTurn(PitchOf(f));
+  EXPECT_EQ(Computer(f).Best[0], 1);
+  EXPECT_EQ(Computer(f).Best[1], 1);
+  EXPECT_EQ(Computer(f).Best[2], 1);
+  EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
+  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_GT(Match(f).MarkerX, 48);  // kicked on from the end of the line
 }
 
 TEST(ReplySearch, OpenFieldPocketAndNoStep) {
   auto f = AquaToMove(test::kVkF1);
-  f->TakeSnapshot();
+  Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
   struct Case {
     int line[3];  // the computer's line marked on the grid first (0: none)
     int col, row;
@@ -165,58 +165,58 @@ TEST(ReplySearch, OpenFieldPocketAndNoStep) {
       {{1, 1, 2}, 11, 7, -120, 0, 1, 1},
   };
   for (const Case& c : cases) {
-    f->MoveGrid3 = f->BaseGrid;
+    Computer(f).KickGrid = Computer(f).BaseGrid;
     int col = 8, row = 8;
     for (int d : c.line) {
       if (d != 0) {
-        ASSERT_TRUE(GridStep(f->MoveGrid3, col, row, d));
+        ASSERT_TRUE(GridStep(Computer(f).KickGrid, col, row, d));
       }
     }
     Game plain = *f;
-    f->Move3Col = static_cast<std::int8_t>(c.col);
-    f->Move3Row = static_cast<std::int8_t>(c.row);
-    f->ReplyMinDX = 120;
-    f->dfutm74();
-    EXPECT_EQ(f->ReplyMinDX, c.minDX);
-    EXPECT_EQ(f->ReplySafe, c.safe);
-    EXPECT_EQ(f->ReplyHas2, c.has2);
-    EXPECT_EQ(f->ReplyHas3, c.has3);
+    Computer(f).Trial[2].Col = static_cast<std::int8_t>(c.col);
+    Computer(f).Trial[2].Row = static_cast<std::int8_t>(c.row);
+    Computer(f).Reply.MinDX = 120;
+    Computer(f).JudgeReplies(Computer(f).KickGrid, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
+    EXPECT_EQ(Computer(f).Reply.MinDX, c.minDX);
+    EXPECT_EQ(Computer(f).Reply.Safe, c.safe);
+    EXPECT_EQ(Computer(f).Reply.Has2, c.has2);
+    EXPECT_EQ(Computer(f).Reply.Has3, c.has3);
     ref::Opponent o;
-    o.MoveGrid3 = ref::FromAiGrid(f->MoveGrid3);
-    plain.Move3Col = f->Move3Col;
-    plain.Move3Row = f->Move3Row;
-    plain.ReplyMinDX = 120;
-    o.ReplySearch(plain);
-    EXPECT_EQ(plain.ReplyMinDX, c.minDX);
-    EXPECT_EQ(plain.ReplySafe, c.safe);
+    o.MoveGrid3 = ref::FromAiGrid(Computer(f).KickGrid);
+    Computer(plain).Trial[2].Col = Computer(f).Trial[2].Col;
+    Computer(plain).Trial[2].Row = Computer(f).Trial[2].Row;
+    Computer(plain).Reply.MinDX = 120;
+    o.ReplySearch(plain, o.MoveGrid3, Computer(plain).Trial[2].Col, Computer(plain).Trial[2].Row);
+    EXPECT_EQ(Computer(plain).Reply.MinDX, c.minDX);
+    EXPECT_EQ(Computer(plain).Reply.Safe, c.safe);
   }
   // Nothing free at all: no replies, safe, the caller's start value stays.
-  for (auto& row : f->MoveGrid3.Points) row.fill('3');
-  f->Move3Col = 8;
-  f->Move3Row = 8;
-  f->ReplyMinDX = 120;
-  f->dfutm74();
-  EXPECT_EQ(f->ReplyMinDX, 120);
-  EXPECT_EQ(f->ReplySafe, 1);
-  EXPECT_EQ(f->ReplyHas2, 0);
-  EXPECT_EQ(f->ReplyHas3, 0);
+  for (auto& row : Computer(f).KickGrid.Points) row.fill('3');
+  Computer(f).Trial[2].Col = 8;
+  Computer(f).Trial[2].Row = 8;
+  Computer(f).Reply.MinDX = 120;
+  Computer(f).JudgeReplies(Computer(f).KickGrid, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
+  EXPECT_EQ(Computer(f).Reply.MinDX, 120);
+  EXPECT_EQ(Computer(f).Reply.Safe, 1);
+  EXPECT_EQ(Computer(f).Reply.Has2, 0);
+  EXPECT_EQ(Computer(f).Reply.Has3, 0);
 }
 
 TEST(ReplySearch, ReachingTheLeftGoalLineIsDangerEvenWithoutAFurtherStep) {
   auto f = AquaToMove(test::kVkF1);
-  f->BallX = -272;  // left goal line in column 5
-  f->BallY = 0;
-  f->TakeSnapshot();
-  ASSERT_EQ(f->LeftGoalColumn, 5);
-  f->MoveGrid3 = f->BaseGrid;
-  f->Move3Col = 8;
-  f->Move3Row = 8;
-  f->ReplyMinDX = 120;
-  f->dfutm74();
-  EXPECT_EQ(f->ReplySafe, 0);
-  EXPECT_EQ(f->ReplyMinDX, -120);
-  EXPECT_EQ(f->ReplyHas2, 1);
-  EXPECT_EQ(f->ReplyHas3, 1);
+  Match(f).MarkerX = -272;  // left goal line in column 5
+  Match(f).MarkerY = 0;
+  Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
+  ASSERT_EQ(Computer(f).LeftGoalColumn, 5);
+  Computer(f).KickGrid = Computer(f).BaseGrid;
+  Computer(f).Trial[2].Col = 8;
+  Computer(f).Trial[2].Row = 8;
+  Computer(f).Reply.MinDX = 120;
+  Computer(f).JudgeReplies(Computer(f).KickGrid, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
+  EXPECT_EQ(Computer(f).Reply.Safe, 0);
+  EXPECT_EQ(Computer(f).Reply.MinDX, -120);
+  EXPECT_EQ(Computer(f).Reply.Has2, 1);
+  EXPECT_EQ(Computer(f).Reply.Has3, 1);
 }
 
 TEST(Grid, ReadsOutsideTheWindowAreNeverFree) {
@@ -253,21 +253,20 @@ TEST(Grid, ReadsOutsideTheWindowAreNeverFree) {
 TEST(FreeKick, BlockedNextToTheRightGoalKicksOntoTheGoalLineAtOnce) {
   auto f = AquaToMove(test::kVkF1);
   for (int dx = -16; dx <= 16; dx += 16)
-    for (int dy = -16; dy <= 16; dy += 16) PaintPoint(f->picture, 256 + dx, dy, clAqua);
-  f->BallX = f->FromX = 256;
-  f->BallY = f->FromY = 0;
-  f->picture.PenColor = clAqua;
+    for (int dy = -16; dy <= 16; dy += 16) PaintLatticePoint(Pic(f), 256 + dx, dy, clAqua);
+  Match(f).MarkerX = Match(f).FromX = 256;
+  Match(f).MarkerY = Match(f).FromY = 0;
+  Pic(f).PenColor = clAqua;
   Game plain = *f;
-  const auto tests = f->ReplyStepTests;
-  f->dfutm64();
-  EXPECT_EQ(f->ComputerOutcome, 1);
-  EXPECT_EQ(f->BallX, 320);
-  EXPECT_EQ(f->BallY, 0);
-  EXPECT_EQ(f->RayDir, 1);
-  EXPECT_EQ(f->ReplyStepTests, tests);  // no heading was judged
-  EXPECT_EQ(f->FreeKickActive, 1);
-  EXPECT_EQ(f->Side, kLime);
-  EXPECT_EQ(f->picture.Pixel(600, 224), clAqua);
+  const auto tests = Computer(f).ReplyStepTests;
+  Computer(f).PlayFreeKick(PitchOf(f));
+  EXPECT_EQ(Match(f).ComputerOutcome, 1);
+  EXPECT_EQ(Match(f).MarkerX, 320);
+  EXPECT_EQ(Match(f).MarkerY, 0);
+  EXPECT_EQ(Computer(f).ReplyStepTests, tests);  // the first heading scored: none was judged
+  EXPECT_EQ(Match(f).FreeKickActive, 1);
+  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Pic(f).Pixel(600, 224), clAqua);
   ref::ReferenceKick(plain);
   EXPECT_EQ(test::Differences(*f, plain), "");
 }
@@ -286,38 +285,38 @@ void PaintKickLoop(Canvas& c) {
 
 TEST(FreeKick, AKickThatWouldRepeatForEverEndsTheSequence) {
   auto f = AquaToMove(test::kVkF1);
-  PaintKickLoop(f->picture);
-  f->BallX = f->FromX = 0;
-  f->BallY = f->FromY = 48;
-  f->picture.PenColor = clAqua;
+  PaintKickLoop(Pic(f));
+  Match(f).MarkerX = Match(f).FromX = 0;
+  Match(f).MarkerY = Match(f).FromY = 48;
+  Pic(f).PenColor = clAqua;
   Game plain = *f;
-  f->dfutm64();
-  EXPECT_EQ(f->KickLoopEnded, 1);
-  EXPECT_EQ(f->BallX, 0);
-  EXPECT_EQ(f->BallY, 48);
-  EXPECT_EQ(f->FreeKickActive, 0);
-  EXPECT_EQ(f->ComputerOutcome, 0);
-  EXPECT_EQ(f->Side, kLime);
+  Computer(f).PlayFreeKick(PitchOf(f));
+  EXPECT_EQ(Computer(f).KickLoopEnded, 1);
+  EXPECT_EQ(Match(f).MarkerX, 0);
+  EXPECT_EQ(Match(f).MarkerY, 48);
+  EXPECT_EQ(Match(f).FreeKickActive, 0);
+  EXPECT_EQ(Match(f).ComputerOutcome, 0);
+  EXPECT_EQ(Match(f).Side, kLime);
   ref::ReferenceKick(plain);
   EXPECT_EQ(test::Differences(*f, plain), "");
 }
 
 TEST(FreeKick, AfterARepeatingSequenceTheEngineOffersTheFreeKick) {
   auto f = AquaToMove(test::kVkF1);
-  PaintKickLoop(f->picture);
+  PaintKickLoop(Pic(f));
   // The lime side is stuck inside its turn at the lower point; the engine tests the ball now.
-  f->Side = kLime;
-  f->StepsInTurn = 1;
-  f->BallX = f->FromX = 0;
-  f->BallY = f->FromY = 48;
-  f->ResumeLabel = Label::Metka5;
-  f->dfutm4();
-  EXPECT_EQ(f->KickLoopEnded, 1);
-  EXPECT_EQ(f->FreeKickActive, 1);
-  EXPECT_EQ(f->StepsInTurn, 0);
-  EXPECT_EQ(f->ResumeLabel, Label::Zero);
-  EXPECT_LT(f->LastCallStations, Game::kMaxStationsPerCall);
-  EXPECT_EQ(f->picture.Pixel(320, 224 + 48 - 96), clFuchsia);  // landing mark of the up ray
+  Match(f).Side = kLime;
+  Match(f).StepsInTurn = 1;
+  Match(f).MarkerX = Match(f).FromX = 0;
+  Match(f).MarkerY = Match(f).FromY = 48;
+  Match(f).Resume = ResumePoint::TestBlocked;
+  GameTestAccess::RunTurnEngine(G(f));
+  EXPECT_EQ(Computer(f).KickLoopEnded, 1);
+  EXPECT_EQ(Match(f).FreeKickActive, 1);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
+  EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
+  EXPECT_LT(GameTestAccess::LastCallStations(G(f)), Game::kMaxStationsPerCall);
+  EXPECT_EQ(Pic(f).Pixel(320, 224 + 48 - 96), clFuchsia);  // landing mark of the up ray
 }
 
 // Near the left border: the last possible first step (down left) has no second step; the only
@@ -325,25 +324,25 @@ TEST(FreeKick, AfterARepeatingSequenceTheEngineOffersTheFreeKick) {
 // step after the down-left step would take the ball over the blue border onto the goal line.
 TEST(LinePlay, StaleSecondStepIsNotPlayed) {
   auto f = AquaToMove(test::kVkF1);
-  Canvas& c = f->picture;
+  Canvas& c = Pic(f);
   test::FillRect(c, 2, 20, 80, 112, clAqua);
-  PaintPoint(c, -288, -176, clSilver);  // (32, 48): up from the ball
-  PaintPoint(c, -304, -176, clSilver);  // (16, 48): left of it
-  PaintPoint(c, -304, -144, clSilver);  // (16, 80): down left from the ball
+  PaintLatticePoint(c, -288, -176, clSilver);  // (32, 48): up from the ball
+  PaintLatticePoint(c, -304, -176, clSilver);  // (16, 48): left of it
+  PaintLatticePoint(c, -304, -144, clSilver);  // (16, 80): down left from the ball
   c.SetPixel(23, 72, clBlack);          // the cell crossed by the down-left step is open
-  f->FromX = -288;
-  f->FromY = -160;
+  Match(f).FromX = -288;
+  Match(f).FromY = -160;
   ExpectSameTurn(*f);
-  f->dfutm54();
-  EXPECT_EQ(f->ThirdStepSeen, 0);
-  EXPECT_EQ(f->LastFirstDir1, 7);
-  EXPECT_EQ(f->LastSecondDir1, 4);
-  EXPECT_EQ(f->ComputerOutcome, 0);  // not a lime goal from outside the mouth
-  EXPECT_EQ(f->ComputerTurnComplete, 0);
-  EXPECT_EQ(f->StepsInTurn, 0);
-  EXPECT_EQ(f->Side, kAqua);
-  EXPECT_EQ(f->BallX, -304);
-  EXPECT_EQ(f->BallY, -144);
+  Computer(f).PlayTurn(PitchOf(f));
+  EXPECT_EQ(Computer(f).ThirdStepSeen, 0);
+  EXPECT_EQ(Computer(f).LastFirstDir, 7);
+  EXPECT_EQ(Computer(f).LastSecondStepFirstDir, 4);
+  EXPECT_EQ(Match(f).ComputerOutcome, 0);  // not a lime goal from outside the mouth
+  EXPECT_EQ(Match(f).ComputerTurnComplete, 0);
+  EXPECT_EQ(Match(f).StepsInTurn, 0);
+  EXPECT_EQ(Match(f).Side, kAqua);
+  EXPECT_EQ(Match(f).MarkerX, -304);
+  EXPECT_EQ(Match(f).MarkerY, -144);
   // The early stop paints the ball's own point, which the step lines leave out.
   for (auto [x, y] : {std::pair{15, 79}, {15, 80}, {16, 79}, {16, 80}}) EXPECT_EQ(c.Pixel(x, y), clAqua);
 }
@@ -354,58 +353,58 @@ TEST(LinePlay, StaleSecondStepIsNotPlayed) {
 // branches.
 TEST(LinePlay, BestExaminedLineIsPlayedWhenNoneBeatsTheStartValue) {
   auto f = AquaToMove(test::kVkF3);
-  Canvas& c = f->picture;
-  for (int y = -224; y <= 256; y += 16) PaintPoint(c, -272, y, clAqua);
-  f->FromX = -304;
-  f->FromY = 0;
-  PaintPoint(c, -304, 0, clAqua);
+  Canvas& c = Pic(f);
+  for (int y = -224; y <= 256; y += 16) PaintLatticePoint(c, -272, y, clAqua);
+  Match(f).FromX = -304;
+  Match(f).FromY = 0;
+  PaintLatticePoint(c, -304, 0, clAqua);
   const auto before = c.Pixels();
   ExpectSameTurn(*f);
-  f->dfutm54();
-  EXPECT_EQ(f->ThirdStepSeen, 1);
-  EXPECT_EQ(f->BestScore, -120);
-  EXPECT_EQ(f->BestDir1, f->FallbackDir1);
-  EXPECT_NE(f->BestDir1, 0);
-  EXPECT_EQ(f->FallbackScore, 16 - 70 - 120);
-  EXPECT_EQ(f->ComputerOutcome, 0);
-  EXPECT_EQ(f->ComputerTurnComplete, 1);
-  EXPECT_EQ(f->Side, kLime);
+  Computer(f).PlayTurn(PitchOf(f));
+  EXPECT_EQ(Computer(f).ThirdStepSeen, 1);
+  EXPECT_EQ(Computer(f).BestScore, -120);
+  EXPECT_EQ(Computer(f).Best[0], Computer(f).Fallback[0]);
+  EXPECT_NE(Computer(f).Best[0], 0);
+  EXPECT_EQ(Computer(f).FallbackScore, 16 - 70 - 120);
+  EXPECT_EQ(Match(f).ComputerOutcome, 0);
+  EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
+  EXPECT_EQ(Match(f).Side, kLime);
   // Each step of the line went onto a point that was free.
   int x = -304, y = 0;
-  for (std::uint8_t d : {f->BestDir1, f->BestDir2, f->BestDir3}) {
+  for (std::uint8_t d : {Computer(f).Best[0], Computer(f).Best[1], Computer(f).Best[2]}) {
     x += 16 * kStepCol[d];
     y += 16 * kStepRow[d];
     EXPECT_EQ(before[static_cast<std::size_t>(223 + y) * 641 + static_cast<std::size_t>(319 + x)], clSilver);
   }
-  EXPECT_EQ(f->BallX, x);
-  EXPECT_EQ(f->BallY, y);
+  EXPECT_EQ(Match(f).MarkerX, x);
+  EXPECT_EQ(Match(f).MarkerY, y);
 }
 
 // The opening rule: in the computer's first turn of a rally with two lime goals, the second
 // safe line in search order is played.
 TEST(ComputerTurn, OpeningPlaysTheNthSafeLine) {
   auto f = AquaToMove(test::kVkF1);
-  f->TurnCount = 0;
-  f->LimeGoals = 2;
-  f->KickoffGiven = 0;
+  Match(f).TurnCount = 0;
+  Match(f).LimeGoals = 2;
+  Match(f).KickoffGiven = 0;
   ExpectSameTurn(*f);
-  f->dfutm54();
-  EXPECT_EQ(f->OpeningMade, 1);
-  EXPECT_EQ(f->BookCount, 2);
-  EXPECT_EQ(f->BestDir1, 1);
-  EXPECT_EQ(f->BestDir2, 1);
-  EXPECT_EQ(f->BestDir3, 6);  // right, right, up or down right leave the pocket of the example
+  Computer(f).PlayTurn(PitchOf(f));
+  EXPECT_EQ(Computer(f).OpeningMade, 1);
+  EXPECT_EQ(Computer(f).BookCount, 2);
+  EXPECT_EQ(Computer(f).Best[0], 1);
+  EXPECT_EQ(Computer(f).Best[1], 1);
+  EXPECT_EQ(Computer(f).Best[2], 6);  // right, right, up or down right leave the pocket of the example
 }
 
 // The computer's very first turn of a match: every later scored line replaces the best, so
 // the last scored line in search order is played.
 TEST(ComputerTurn, FirstTurnOfTheMatchPlaysTheLastScoredLine) {
   auto f = AquaToMove(test::kVkF1);
-  f->MoveTally = 0;
+  Match(f).MoveTally = 0;
   ExpectSameTurn(*f);
-  f->dfutm54();
-  EXPECT_EQ(f->BestScore, -430);
-  EXPECT_EQ(f->BestDir1, 8);
+  Computer(f).PlayTurn(PitchOf(f));
+  EXPECT_EQ(Computer(f).BestScore, -430);
+  EXPECT_EQ(Computer(f).Best[0], 8);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "parts.h"
 #include "opponent/fixture.h"
 #include "replay.h"
 #include "script.h"
@@ -16,15 +17,15 @@ namespace corv::test {
 inline ScriptEvent RandomEvent(const Game& f, Rng& rng, bool advanced, bool noEsc = false) {
   ScriptEvent ev;
   ev.kind = ScriptEvent::Kind::Key;
-  if (f.OnTitleScreen == 1) {
+  if (Match(f).OnTitleScreen == 1) {
     ev.key = advanced ? kVkF3 : kVkF1;
     return ev;
   }
   const int roll = rng.Below(1000);
   if (roll < 450) {
     ev.kind = ScriptEvent::Kind::Down;
-    ev.x = 320 + f.FromX + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
-    ev.y = 224 + f.FromY + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
+    ev.x = 320 + Match(f).FromX + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
+    ev.y = 224 + Match(f).FromY + 16 * (rng.Below(3) - 1) + rng.Below(15) - 7;
   } else if (roll < 650) {
     static constexpr int kArrows[4] = {kVkLeft, kVkUp, kVkRight, kVkDown};
     ev.key = kArrows[rng.Below(4)];
@@ -59,8 +60,8 @@ inline std::string ScriptLine(const ScriptEvent& ev) {
 
 // Whether Space would hand the move to the computer now.
 inline bool ComputerWouldMove(const Game& f) {
-  if (f.OnTitleScreen == 1 || f.RallyOver == 1 || !f.ComputerMode()) return false;
-  return (f.Side == kAqua && f.BallFree == 1) || (f.MoveTally == 0 && f.StepsInTurn == 0);
+  if (Match(f).OnTitleScreen == 1 || Match(f).RallyOver == 1 || !Match(f).ComputerMode()) return false;
+  return (Match(f).Side == kAqua && Match(f).BallFree == 1) || (Match(f).MoveTally == 0 && Match(f).StepsInTurn == 0);
 }
 
 inline std::uint64_t EnvCount(const char* name, std::uint64_t fallback) {

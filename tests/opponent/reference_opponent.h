@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/game.h"
+#include "parts.h"
 
 namespace corv::ref {
 
@@ -47,14 +47,16 @@ Grid FromAiGrid(const AiGrid& g);
 
 struct Opponent {
   Grid MoveGrid1, MoveGrid2, MoveGrid3, ReplyGrid1, ReplyGrid2, ReplyGrid3, BaseGrid;
+  Grid KickGrid;  // the free kick's window around the end of a ray
   std::uint64_t ReplySteps = 0;  // step tests made by the reply search
 
-  void ComputerTurn(Game& f);  // dfutm54
-  void FreeKick(Game& f);      // dfutm64
-  void ReplySearch(Game& f);   // dfutm74
+  void ComputerTurn(Game& f);
+  void FreeKick(Game& f);
+  // The lime side's replies from (col, row) on `from`.
+  void ReplySearch(Game& f, const Grid& from, int col, int row);
   void Snapshot(Game& f);
 
-  // Copies the grids into the window's, so that they can be compared.
+  // Copies the grids into the game's, so that they can be compared.
   void Export(Game& f) const;
 
  private:
@@ -68,13 +70,11 @@ struct Opponent {
 
 namespace corv::ref {
 
-// Runs the plain version on `f`, starting from the window's own grids.
+// Runs the plain version on `f`, starting from the game's own grids.
 inline std::uint64_t ReferenceTurn(Game& f) {
   Opponent o;
-  o.MoveGrid1 = FromAiGrid(f.MoveGrid1);
-  o.MoveGrid2 = FromAiGrid(f.MoveGrid2);
-  o.MoveGrid3 = FromAiGrid(f.MoveGrid3);
-  o.BaseGrid = FromAiGrid(f.BaseGrid);
+  o.KickGrid = FromAiGrid(Computer(f).KickGrid);
+  o.BaseGrid = FromAiGrid(Computer(f).BaseGrid);
   o.ComputerTurn(f);
   o.Export(f);
   return o.ReplySteps;
@@ -82,10 +82,8 @@ inline std::uint64_t ReferenceTurn(Game& f) {
 
 inline void ReferenceKick(Game& f) {
   Opponent o;
-  o.MoveGrid1 = FromAiGrid(f.MoveGrid1);
-  o.MoveGrid2 = FromAiGrid(f.MoveGrid2);
-  o.MoveGrid3 = FromAiGrid(f.MoveGrid3);
-  o.BaseGrid = FromAiGrid(f.BaseGrid);
+  o.KickGrid = FromAiGrid(Computer(f).KickGrid);
+  o.BaseGrid = FromAiGrid(Computer(f).BaseGrid);
   o.FreeKick(f);
   o.Export(f);
 }

@@ -100,14 +100,12 @@ Grid FromAiGrid(const AiGrid& a) {
 }
 
 void Opponent::Export(Game& f) const {
-  f.MoveGrid1 = ToAiGrid(MoveGrid1);
-  f.MoveGrid2 = ToAiGrid(MoveGrid2);
-  f.MoveGrid3 = ToAiGrid(MoveGrid3);
-  f.BaseGrid = ToAiGrid(BaseGrid);
+  Computer(f).KickGrid = ToAiGrid(KickGrid);
+  Computer(f).BaseGrid = ToAiGrid(BaseGrid);
 }
 
 void Opponent::Snapshot(Game& f) {
-  f.LeftGoalColumn = 40;
+  Computer(f).LeftGoalColumn = 40;
   MoveGrid1.Empty();
   MoveGrid2.Empty();
   MoveGrid3.Empty();
@@ -116,15 +114,15 @@ void Opponent::Snapshot(Game& f) {
   ReplyGrid3.Empty();
   for (int R = 1; R <= 15; ++R) {
     for (int C = 1; C <= 15; ++C) {
-      const int X = 320 + f.BallX + 16 * (C - 8);
-      const int Y = 224 + f.BallY + 16 * (R - 8);
-      char ch = Translate(f.picture.Pixel(X - 1, Y - 1));
+      const int X = 320 + Match(f).MarkerX + 16 * (C - 8);
+      const int Y = 224 + Match(f).MarkerY + 16 * (R - 8);
+      char ch = Translate(Pic(f).Pixel(X - 1, Y - 1));
       if (X - 1 > 642) ch = '8';
       if (X < 10 && Y - 1 > 186 && Y - 1 < 279) ch = '8';
       if (X > 630 && X < 650 && Y - 1 > 186 && Y - 1 < 279) ch = '8';
       MoveGrid1.t[2 * R - 1].Append(ch);
-      if (X == 0 && f.LeftGoalColumn == 40 && ch == '8') f.LeftGoalColumn = static_cast<std::uint8_t>(C);
-      char q = Translate(f.picture.Pixel(X + 7, Y + 8));
+      if (X == 0 && Computer(f).LeftGoalColumn == 40 && ch == '8') Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(C);
+      char q = Translate(Pic(f).Pixel(X + 7, Y + 8));
       if (X + 7 > 642) q = '0';
       MoveGrid1.t[2 * R].Append(q);
     }
@@ -137,23 +135,23 @@ void Opponent::Snapshot(Game& f) {
   }
 }
 
-void Opponent::ReplySearch(Game& f) {
-  auto reaches = [&f](int col) { return f.LeftGoalColumn != 40 && col == f.LeftGoalColumn; };
+void Opponent::ReplySearch(Game& f, const Grid& from, int col, int row) {
+  auto reaches = [&f](int col) { return Computer(f).LeftGoalColumn != 40 && col == Computer(f).LeftGoalColumn; };
   auto danger = [&f]() {
-    f.ReplyHas3 = 1;
-    f.ReplyHas2 = 1;
-    f.ReplySafe = 0;
-    f.ReplyMinDX = -120;
+    Computer(f).Reply.Has3 = 1;
+    Computer(f).Reply.Has2 = 1;
+    Computer(f).Reply.Safe = 0;
+    Computer(f).Reply.MinDX = -120;
   };
   ReplyGrid1.Empty();
   ReplyGrid2.Empty();
   ReplyGrid3.Empty();
-  f.ReplyHas3 = 0;
-  f.ReplyHas2 = 0;
+  Computer(f).Reply.Has3 = 0;
+  Computer(f).Reply.Has2 = 0;
   for (int a = 1; a <= 8; ++a) {
-    f.ReplySafe = 1;
-    CopyGrid(MoveGrid3, ReplyGrid1);
-    int c1 = f.Move3Col, r1 = f.Move3Row, dx1 = 0, dy = 0;
+    Computer(f).Reply.Safe = 1;
+    CopyGrid(from, ReplyGrid1);
+    int c1 = col, r1 = row, dx1 = 0, dy = 0;
     ++ReplySteps;
     if (!StepTest(ReplyGrid1, c1, r1, a, dx1, dy)) continue;
     if (reaches(c1)) { danger(); return; }
@@ -162,138 +160,138 @@ void Opponent::ReplySearch(Game& f) {
       int c2 = c1, r2 = r1, dx2 = 0;
       ++ReplySteps;
       if (!StepTest(ReplyGrid2, c2, r2, b, dx2, dy)) continue;
-      f.ReplyHas2 = 1;
+      Computer(f).Reply.Has2 = 1;
       if (reaches(c2)) { danger(); return; }
       for (int c = 1; c <= 8; ++c) {
         CopyGrid(ReplyGrid2, ReplyGrid3);
         int c3 = c2, r3 = r2, dx3 = 0;
         ++ReplySteps;
         if (!StepTest(ReplyGrid3, c3, r3, c, dx3, dy)) continue;
-        f.ReplyHas3 = 1;
+        Computer(f).Reply.Has3 = 1;
         if (reaches(c3)) { danger(); return; }
         if (!FreeNeighbourTest(ReplyGrid3, c3, r3)) {
-          f.ReplySafe = 0;
-          f.ReplyMinDX = -120;
+          Computer(f).Reply.Safe = 0;
+          Computer(f).Reply.MinDX = -120;
           return;
         }
         const int S = dx1 + dx2 + dx3;
-        if (S < f.ReplyMinDX) f.ReplyMinDX = S;
+        if (S < Computer(f).Reply.MinDX) Computer(f).Reply.MinDX = S;
       }
     }
   }
-  f.ReplySafe = 1;
+  Computer(f).Reply.Safe = 1;
 }
 
 void Opponent::ComputerTurn(Game& f) {
-  f.TurnCount = static_cast<std::uint8_t>(f.TurnCount + 1);
-  f.MoveTally += 1.0;
-  f.BallX = f.FromX;  // the turn begins at the ball
-  f.BallY = f.FromY;
-  f.AnyFirstStep = 0;
-  f.BookCount = 0;
-  f.ThirdStepSeen = 0;
+  Match(f).TurnCount = static_cast<std::uint8_t>(Match(f).TurnCount + 1);
+  Match(f).MoveTally += 1.0;
+  Match(f).MarkerX = Match(f).FromX;  // the turn begins at the ball
+  Match(f).MarkerY = Match(f).FromY;
+  Computer(f).AnyFirstStep = 0;
+  Computer(f).BookCount = 0;
+  Computer(f).ThirdStepSeen = 0;
   Snapshot(f);
-  f.ComputerOutcome = 0;
-  f.BestScore = -120;
-  f.BestRowSum = 0;
-  f.BestDir1 = f.BestDir2 = f.BestDir3 = 0;
-  f.OpeningDir1 = f.OpeningDir2 = f.OpeningDir3 = f.OpeningMade = 0;
-  f.FallbackSeen = 0;
-  f.LastFirstDir1 = f.LastSecondDir1 = 0;
+  Match(f).ComputerOutcome = 0;
+  Computer(f).BestScore = -120;
+  Computer(f).BestRowSum = 0;
+  Computer(f).Best[0] = Computer(f).Best[1] = Computer(f).Best[2] = 0;
+  Computer(f).Opening[0] = Computer(f).Opening[1] = Computer(f).Opening[2] = Computer(f).OpeningMade = 0;
+  Computer(f).FallbackSeen = 0;
+  Computer(f).LastFirstDir = Computer(f).LastSecondStepFirstDir = 0;
   Search(f);
-  if (f.OpeningMade == 1) {
-    f.BestDir1 = f.OpeningDir1;
-    f.BestDir2 = f.OpeningDir2;
-    f.BestDir3 = f.OpeningDir3;
+  if (Computer(f).OpeningMade == 1) {
+    Computer(f).Best[0] = Computer(f).Opening[0];
+    Computer(f).Best[1] = Computer(f).Opening[1];
+    Computer(f).Best[2] = Computer(f).Opening[2];
   }
-  if (f.BestDir1 == 0 && f.ThirdStepSeen == 1 && f.FallbackSeen == 1) {
-    f.BestDir1 = f.FallbackDir1;
-    f.BestDir2 = f.FallbackDir2;
-    f.BestDir3 = f.FallbackDir3;
+  if (Computer(f).Best[0] == 0 && Computer(f).ThirdStepSeen == 1 && Computer(f).FallbackSeen == 1) {
+    Computer(f).Best[0] = Computer(f).Fallback[0];
+    Computer(f).Best[1] = Computer(f).Fallback[1];
+    Computer(f).Best[2] = Computer(f).Fallback[2];
   }
-  if (f.AnyFirstStep == 0) return;
+  if (Computer(f).AnyFirstStep == 0) return;
   Play(f);
 }
 
 void Opponent::Search(Game& f) {
-  auto reaches = [&f](int col) { return f.LeftGoalColumn != 40 && col == f.LeftGoalColumn; };
+  auto reaches = [&f](int col) { return Computer(f).LeftGoalColumn != 40 && col == Computer(f).LeftGoalColumn; };
   auto choose = [&f]() {
-    f.BestDir1 = f.Dir1;
-    f.BestDir2 = f.Dir2;
-    f.BestDir3 = f.Dir3;
+    Computer(f).Best[0] = Computer(f).Trial[0].Dir;
+    Computer(f).Best[1] = Computer(f).Trial[1].Dir;
+    Computer(f).Best[2] = Computer(f).Trial[2].Dir;
   };
   for (int d1 = 1; d1 <= 8; ++d1) {
-    f.Dir1 = static_cast<std::uint8_t>(d1);
-    f.ComputerTurnComplete = 1;                                  // F1
+    Computer(f).Trial[0].Dir = static_cast<std::uint8_t>(d1);
+    Match(f).ComputerTurnComplete = 1;                                  // F1
     CopyGrid(BaseGrid, MoveGrid1);                               // F2
     int c = 8, r = 8, dx = 0, dy = 0;                            // F3
     if (StepTest(MoveGrid1, c, r, d1, dx, dy)) {
-      f.Move1DX = static_cast<std::int8_t>(dx);
-      f.Move1DY = static_cast<std::int8_t>(dy);
-      f.AnyFirstStep = 1;
-      f.LastFirstDir1 = f.Dir1;
+      Computer(f).Trial[0].DX = static_cast<std::int8_t>(dx);
+      Computer(f).Trial[0].DY = static_cast<std::int8_t>(dy);
+      Computer(f).AnyFirstStep = 1;
+      Computer(f).LastFirstDir = Computer(f).Trial[0].Dir;
     }
     const bool step1 = c != 8 || r != 8;
-    f.Move1Col = static_cast<std::int8_t>(c);
-    f.Move1Row = static_cast<std::int8_t>(r);
-    if (reaches(f.Move1Col)) {                                   // F4
-      f.ScorePenalty = 373;
+    Computer(f).Trial[0].Col = static_cast<std::int8_t>(c);
+    Computer(f).Trial[0].Row = static_cast<std::int8_t>(r);
+    if (reaches(Computer(f).Trial[0].Col)) {                                   // F4
+      Computer(f).ScorePenalty = 373;
       Score(f);
       continue;
     }
-    f.ScorePenalty = 0;                                          // F5
+    Computer(f).ScorePenalty = 0;                                          // F5
     if (!step1) continue;
     for (int d2 = 1; d2 <= 8; ++d2) {                            // F6
-      f.Dir2 = static_cast<std::uint8_t>(d2);
+      Computer(f).Trial[1].Dir = static_cast<std::uint8_t>(d2);
       CopyGrid(MoveGrid1, MoveGrid2);                            // S1
-      int c2 = f.Move1Col, r2 = f.Move1Row;                      // S2
+      int c2 = Computer(f).Trial[0].Col, r2 = Computer(f).Trial[0].Row;                      // S2
       const bool step2 = StepTest(MoveGrid2, c2, r2, d2, dx, dy);
       if (step2) {
-        f.Move2DX = static_cast<std::int8_t>(dx);
-        f.Move2DY = static_cast<std::int8_t>(dy);
-        f.LastSecondDir1 = f.Dir1;
+        Computer(f).Trial[1].DX = static_cast<std::int8_t>(dx);
+        Computer(f).Trial[1].DY = static_cast<std::int8_t>(dy);
+        Computer(f).LastSecondStepFirstDir = Computer(f).Trial[0].Dir;
       }
-      f.Move2Col = static_cast<std::int8_t>(c2);
-      f.Move2Row = static_cast<std::int8_t>(r2);
-      f.ScorePenalty = reaches(f.Move2Col) ? 272 : 0;           // S3
+      Computer(f).Trial[1].Col = static_cast<std::int8_t>(c2);
+      Computer(f).Trial[1].Row = static_cast<std::int8_t>(r2);
+      Computer(f).ScorePenalty = reaches(Computer(f).Trial[1].Col) ? 272 : 0;           // S3
       if (!step2) continue;                                      // S4
       for (int d3 = 1; d3 <= 8; ++d3) {                          // S5
-        f.Dir3 = static_cast<std::uint8_t>(d3);
+        Computer(f).Trial[2].Dir = static_cast<std::uint8_t>(d3);
         CopyGrid(MoveGrid2, MoveGrid3);                          // T1
-        int c3 = f.Move2Col, r3 = f.Move2Row;                    // T2
+        int c3 = Computer(f).Trial[1].Col, r3 = Computer(f).Trial[1].Row;                    // T2
         const bool step3 = StepTest(MoveGrid3, c3, r3, d3, dx, dy);
         if (step3) {
-          f.Move3DX = static_cast<std::int8_t>(dx);
-          f.Move3DY = static_cast<std::int8_t>(dy);
-          f.ThirdStepSeen = 1;
+          Computer(f).Trial[2].DX = static_cast<std::int8_t>(dx);
+          Computer(f).Trial[2].DY = static_cast<std::int8_t>(dy);
+          Computer(f).ThirdStepSeen = 1;
         }
-        f.Move3Col = static_cast<std::int8_t>(c3);
-        f.Move3Row = static_cast<std::int8_t>(r3);
-        if (f.ScorePenalty != 272) f.ScorePenalty = reaches(f.Move3Col) ? 171 : 0;  // T3
-        if (!step3 && f.ScorePenalty < 150) continue;                              // T4
-        if (!FreeNeighbourTest(MoveGrid3, f.Move3Col, f.Move3Row)) {               // T5
-          f.ComputerTurnComplete = 0;
+        Computer(f).Trial[2].Col = static_cast<std::int8_t>(c3);
+        Computer(f).Trial[2].Row = static_cast<std::int8_t>(r3);
+        if (Computer(f).ScorePenalty != 272) Computer(f).ScorePenalty = reaches(Computer(f).Trial[2].Col) ? 171 : 0;  // T3
+        if (!step3 && Computer(f).ScorePenalty < 150) continue;                              // T4
+        if (!FreeNeighbourTest(MoveGrid3, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row)) {               // T5
+          Match(f).ComputerTurnComplete = 0;
           choose();
           return;
         }
-        f.ReplyMinDX = 120;                                                         // T6
-        ReplySearch(f);
-        if (f.ReplyHas3 == 0 || f.ReplyHas2 == 0) {                                // T7
+        Computer(f).Reply.MinDX = 120;                                                         // T6
+        ReplySearch(f, MoveGrid3, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
+        if (Computer(f).Reply.Has3 == 0 || Computer(f).Reply.Has2 == 0) {                                // T7
           choose();
           return;
         }
-        if (f.ReplySafe == 0 && f.MoveTally != 1.0 && f.ScorePenalty < 150) f.ScorePenalty = 70;  // T8
+        if (Computer(f).Reply.Safe == 0 && Match(f).MoveTally != 1.0 && Computer(f).ScorePenalty < 150) Computer(f).ScorePenalty = 70;  // T8
         if (!step3) continue;                                                       // T9
-        if (f.ReplySafe == 1) {                                                     // T10
-          f.BookCount = static_cast<std::uint8_t>(f.BookCount + 1);
-          const bool a = f.TurnCount == 1 && f.LimeGoals + f.KickoffGiven == f.BookCount &&
-                         f.LimeGoals < 26;
-          const bool b = f.TurnCount == 2 && f.BookCount == f.AquaGoals + 1 && f.AquaGoals < 26;
+        if (Computer(f).Reply.Safe == 1) {                                                     // T10
+          Computer(f).BookCount = static_cast<std::uint8_t>(Computer(f).BookCount + 1);
+          const bool a = Match(f).TurnCount == 1 && Match(f).LimeGoals + Match(f).KickoffGiven == Computer(f).BookCount &&
+                         Match(f).LimeGoals < 26;
+          const bool b = Match(f).TurnCount == 2 && Computer(f).BookCount == Match(f).AquaGoals + 1 && Match(f).AquaGoals < 26;
           if (a || b) {
-            f.OpeningDir1 = f.Dir1;
-            f.OpeningDir2 = f.Dir2;
-            f.OpeningDir3 = f.Dir3;
-            f.OpeningMade = 1;
+            Computer(f).Opening[0] = Computer(f).Trial[0].Dir;
+            Computer(f).Opening[1] = Computer(f).Trial[1].Dir;
+            Computer(f).Opening[2] = Computer(f).Trial[2].Dir;
+            Computer(f).OpeningMade = 1;
             return;
           }
         }
@@ -304,129 +302,129 @@ void Opponent::Search(Game& f) {
 }
 
 void Opponent::Score(Game& f) {
-  int score = f.Move1DX + f.Move2DX + f.Move3DX - f.ScorePenalty;
-  if (f.GameMode == '=') score += f.ReplyMinDX;
-  const int row = f.Move1DY + f.Move2DY + f.Move3DY;
-  if (f.FallbackSeen == 0 || score > f.FallbackScore ||
-      (score == f.FallbackScore && std::abs(f.FromY + row) < std::abs(f.FromY + f.FallbackRowSum))) {
-    f.FallbackDir1 = f.Dir1;
-    f.FallbackDir2 = f.Dir2;
-    f.FallbackDir3 = f.Dir3;
-    f.FallbackScore = score;
-    f.FallbackRowSum = static_cast<std::int8_t>(row);
-    f.FallbackSeen = 1;
+  int score = Computer(f).Trial[0].DX + Computer(f).Trial[1].DX + Computer(f).Trial[2].DX - Computer(f).ScorePenalty;
+  if (Match(f).Mode == GameMode::Advanced) score += Computer(f).Reply.MinDX;
+  const int row = Computer(f).Trial[0].DY + Computer(f).Trial[1].DY + Computer(f).Trial[2].DY;
+  if (Computer(f).FallbackSeen == 0 || score > Computer(f).FallbackScore ||
+      (score == Computer(f).FallbackScore && std::abs(Match(f).FromY + row) < std::abs(Match(f).FromY + Computer(f).FallbackRowSum))) {
+    Computer(f).Fallback[0] = Computer(f).Trial[0].Dir;
+    Computer(f).Fallback[1] = Computer(f).Trial[1].Dir;
+    Computer(f).Fallback[2] = Computer(f).Trial[2].Dir;
+    Computer(f).FallbackScore = score;
+    Computer(f).FallbackRowSum = static_cast<std::int8_t>(row);
+    Computer(f).FallbackSeen = 1;
   }
-  if (score > f.BestScore ||
-      (score == f.BestScore && std::abs(f.FromY + row) < std::abs(f.FromY + f.BestRowSum))) {
-    f.BestDir1 = f.Dir1;
-    f.BestDir2 = f.Dir2;
-    f.BestDir3 = f.Dir3;
-    f.BestScore = score;
-    f.BestRowSum = static_cast<std::int8_t>(row);
-    if (f.MoveTally == 1.0) {
-      f.BestScore = -430;
-      f.BestRowSum = 0;
+  if (score > Computer(f).BestScore ||
+      (score == Computer(f).BestScore && std::abs(Match(f).FromY + row) < std::abs(Match(f).FromY + Computer(f).BestRowSum))) {
+    Computer(f).Best[0] = Computer(f).Trial[0].Dir;
+    Computer(f).Best[1] = Computer(f).Trial[1].Dir;
+    Computer(f).Best[2] = Computer(f).Trial[2].Dir;
+    Computer(f).BestScore = score;
+    Computer(f).BestRowSum = static_cast<std::int8_t>(row);
+    if (Match(f).MoveTally == 1.0) {
+      Computer(f).BestScore = -430;
+      Computer(f).BestRowSum = 0;
     }
   }
 }
 
 void Opponent::DrawLimeCorners(Game& f) {
-  f.picture.Draw(626, 3, f.PlainFlagBmp);
-  f.picture.Draw(626, 466, f.PlainFlagBmp);
-  f.picture.Draw(3, 3, f.PlainFlagBmp);
-  f.picture.Draw(3, 466, f.PlainFlagBmp);
-  f.picture.Draw(626, 3, f.LimeFlagBmp);
-  f.picture.Draw(626, 466, f.LimeFlagBmp);
+  Pic(f).Draw(626, 3, FlagsOf(f).Plain);
+  Pic(f).Draw(626, 466, FlagsOf(f).Plain);
+  Pic(f).Draw(3, 3, FlagsOf(f).Plain);
+  Pic(f).Draw(3, 466, FlagsOf(f).Plain);
+  Pic(f).Draw(626, 3, FlagsOf(f).Lime);
+  Pic(f).Draw(626, 466, FlagsOf(f).Lime);
 }
 
 void Opponent::Play(Game& f) {
   CopyGrid(BaseGrid, MoveGrid1);
   CopyGrid(MoveGrid1, MoveGrid2);
   CopyGrid(MoveGrid2, MoveGrid3);
-  f.Move1Col = f.Move1Row = f.Move2Col = f.Move2Row = f.Move3Col = f.Move3Row = 8;
-  if (f.BestDir1 >= 1 && f.BestDir1 <= 8) {
-    f.Move1DX = static_cast<std::int8_t>(kDXs[f.BestDir1]);
-    f.Move1DY = static_cast<std::int8_t>(kDYs[f.BestDir1]);
+  Computer(f).Trial[0].Col = Computer(f).Trial[0].Row = Computer(f).Trial[1].Col = Computer(f).Trial[1].Row = Computer(f).Trial[2].Col = Computer(f).Trial[2].Row = 8;
+  if (Computer(f).Best[0] >= 1 && Computer(f).Best[0] <= 8) {
+    Computer(f).Trial[0].DX = static_cast<std::int8_t>(kDXs[Computer(f).Best[0]]);
+    Computer(f).Trial[0].DY = static_cast<std::int8_t>(kDYs[Computer(f).Best[0]]);
   }
-  if (f.BestDir2 >= 1 && f.BestDir2 <= 8) {
-    f.Move2DX = static_cast<std::int8_t>(kDXs[f.BestDir2]);
-    f.Move2DY = static_cast<std::int8_t>(kDYs[f.BestDir2]);
+  if (Computer(f).Best[1] >= 1 && Computer(f).Best[1] <= 8) {
+    Computer(f).Trial[1].DX = static_cast<std::int8_t>(kDXs[Computer(f).Best[1]]);
+    Computer(f).Trial[1].DY = static_cast<std::int8_t>(kDYs[Computer(f).Best[1]]);
   }
-  if (f.BestDir3 >= 1 && f.BestDir3 <= 8) {
-    f.Move3DX = static_cast<std::int8_t>(kDXs[f.BestDir3]);
-    f.Move3DY = static_cast<std::int8_t>(kDYs[f.BestDir3]);
+  if (Computer(f).Best[2] >= 1 && Computer(f).Best[2] <= 8) {
+    Computer(f).Trial[2].DX = static_cast<std::int8_t>(kDXs[Computer(f).Best[2]]);
+    Computer(f).Trial[2].DY = static_cast<std::int8_t>(kDYs[Computer(f).Best[2]]);
   }
-  f.StepsInTurn = 0;
+  Match(f).StepsInTurn = 0;
   auto stopEarly = [&f]() {
-    f.ComputerTurnComplete = 0;
-    f.StepsInTurn = 0;
-    const Color col = f.Side == 3 ? clAqua : clLime;
-    const int x = 320 + f.BallX, y = 224 + f.BallY;
-    f.picture.SetPixel(x - 1, y - 1, col);
-    f.picture.SetPixel(x - 1, y, col);
-    f.picture.SetPixel(x, y - 1, col);
-    f.picture.SetPixel(x, y, col);
+    Match(f).ComputerTurnComplete = 0;
+    Match(f).StepsInTurn = 0;
+    const Color col = Match(f).Side == 3 ? clAqua : clLime;
+    const int x = 320 + Match(f).MarkerX, y = 224 + Match(f).MarkerY;
+    Pic(f).SetPixel(x - 1, y - 1, col);
+    Pic(f).SetPixel(x - 1, y, col);
+    Pic(f).SetPixel(x, y - 1, col);
+    Pic(f).SetPixel(x, y, col);
   };
   for (int n = 1; n <= 3; ++n) {
     if (n == 1) {
-      f.FromX = f.BallX + f.Move1DX;
-      f.FromY = f.BallY + f.Move1DY;
+      Match(f).FromX = Match(f).MarkerX + Computer(f).Trial[0].DX;
+      Match(f).FromY = Match(f).MarkerY + Computer(f).Trial[0].DY;
     } else if (n == 2) {
-      if (f.BestDir2 == 0 && !(f.LastSecondDir1 != 0 && f.LastSecondDir1 == f.LastFirstDir1)) {
+      if (Computer(f).Best[1] == 0 && !(Computer(f).LastSecondStepFirstDir != 0 && Computer(f).LastSecondStepFirstDir == Computer(f).LastFirstDir)) {
         stopEarly();
         return;
       }
-      const int tx = f.FromX + 319 + f.Move2DX, ty = f.FromY + 223 + f.Move2DY;
+      const int tx = Match(f).FromX + 319 + Computer(f).Trial[1].DX, ty = Match(f).FromY + 223 + Computer(f).Trial[1].DY;
       auto used = [&f](int x, int y) {
-        return f.picture.Pixel(x, y) == clAqua || f.picture.Pixel(x, y) == clLime;
+        return Pic(f).Pixel(x, y) == clAqua || Pic(f).Pixel(x, y) == clLime;
       };
       const bool isFree = !used(tx, ty) && !used(tx + 1, ty) && !used(tx, ty + 1) && !used(tx + 1, ty + 1);
-      const int mx = f.FromX + 319 + f.Move2DX / 2, my = f.FromY + 223 + f.Move2DY / 2;
-      const bool black = f.picture.Pixel(mx, my) == clBlack && f.picture.Pixel(mx + 1, my) == clBlack &&
-                         f.picture.Pixel(mx, my + 1) == clBlack && f.picture.Pixel(mx + 1, my + 1) == clBlack;
+      const int mx = Match(f).FromX + 319 + Computer(f).Trial[1].DX / 2, my = Match(f).FromY + 223 + Computer(f).Trial[1].DY / 2;
+      const bool black = Pic(f).Pixel(mx, my) == clBlack && Pic(f).Pixel(mx + 1, my) == clBlack &&
+                         Pic(f).Pixel(mx, my + 1) == clBlack && Pic(f).Pixel(mx + 1, my + 1) == clBlack;
       const bool mouth = tx < 10 && ty > 186 && ty < 279;
-      const bool allowed = ty > 10 && (mouth || (isFree && (f.Move2DX == 0 || f.Move2DY == 0 || black)));
+      const bool allowed = ty > 10 && (mouth || (isFree && (Computer(f).Trial[1].DX == 0 || Computer(f).Trial[1].DY == 0 || black)));
       if (!allowed) {
         stopEarly();
         return;
       }
-      f.FromX += f.Move2DX;
-      f.FromY += f.Move2DY;
+      Match(f).FromX += Computer(f).Trial[1].DX;
+      Match(f).FromY += Computer(f).Trial[1].DY;
     } else {
-      f.FromX += f.Move3DX;
-      f.FromY += f.Move3DY;
+      Match(f).FromX += Computer(f).Trial[2].DX;
+      Match(f).FromY += Computer(f).Trial[2].DY;
     }
-    f.picture.PenColor = f.Side == 3 ? clAqua : clLime;
-    f.picture.MoveTo(f.BallX + 320, f.BallY + 224);
-    f.picture.LineTo(f.FromX + 320, f.FromY + 224);
-    f.picture.MoveTo(f.BallX + 319, f.BallY + 223);
-    f.picture.LineTo(f.FromX + 319, f.FromY + 223);
-    f.picture.MoveTo(f.BallX + 320, f.BallY + 223);
-    f.picture.LineTo(f.FromX + 320, f.FromY + 223);
-    f.picture.MoveTo(f.BallX + 319, f.BallY + 224);
-    f.picture.LineTo(f.FromX + 319, f.FromY + 224);
-    f.StepsInTurn += 1;
-    f.BallX = f.FromX;
-    f.BallY = f.FromY;
-    if (f.BallX == 320) { f.ComputerOutcome = 1; return; }
-    if (f.BallX == -320) { f.ComputerOutcome = 2; return; }
-    if (n == 2 && f.ThirdStepSeen == 0) {
+    Pic(f).PenColor = Match(f).Side == 3 ? clAqua : clLime;
+    Pic(f).MoveTo(Match(f).MarkerX + 320, Match(f).MarkerY + 224);
+    Pic(f).LineTo(Match(f).FromX + 320, Match(f).FromY + 224);
+    Pic(f).MoveTo(Match(f).MarkerX + 319, Match(f).MarkerY + 223);
+    Pic(f).LineTo(Match(f).FromX + 319, Match(f).FromY + 223);
+    Pic(f).MoveTo(Match(f).MarkerX + 320, Match(f).MarkerY + 223);
+    Pic(f).LineTo(Match(f).FromX + 320, Match(f).FromY + 223);
+    Pic(f).MoveTo(Match(f).MarkerX + 319, Match(f).MarkerY + 224);
+    Pic(f).LineTo(Match(f).FromX + 319, Match(f).FromY + 224);
+    Match(f).StepsInTurn += 1;
+    Match(f).MarkerX = Match(f).FromX;
+    Match(f).MarkerY = Match(f).FromY;
+    if (Match(f).MarkerX == 320) { Match(f).ComputerOutcome = 1; return; }
+    if (Match(f).MarkerX == -320) { Match(f).ComputerOutcome = 2; return; }
+    if (n == 2 && Computer(f).ThirdStepSeen == 0) {
       stopEarly();
       return;
     }
   }
-  const Color col = f.Side == 3 ? clAqua : clLime;
-  f.picture.PenColor = col;
-  f.picture.BrushColor = col;
-  const int bx = 320 + f.BallX, by = 224 + f.BallY;
-  f.picture.Ellipse(bx - 1, by - 1, bx + 1, by + 1);
-  f.picture.Ellipse(bx - 2, by - 2, bx + 2, by + 2);
-  f.picture.Ellipse(bx - 3, by - 3, bx + 3, by + 3);
-  f.Side = f.Side == 2 ? 3 : 2;
-  f.StepsInTurn = 0;
-  if (f.ComputerTurnComplete == 0) {
+  const Color col = Match(f).Side == 3 ? clAqua : clLime;
+  Pic(f).PenColor = col;
+  Pic(f).BrushColor = col;
+  const int bx = 320 + Match(f).MarkerX, by = 224 + Match(f).MarkerY;
+  Pic(f).Ellipse(bx - 1, by - 1, bx + 1, by + 1);
+  Pic(f).Ellipse(bx - 2, by - 2, bx + 2, by + 2);
+  Pic(f).Ellipse(bx - 3, by - 3, bx + 3, by + 3);
+  Match(f).Side = Match(f).Side == 2 ? 3 : 2;
+  Match(f).StepsInTurn = 0;
+  if (Match(f).ComputerTurnComplete == 0) {
     FreeKick(f);
-    f.ComputerTurnComplete = f.KickLoopEnded == 1 ? 0 : 1;
+    Match(f).ComputerTurnComplete = Computer(f).KickLoopEnded == 1 ? 0 : 1;
   }
   DrawLimeCorners(f);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "parts.h"
 #include "opponent/random_play.h"
 
 namespace corv {
@@ -13,32 +14,32 @@ namespace {
 
 std::string Problems(const Game& f) {
   std::string p;
-  if (f.ResumeLabel != Label::Zero && f.ResumeLabel != Label::Corb1)
-    p += std::string("label ") + LabelText(f.ResumeLabel) + "; ";
-  if (f.InputBusy != 0) p += "busy; ";
-  if (f.LastCallStations >= Game::kMaxStationsPerCall) p += "stations; ";
-  if (f.BallX < -320 || f.BallX > 320 || f.BallY < -224 || f.BallY > 256) p += "ball; ";
-  if (f.FromX < -320 || f.FromX > 320 || f.FromY < -224 || f.FromY > 256) p += "from; ";
-  if (f.Side != kLime && f.Side != kAqua) p += "side; ";
+  if (Match(f).Resume != ResumePoint::Input && Match(f).Resume != ResumePoint::ComputerTurnDone)
+    p += std::string("label ") + ResumePointName(Match(f).Resume) + "; ";
+  if (Match(f).InputBusy != 0) p += "busy; ";
+  if (GameTestAccess::LastCallStations(G(f)) >= Game::kMaxStationsPerCall) p += "stations; ";
+  if (Match(f).MarkerX < -320 || Match(f).MarkerX > 320 || Match(f).MarkerY < -224 || Match(f).MarkerY > 256) p += "ball; ";
+  if (Match(f).FromX < -320 || Match(f).FromX > 320 || Match(f).FromY < -224 || Match(f).FromY > 256) p += "from; ";
+  if (Match(f).Side != kLime && Match(f).Side != kAqua) p += "side; ";
   // A goal on the computer's third step ends the turn before the count is reset; the rally is
   // over then (or the title screen shown) and the next one starts from a reset.
-  if (f.RallyOver == 0 && f.OnTitleScreen == 0 && (f.StepsInTurn < 0 || f.StepsInTurn > 2)) p += "steps; ";
+  if (Match(f).RallyOver == 0 && Match(f).OnTitleScreen == 0 && (Match(f).StepsInTurn < 0 || Match(f).StepsInTurn > 2)) p += "steps; ";
   if (f.Ended()) p += "ended; ";
   return p;
 }
 
 void Soak(bool advanced, std::uint64_t seed) {
   const std::uint64_t inputs = test::EnvCount("CORVANTA_SOAK_INPUTS", 4000);
-  test::Rng rng(seed);
+  Rng rng(seed);
   auto f = test::NewForm();
   std::uint64_t turns = 0, goals = 0, kicks = 0;
   for (std::uint64_t i = 0; i < inputs; ++i) {
     const bool computer = test::ComputerWouldMove(*f);
-    const int score = f->LimeGoals + f->AquaGoals;
+    const int score = Match(f).LimeGoals + Match(f).AquaGoals;
     test::RandomInput(*f, rng, advanced);
-    turns += computer && f->MoveTally > 0 ? 1 : 0;
-    goals += f->LimeGoals + f->AquaGoals != score ? 1 : 0;
-    kicks += f->FreeKickActive;
+    turns += computer && Match(f).MoveTally > 0 ? 1 : 0;
+    goals += Match(f).LimeGoals + Match(f).AquaGoals != score ? 1 : 0;
+    kicks += Match(f).FreeKickActive;
     const std::string p = Problems(*f);
     ASSERT_EQ(p, "") << "seed " << seed << " input " << i;
     if (i % 499 == 0) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game_fixture.h"
+#include "shell/score.h"
 
 namespace corv {
 namespace {
@@ -14,15 +15,14 @@ TEST(Startup, ShowsTheTitleScreenReadyForAMode) {
   TestGame g;
   ASSERT_TRUE(g.created);
   Game& f = *g;
-  EXPECT_EQ(f.OnTitleScreen, 1);
-  EXPECT_EQ(f.GameMode, kTwoPlayer);
-  EXPECT_EQ(f.MenuChoice, 0);
-  EXPECT_EQ(f.InputBusy, 0);
-  EXPECT_EQ(f.MusicOff, 1);
-  EXPECT_EQ(f.InputArmed, 1);
-  EXPECT_EQ(f.ResumeLabel, Label::Zero);
-  EXPECT_EQ(f.LimeScoreText, "0");
-  EXPECT_EQ(f.AquaScoreText, "0");
+  EXPECT_EQ(Match(f).OnTitleScreen, 1);
+  EXPECT_EQ(Match(f).Mode, GameMode::TwoPlayer);
+  EXPECT_EQ(Match(f).MenuChoice, 0);
+  EXPECT_EQ(Match(f).InputBusy, 0);
+  EXPECT_EQ(Match(f).MusicOff, 1);
+  EXPECT_EQ(Match(f).InputArmed, 1);
+  EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
+  EXPECT_EQ(ScoreText(Match(f)), "0:0");
   EXPECT_EQ(g.Px(65, 250), clWhite);  // the frames lie on the click-zone bounds
   EXPECT_EQ(g.Px(215, 295), clWhite);
   EXPECT_EQ(g.Px(100, 100), clBlack);
@@ -64,26 +64,26 @@ TEST(Startup, PictureErrorsNameTheFile) {
 
 struct ModeStart {
   const char* script;
-  char mode;
+  GameMode mode;
   int choice;
 };
 
 TEST(Dispatch, ModeKeysAndMenuClicksStartARally) {
   const ModeStart cases[] = {
-      {"key F1", kNovice, 1},           {"key F2", kTwoPlayer, 2},
-      {"key F3", kAdvanced, 3},         {"down left 66 250", kNovice, 1},
-      {"down left 214 196", kNovice, 1}, {"down middle 300 294", kTwoPlayer, 2},
-      {"down left 564 250", kAdvanced, 3},
+      {"key F1", GameMode::Novice, 1},           {"key F2", GameMode::TwoPlayer, 2},
+      {"key F3", GameMode::Advanced, 3},         {"down left 66 250", GameMode::Novice, 1},
+      {"down left 214 196", GameMode::Novice, 1}, {"down middle 300 294", GameMode::TwoPlayer, 2},
+      {"down left 564 250", GameMode::Advanced, 3},
   };
   for (const ModeStart& c : cases) {
     TestGame g;
     g.Run(c.script);
     Game& f = *g;
-    EXPECT_EQ(f.OnTitleScreen, 0) << c.script;
-    EXPECT_EQ(f.GameMode, c.mode) << c.script;
-    EXPECT_EQ(f.MenuChoice, c.choice) << c.script;
-    EXPECT_EQ(f.Side, kLime) << c.script;
-    EXPECT_EQ(f.KeyCode, 0) << c.script;
+    EXPECT_EQ(Match(f).OnTitleScreen, 0) << c.script;
+    EXPECT_EQ(Match(f).Mode, c.mode) << c.script;
+    EXPECT_EQ(Match(f).MenuChoice, c.choice) << c.script;
+    EXPECT_EQ(Match(f).Side, kLime) << c.script;
+    EXPECT_EQ(Match(f).KeyCode, 0) << c.script;
     EXPECT_EQ(g.Px(320, 224), clLime) << c.script;  // kickoff spot under the marker
     EXPECT_EQ(g.Px(318, 224), clRed) << c.script;
   }
@@ -97,11 +97,11 @@ TEST(Dispatch, TitleScreenIgnoresEverythingElse) {
                            "down left 700 250"};
   for (const char* s : scripts) {
     TestGame g;
-    const auto before = g->picture.Hash();
+    const auto before = Pic(g).Hash();
     g.Run(s);
-    EXPECT_EQ(g->OnTitleScreen, 1) << s;
-    EXPECT_EQ(g->InputBusy, 0) << s;
-    EXPECT_EQ(g->picture.Hash(), before) << s;
+    EXPECT_EQ(Match(g).OnTitleScreen, 1) << s;
+    EXPECT_EQ(Match(g).InputBusy, 0) << s;
+    EXPECT_EQ(Pic(g).Hash(), before) << s;
     EXPECT_FALSE(g->Ended()) << s;
   }
 }
@@ -109,12 +109,12 @@ TEST(Dispatch, TitleScreenIgnoresEverythingElse) {
 TEST(Dispatch, UnknownKeysDoNothingInPlay) {
   TestGame g;
   g.Run("key F2\nkey Right");
-  const auto before = g->picture.Hash();
-  const auto key_code = g->KeyCode;
+  const auto before = Pic(g).Hash();
+  const auto key_code = Match(g).KeyCode;
   g.Run("key 9\nkey 16\nkey F4\nkey A\nkey 255\nkey -3\nkey 100000");
-  EXPECT_EQ(g->picture.Hash(), before);
-  EXPECT_EQ(g->KeyCode, key_code);
-  EXPECT_EQ(g->InputBusy, 0);
+  EXPECT_EQ(Pic(g).Hash(), before);
+  EXPECT_EQ(Match(g).KeyCode, key_code);
+  EXPECT_EQ(Match(g).InputBusy, 0);
 }
 
 TEST(Dispatch, EscAndRightReleaseGoToTheTitleThenEnd) {
@@ -122,12 +122,12 @@ TEST(Dispatch, EscAndRightReleaseGoToTheTitleThenEnd) {
     TestGame g;
     g.Run("key F3\nkey Space\nkey Down");
     g.Run(leave);
-    EXPECT_EQ(g->OnTitleScreen, 1);
-    EXPECT_EQ(g->MenuChoice, 3);
+    EXPECT_EQ(Match(g).OnTitleScreen, 1);
+    EXPECT_EQ(Match(g).MenuChoice, 3);
     EXPECT_FALSE(g->Ended());
     // The chosen mode's mark is highlighted.
-    EXPECT_EQ(g.Px(513 + 6, 218 + 6), g->ChosenBmp.At(6, 6));
-    EXPECT_EQ(g.Px(166 + 6, 218 + 6), g->PlainFlagBmp.At(6, 6));
+    EXPECT_EQ(g.Px(513 + 6, 218 + 6), FlagsOf(g).Chosen.At(6, 6));
+    EXPECT_EQ(g.Px(166 + 6, 218 + 6), FlagsOf(g).Plain.At(6, 6));
     g.Run(leave);
     EXPECT_TRUE(g->Ended());
   }
@@ -137,46 +137,44 @@ TEST(Dispatch, MiddleButtonActsLikeLeftInPlay) {
   TestGame a, b;
   a.Run("key F2\ndown left 336 224");
   b.Run("key F2\ndown middle 336 224");
-  EXPECT_EQ(a->picture.Hash(), b->picture.Hash());
-  EXPECT_EQ(a->StepsInTurn, 1);
-  EXPECT_EQ(b->StepsInTurn, 1);
+  EXPECT_EQ(Pic(a).Hash(), Pic(b).Hash());
+  EXPECT_EQ(Match(a).StepsInTurn, 1);
+  EXPECT_EQ(Match(b).StepsInTurn, 1);
 }
 
-TEST(Dispatch, PressesBeyondTheGuardAreIgnoredButRemembered) {
+TEST(Dispatch, PressesBeyondTheGuardAreIgnored) {
   TestGame g;
   g.Run("key F2");
-  const auto before = g->picture.Hash();
+  const auto before = Pic(g).Hash();
   g.Run("down left 643 10\ndown left 10 483");
-  EXPECT_EQ(g->picture.Hash(), before);
-  EXPECT_EQ(g->ClickX, 10);
-  EXPECT_EQ(g->ClickY, 483);
+  EXPECT_EQ(Pic(g).Hash(), before);
+  EXPECT_EQ(Match(g).InputBusy, 0);
 }
 
 TEST(Dispatch, BusyGuardDropsInput) {
   TestGame g;
   g.Run("key F2");
-  g->InputBusy = 1;
-  const auto before = g->picture.Hash();
+  Match(g).InputBusy = 1;
+  const auto before = Pic(g).Hash();
   g.Run("key Right\ndown left 336 224");
-  EXPECT_EQ(g->picture.Hash(), before);
-  EXPECT_EQ(g->BallX, 0);
+  EXPECT_EQ(Pic(g).Hash(), before);
+  EXPECT_EQ(Match(g).MarkerX, 0);
 }
 
 TEST(TitleScreen, ScoreTextPutsAquaFirstAndTheNextMatchStartsAtZero) {
   TestGame g;
   g.Run("key F2");
   Game& f = *g;
-  f.LimeGoals = 2;
-  f.AquaGoals = 1;
+  Match(f).LimeGoals = 2;
+  Match(f).AquaGoals = 1;
   g.Run("key Esc");
-  EXPECT_EQ(f.AquaScoreText + ":" + f.LimeScoreText, "1:2");
-  EXPECT_EQ(f.MatchStarted, 0);
-  f.LimeGoals = 12;
-  g.Run("key F2\nkey Esc");
-  EXPECT_EQ(f.LimeScoreText, "0");  // a new match
-  f.LimeGoals = 123;
-  f.dd01();
-  EXPECT_EQ(f.LimeScoreText, "123");
+  EXPECT_EQ(ScoreText(Match(f)), "1:2");
+  EXPECT_EQ(Match(f).MatchStarted, 0);
+  Match(f).LimeGoals = 12;
+  g.Run("key F2");
+  EXPECT_EQ(ScoreText(Match(f)), "0:0");  // a new match
+  Match(f).LimeGoals = 123;
+  EXPECT_EQ(ScoreText(Match(f)), "0:123");
 }
 
 TEST(TitleScreen, DrawsTextWhenTheFontIsOn) {

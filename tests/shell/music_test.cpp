@@ -9,7 +9,8 @@
 
 #include "platform/fluid_player.h"
 #include "platform/music_player.h"
-#include "game/game.h"
+#include "new_game.h"
+#include "parts.h"
 
 namespace corv {
 namespace {
@@ -22,7 +23,7 @@ class FakePlayer : public MusicPlayer {
  public:
   bool Open(std::string& error) override {
     calls.push_back("open " + FileName());
-    state_at_open = form == nullptr ? -1 : form->MusicOff * 10 + form->MusicArmed;
+    state_at_open = form == nullptr ? -1 : Match(form).MusicOff * 10 + Match(form).MusicArmed;
     if (fail_open) error = "open failed";
     return !fail_open;
   }
@@ -42,19 +43,18 @@ class FakePlayer : public MusicPlayer {
 };
 
 struct TestGame {
-  explicit TestGame(MusicPlayer* media, std::string dir = kAssets) {
-    Host host;
-    host.CurrentDir = std::move(dir);
-    host.DataDirs = {kAssets};
-    host.ShowError = [this](const std::string& e) { errors.push_back(e); };
-    host.Music = media;
-    form = std::make_unique<Game>(host);
-    form->picture.SetTextRenderer(nullptr);
-    EXPECT_TRUE(form->Start());
-    form->Repaint();
+  explicit TestGame(MusicPlayer* media, std::string dir = kAssets,
+                    std::vector<std::string> dataDirs = {kAssets}) {
+    NewGameOptions o;
+    o.assetsDir = std::move(dir);
+    o.dataDirs = std::move(dataDirs);
+    o.onError = [this](const std::string& e) { errors.push_back(e); };
+    o.music = media;
+    form = NewGame(o);
+    EXPECT_NE(form, nullptr);
   }
   // MusicOff, MusicArmed as two digits.
-  int Music() const { return form->MusicOff * 10 + form->MusicArmed; }
+  int Music() const { return Match(form).MusicOff * 10 + Match(form).MusicArmed; }
 
   std::unique_ptr<Game> form;
   std::vector<std::string> errors;
@@ -78,8 +78,8 @@ TEST(Music, ToggleAndNotificationFollowTheStateTable) {
   EXPECT_EQ(player.Take(), (Calls{open, "play"}));
   EXPECT_EQ(player.state_at_open, 0) << "starting: on and not armed while the player opens";
   EXPECT_EQ(g.Music(), 1);
-  EXPECT_EQ(g.form->InputBusy, 0);
-  EXPECT_EQ(g.form->KeyCode, 0);
+  EXPECT_EQ(Match(g.form).InputBusy, 0);
+  EXPECT_EQ(Match(g.form).KeyCode, 0);
 
   for (int i = 0; i < 2; ++i) {  // playing: each end of playback starts it again
     g.form->OnMusicEnded();
@@ -90,7 +90,7 @@ TEST(Music, ToggleAndNotificationFollowTheStateTable) {
   g.form->OnKey(kKeyM);  // playing -> off
   EXPECT_EQ(player.Take(), Calls{"close"});
   EXPECT_EQ(g.Music(), 10);
-  EXPECT_EQ(g.form->InputBusy, 0);
+  EXPECT_EQ(Match(g.form).InputBusy, 0);
 
   g.form->OnMusicEnded();  // the end of the broken-off playback: no restart
   g.form->OnMusicEnded();
@@ -103,16 +103,44 @@ TEST(Music, ToggleAndNotificationFollowTheStateTable) {
   EXPECT_TRUE(g.errors.empty());
 }
 
+// A directory with the pictures and no tune.
+std::string PicturesOnlyDir() {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("corvanta-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"corv1.bmp", "corv2.bmp", "corv3.bmp", "corv4.bmp"})
+    std::filesystem::copy_file(std::filesystem::path(kAssets) / name, dir / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  return dir.string();
+}
+
+// Without a tune anywhere, the file asked for is the start directory's, whatever its form.
 TEST(Music, FileNameFollowsPathRules) {
+  const std::string pictures = PicturesOnlyDir();
   for (const auto& [dir, file] : std::vector<std::pair<std::string, std::string>>{
            {"/", "/corvanti.mid"}, {"/games/corvanta/", "/games/corvanta/corvanti.mid"},
            {"/games/corvanta", "/games/corvanta/corvanti.mid"}}) {
     FakePlayer player;
-    TestGame g(&player);
-    g.form->StartDir = dir;
+    TestGame g(&player, dir, {pictures});
     g.form->OnKey(kKeyM);
     EXPECT_EQ(player.FileName(), file) << dir;
   }
+  std::filesystem::remove_all(pictures);
+}
+
+// An installed game started from any directory finds its tune where its pictures are; a copy in
+// the start directory comes first.
+TEST(Music, TuneIsLookedUpLikeThePictures) {
+  const std::string pictures = PicturesOnlyDir();
+  FakePlayer player;
+  TestGame installed(&player, pictures, {kAssets});
+  installed.form->OnKey(kKeyM);
+  EXPECT_EQ(player.FileName(), kAssets + "/corvanti.mid");
+  EXPECT_EQ(installed.Music(), 1);
+  TestGame local(&player, kAssets, {pictures});
+  local.form->OnKey(kKeyM);
+  EXPECT_EQ(player.FileName(), kAssets + "/corvanti.mid");
+  std::filesystem::remove_all(pictures);
 }
 
 // Whatever fails, the music ends up off with one message and the keys keep working.
@@ -132,11 +160,11 @@ TEST(Music, FailedStartLeavesMusicOffAndInputFree) {
               std::string::npos)
         << g.errors[0];
     EXPECT_EQ(g.Music(), 10);
-    EXPECT_EQ(g.form->InputBusy, 0);
+    EXPECT_EQ(Match(g.form).InputBusy, 0);
     g.form->OnMusicEnded();
     EXPECT_EQ(g.Music(), 11) << "a late notification does not start anything";
     g.form->OnKey(kKeyF2);
-    EXPECT_EQ(g.form->OnTitleScreen, 0) << "F2 still starts a rally";
+    EXPECT_EQ(Match(g.form).OnTitleScreen, 0) << "F2 still starts a rally";
   }
 }
 
@@ -165,6 +193,7 @@ TEST(Music, MissingOrCorruptTuneWithSilentPlayer) {
     std::string content;
     const char* message;
   };
+  const std::string pictures = PicturesOnlyDir();
   for (const Case& c : {Case{false, "", "is missing"},
                         // A header that promises two tracks, then a cut-off first track.
                         Case{true, "MThd\0\0\0\6\0\1\0\2\1\xe0MTrk\0\0\1\0\x90\x3c"s,
@@ -175,20 +204,23 @@ TEST(Music, MissingOrCorruptTuneWithSilentPlayer) {
     std::filesystem::create_directories(dir);
     if (c.present) std::ofstream(dir / "corvanti.mid", std::ios::binary) << c.content;
     SilentPlayer player;
-    TestGame g(&player, dir.string());
+    // The pictures come from elsewhere, which has no tune: a broken or missing tune in the start
+    // directory is what the game tries to open.
+    TestGame g(&player, dir.string(), {pictures});
     g.form->OnKey(kKeyM);
     ASSERT_EQ(g.errors.size(), 1u);
     EXPECT_NE(g.errors[0].find(c.message), std::string::npos) << g.errors[0];
     EXPECT_NE(g.errors[0].find((dir / "corvanti.mid").string()), std::string::npos);
     EXPECT_EQ(g.Music(), 10);
-    EXPECT_EQ(g.form->InputBusy, 0);
+    EXPECT_EQ(Match(g.form).InputBusy, 0);
     g.form->OnKey(kKeyF2);
-    EXPECT_EQ(g.form->OnTitleScreen, 0);
+    EXPECT_EQ(Match(g.form).OnTitleScreen, 0);
     g.form->OnKey(kKeyM);  // tries again, fails again the same way
     EXPECT_EQ(g.errors.size(), 2u);
     EXPECT_EQ(g.Music(), 10);
   }
   std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(pictures);
 
   SilentPlayer player;  // the shipped tune opens
   TestGame g(&player);

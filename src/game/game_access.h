@@ -1,0 +1,29 @@
+#pragma once
+#include "game/game.h"
+
+namespace corv {
+
+// Reaches into a game's parts, for tests, benchmarks and tools that set up positions or check
+// what a part holds. Front ends use the Game's public surface only.
+struct GameTestAccess {
+  static MatchState& Match(Game& g) { return g.match_; }
+  static const MatchState& Match(const Game& g) { return g.match_; }
+  static Canvas& Picture(Game& g) { return g.picture_; }
+  static const Canvas& Picture(const Game& g) { return g.picture_; }
+  static FlagPictures& Flags(Game& g) { return g.flags_; }
+  static BallMarker& Marker(Game& g) { return g.marker_; }
+  static LandingPoints& Landing(Game& g) { return g.landing_; }
+  static const LandingPoints& Landing(const Game& g) { return g.landing_; }
+  static Opponent& Computer(Game& g) { return g.opponent_; }
+  static const Opponent& Computer(const Game& g) { return g.opponent_; }
+  static Pitch PitchOf(Game& g) { return g.PitchForComputer(); }
+  static int LastCallStations(const Game& g) { return g.lastCallStations_; }
+
+  static void SaveUnderMarker(Game& g) { g.SaveUnderMarker(); }
+  static void RestoreUnderMarker(Game& g) { g.RestoreUnderMarker(); }
+  static void DrawMarker(Game& g) { g.DrawMarker(); }
+  static void ShowTitleScreen(Game& g) { g.ShowTitleScreen(); }
+  static void RunTurnEngine(Game& g) { g.RunTurnEngine({}); }
+};
+
+}  // namespace corv
