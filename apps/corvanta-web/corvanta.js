@@ -75,8 +75,10 @@
   }
   function hold(promise) {
     held = true;
+    document.body.style.cursor = 'progress';
     promise.then(() => {
       held = false;
+      document.body.style.cursor = '';
       for (const [call, since] of waiting.splice(0)) input(call, since);
     });
   }

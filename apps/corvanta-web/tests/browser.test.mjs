@@ -227,8 +227,9 @@ test('a music failure names what failed and the game plays on with the music off
   }
 });
 
-test('a missing or broken picture is named in the page', async () => {
+test('a missing or broken file of the page is named in the page', async () => {
   const cases = [
+    { changes: { 'corvanta-core.wasm': null }, says: /The game could not be loaded \(corvanta-core\.js, corvanta-core\.wasm\)/ },
     { changes: { 'corv1.bmp': null }, says: /Cannot load the picture corv1\.bmp: file not found \(looked in http:\/\/.*\/\)\n+corv1\.bmp could not be fetched \(HTTP 404/ },
     { changes: { 'corv3.bmp': 'BMxx' }, says: /Cannot load the picture http:\/\/.*\/corv3\.bmp: / },
   ];
