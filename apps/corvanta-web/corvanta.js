@@ -89,7 +89,7 @@
     if (GAME_KEYS.has(vk)) e.preventDefault();
     if (!vk || ended) return;
     // The sound is switched on inside the key press: browsers allow audio only from there.
-    if (vk === KEY_M && !musicReady()) hold(prepareMusic());
+    if (vk === KEY_M && !held && !musicReady()) hold(prepareMusic());
     input(() => api.key(vk), e.timeStamp);
   });
 
@@ -166,9 +166,11 @@
         onRuntimeInitialized() { music.F = globalThis.corvantaFluidSynth = F; resolve(); },
         onAbort: reject,
       };
+      // An inline script runs as it is added; a broken one stops before its last line.
       const script = document.createElement('script');
-      script.textContent = code;
+      script.textContent = `${code}\n;window.corvantaSynthRan = true;`;
       document.head.appendChild(script);
+      if (!window.corvantaSynthRan) reject(new Error('it does not run'));
     })).then(() => { music.synthError = null; }, (e) => {
       music.synthError = `the synthesiser ${SYNTH} could not be loaded (${e.message || e})`;
     });

@@ -203,6 +203,7 @@ test('a music failure names what failed and the game plays on with the music off
     { changes: { 'corvanti.mid': null }, says: /Cannot play the music: the music file http:\/\/.*\/corvanti\.mid is missing/ },
     { changes: { 'TimGM6mb.sf2': null }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 could not be fetched \(HTTP 404/ },
     { changes: { 'libfluidsynth-2.3.0.js': null }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded/ },
+    { changes: { 'libfluidsynth-2.3.0.js': 'var Module = ' }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded \(it does not run\)/ },
     { changes: {}, noAudio: true, says: /Cannot play the music: there is no audio output \(no sound card\)/ },
   ];
   const native = nativeReplay('key M\nkey F2\nkey Right\n');
