@@ -34,7 +34,6 @@ list(REMOVE_ITEM CORE_SOURCES "${CMAKE_SOURCE_DIR}/src/platform/fluid_player.cpp
 add_library(corvanta-core STATIC ${CORE_SOURCES} "${FONT_CPP}")
 target_include_directories(corvanta-core PUBLIC src /usr/include/stb)
 target_include_directories(corvanta-core PRIVATE "${WEB_INCLUDE}")
-target_compile_definitions(corvanta-core PUBLIC CORVANTA_DATA_DIR="/")
 
 add_library(corvanta-replaylib STATIC ${REPLAY_SOURCES})
 target_include_directories(corvanta-replaylib PUBLIC apps/corvanta-replay)

@@ -10,8 +10,8 @@ namespace corv {
 
 namespace {
 
-// What the page has not got ready for the music, in the order the desktop meets it: the
-// synthesiser, the soundfont, the audio output. Fills `error` and returns true when `what` failed.
+// What the music needs from the page, in the order the desktop meets it: the synthesiser, the
+// soundfont, the audio output.
 enum class Need { Synthesiser = 0, SoundFont = 1, AudioOutput = 2 };
 
 // clang-format off
@@ -29,6 +29,7 @@ EM_JS(void, corv_music_stop, (int report), {
 });
 // clang-format on
 
+// True, with the page's words for it in `error`, when the page could not get `what` ready.
 bool Problem(Need what, std::string& error) {
   char text[512] = {};
   if (corv_music_problem(static_cast<int>(what), text, sizeof text) == 0) return false;
