@@ -55,7 +55,13 @@ export function serve(folder, { port = 0, host = '127.0.0.1', headers = {} } = {
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const folder = process.argv[2] || 'build-web';
-  const { url } = await serve(folder, { port: Number(process.argv[3] || 8000) });
-  const port = new URL(url).port;
-  console.log(`Corvanta is served at http://localhost:${port}/ (Ctrl+C stops the server)`);
+  const port = Number(process.argv[3] || 8000);
+  try {
+    await serve(folder, { port });
+    console.log(`Corvanta is served at http://localhost:${port}/ (Ctrl+C stops the server)`);
+  } catch (e) {
+    console.error(`Cannot serve ${folder} on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}` +
+                  ` (another port: node apps/corvanta-web/serve.mjs ${folder} PORT)`);
+    process.exit(1);
+  }
 }
