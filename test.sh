@@ -2,9 +2,11 @@
 # Installs what is missing, builds, and runs every test:
 #   1. the unit and replay tests, release build;
 #   2. the desktop program in a real window under a headless X server (tests/window/);
-#   3. the same unit and replay tests built with the address and undefined-behaviour sanitizers;
-#   4. the fuzzers: the picture decoder for about 30 s, the others briefly;
-#   5. the benchmarks, once, briefly.
+#   3. the browser edition, built as WebAssembly and tested in headless Chromium against the
+#      native replay driver;
+#   4. the same unit and replay tests built with the address and undefined-behaviour sanitizers;
+#   5. the fuzzers: the picture decoder for about 30 s, the others briefly;
+#   6. the benchmarks, once, briefly.
 # Each build has its own directory, so a second run only rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -50,7 +52,18 @@ sanitizer_tests() {
   return "${PIPESTATUS[0]}"
 }
 
-# The test counts of both ctest runs and the window tests, closed with one plain "N passed, N failed" line.
+# The page is built in build-web/ and compared with the release build's corvanta-replay.
+browser_tests() {
+  scripts/build-web.sh || return 1
+  cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
+  CORVANTA_WEB_DIR=$PWD/build-web CORVANTA_REPLAY=$PWD/build-test/corvanta-replay \
+    node --test --test-reporter=spec apps/corvanta-web/tests/ |
+    tee build-emscripten/browser-tests.log
+  return "${PIPESTATUS[0]}"
+}
+
+# The test counts of both ctest runs, the window tests and the browser tests, closed with one
+# plain "N passed, N failed" line.
 summary() {
   local passed=0 failed_count=0 bad all good
   for log in build-test/ctest.log build-sanitize/ctest.log; do
@@ -63,6 +76,13 @@ summary() {
   if [[ -f build-test/window.log ]]; then
     read -r good bad < <(sed -nE 's/^window: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' build-test/window.log) || true
     passed=$((passed + ${good:-0}))
+    failed_count=$((failed_count + ${bad:-0}))
+  fi
+  local log=build-emscripten/browser-tests.log
+  if [[ -f $log ]]; then
+    bad=$(sed -nE 's/^[^ ]* fail ([0-9]+)$/\1/p' "$log" | tail -n 1)
+    all=$(sed -nE 's/^[^ ]* tests ([0-9]+)$/\1/p' "$log" | tail -n 1)
+    passed=$((passed + ${all:-0} - ${bad:-0}))
     failed_count=$((failed_count + ${bad:-0}))
   fi
   echo "tests: $passed passed, $failed_count failed"
@@ -99,9 +119,10 @@ benchmarks() {
   build-test/corvanta-bench --benchmark_min_time=0.05
 }
 
-rm -f build-test/ctest.log build-sanitize/ctest.log build-test/window.log
+rm -f build-test/ctest.log build-sanitize/ctest.log build-test/window.log build-emscripten/browser-tests.log
 stage "Release build and tests" release_tests
 stage "Window tests" window_tests
+stage "Browser build and tests" browser_tests
 stage "Sanitizer build and tests" sanitizer_tests
 stage "Fuzz build" fuzz_build
 if [[ ! " ${failed[*]} " =~ " Fuzz build " ]]; then
