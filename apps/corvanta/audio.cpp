@@ -12,12 +12,12 @@ namespace {
 
 // The FluidSynth player heard through an SDL audio device. The device is opened at the first
 // Play, so a game that never plays music never touches the sound system.
-class DesktopMediaPlayer : public MusicPlayer {
+class DesktopMusicPlayer : public MusicPlayer {
  public:
-  explicit DesktopMediaPlayer(std::uint32_t notify_event)
+  explicit DesktopMusicPlayer(std::uint32_t notify_event)
       : notify_event_(notify_event), fluid_([this] { AnnounceEnd(); }) {}
 
-  ~DesktopMediaPlayer() override {
+  ~DesktopMusicPlayer() override {
     // Stop the audio thread before the player it pulls from goes away.
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (audio_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -43,7 +43,7 @@ class DesktopMediaPlayer : public MusicPlayer {
  private:
   static void Pull(void* self, Uint8* stream, int len) {
     const int frames = len / static_cast<int>(2 * sizeof(float));
-    static_cast<DesktopMediaPlayer*>(self)->fluid_.Render(reinterpret_cast<float*>(stream), frames);
+    static_cast<DesktopMusicPlayer*>(self)->fluid_.Render(reinterpret_cast<float*>(stream), frames);
   }
 
   bool OpenDevice(std::string& error) {
@@ -60,7 +60,7 @@ class DesktopMediaPlayer : public MusicPlayer {
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = 1024;
-    want.callback = &DesktopMediaPlayer::Pull;
+    want.callback = &DesktopMusicPlayer::Pull;
     want.userdata = this;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts, so the callback always gets what the synthesiser makes.
@@ -90,7 +90,7 @@ class DesktopMediaPlayer : public MusicPlayer {
 }  // namespace
 
 std::unique_ptr<MusicPlayer> CreateDesktopMusicPlayer(std::uint32_t notify_event) {
-  return std::make_unique<DesktopMediaPlayer>(notify_event);
+  return std::make_unique<DesktopMusicPlayer>(notify_event);
 }
 
 }  // namespace corv

@@ -5,17 +5,25 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "audio.h"
-#include "keys.h"
-#include "platform/music_player.h"
 #include "game/game.h"
+#include "keys.h"
+#include "options.h"
+#include "platform/music_player.h"
+#include "recorder.h"
+#include "replay.h"
+#include "settings.h"
 #include "video.h"
+#include "x11.h"
 
 namespace {
+
+void Warn(const std::string& message) { std::fprintf(stderr, "corvanta: %s\n", message.c_str()); }
 
 std::string ExecutableDir() {
   std::error_code ec;
@@ -23,55 +31,145 @@ std::string ExecutableDir() {
   return ec ? std::string() : exe.parent_path().string();
 }
 
-corv::MouseButton ButtonOf(Uint8 sdl_button, bool& known) {
-  known = true;
+bool ButtonOf(Uint8 sdl_button, int& button) {
   switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return corv::MouseButton::Left;
-    case SDL_BUTTON_MIDDLE: return corv::MouseButton::Middle;
-    case SDL_BUTTON_RIGHT: return corv::MouseButton::Right;
-    default: known = false; return corv::MouseButton::Left;
+    case SDL_BUTTON_LEFT: button = 0; return true;
+    case SDL_BUTTON_MIDDLE: button = 1; return true;
+    case SDL_BUTTON_RIGHT: button = 2; return true;
+    default: return false;
   }
 }
 
-// One SDL event to the game. Returns true when the window should be shown again even though
-// the picture did not change (it was uncovered).
-bool Dispatch(const SDL_Event& ev, Uint32 notify_event, corv::Game& form, bool& quit) {
-  switch (ev.type) {
-    case SDL_QUIT:
-      quit = true;
-      return false;
-    case SDL_KEYDOWN:
-      if (const int vk = corv::VirtualKey(ev.key.keysym); vk != 0) form.OnKey(vk);
-      return false;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      bool known = false;
-      const corv::MouseButton b = ButtonOf(ev.button.button, known);
-      if (!known) return false;
-      if (ev.type == SDL_MOUSEBUTTONDOWN)
-        form.OnMouseDown(b, ev.button.x, ev.button.y);
-      else
-        form.OnMouseUp(b, ev.button.x, ev.button.y);
-      return false;
+// The window's own keys: zoom and fullscreen. They never reach the game.
+enum class WindowKey { None, ZoomIn, ZoomOut, Fullscreen };
+
+WindowKey WindowKeyOf(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode k = key.keysym.sym;
+  if (k == SDLK_F11) return WindowKey::Fullscreen;
+  if ((key.keysym.mod & KMOD_CTRL) == 0) return WindowKey::None;
+  // Plus shares its key with '=' on most layouts: Ctrl and that key, shifted or not.
+  if (k == SDLK_PLUS || k == SDLK_EQUALS || k == SDLK_KP_PLUS) return WindowKey::ZoomIn;
+  if (k == SDLK_MINUS || k == SDLK_KP_MINUS) return WindowKey::ZoomOut;
+  return WindowKey::None;
+}
+
+// The program between start and quit: the window, the game, the inputs.
+class Desktop {
+ public:
+  Desktop(corv::Video& video, corv::Game& game, corv::Recorder& recorder, Uint32 notify_event,
+          std::string settings_path)
+      : video_(video),
+        game_(game),
+        recorder_(recorder),
+        notify_event_(notify_event),
+        settings_path_(std::move(settings_path)) {}
+
+  // One SDL event. Returns true when the window must be drawn again although the picture did
+  // not change (uncovered, resized, zoomed).
+  bool Dispatch(const SDL_Event& ev, bool& quit) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        quit = true;
+        return false;
+      case SDL_KEYDOWN: {
+        if (const WindowKey w = WindowKeyOf(ev.key); w != WindowKey::None)
+          return ev.key.repeat == 0 && WindowAction(w);
+        if (const int vk = corv::VirtualKey(ev.key.keysym); vk != 0) {
+          corv::ScriptEvent e;
+          e.kind = corv::ScriptEvent::Kind::Key;
+          e.key = vk;
+          Feed(e);
+        }
+        return false;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        corv::ScriptEvent e;
+        if (!ButtonOf(ev.button.button, e.button)) return false;
+        e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? corv::ScriptEvent::Kind::Down
+                                                : corv::ScriptEvent::Kind::Up;
+        video_.ToPicture(ev.button.x, ev.button.y, e.x, e.y);
+        Feed(e);
+        return false;
+      }
+      case SDL_WINDOWEVENT:
+        return ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+               ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+      default:
+        if (notify_event_ != 0 && ev.type == notify_event_) {
+          corv::ScriptEvent e;
+          e.kind = corv::ScriptEvent::Kind::Notify;
+          Feed(e);
+        }
+        return false;
     }
-    case SDL_WINDOWEVENT:
-      return ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
-             ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
-    default:
-      if (notify_event != 0 && ev.type == notify_event) form.OnMusicEnded();
-      return false;
   }
+
+ private:
+  // Written before the game acts on it, so a recording keeps the input that crashed the game.
+  void Feed(const corv::ScriptEvent& e) {
+    if (std::string error; !recorder_.Write(e, error)) Warn(error);
+    corv::ApplyEvent(game_, e);
+  }
+
+  bool WindowAction(WindowKey key) {
+    if (key == WindowKey::Fullscreen) {
+      video_.ToggleFullscreen();
+      return true;
+    }
+    if (video_.Fullscreen()) return false;  // fullscreen already shows the largest zoom
+    const int zoom = video_.Zoom() + (key == WindowKey::ZoomIn ? 1 : -1);
+    if (zoom < 1 || zoom > video_.MaxZoom()) return false;
+    video_.SetZoom(zoom);
+    if (!settings_path_.empty()) {
+      corv::Settings settings;
+      settings.zoom = zoom;
+      if (std::string error; !corv::SaveSettings(settings_path_, settings, error))
+        Warn("cannot keep the zoom: " + error);
+    }
+    return true;
+  }
+
+  corv::Video& video_;
+  corv::Game& game_;
+  corv::Recorder& recorder_;
+  Uint32 notify_event_;
+  std::string settings_path_;
+};
+
+// The zoom to open with: the command line's, else the one kept from the last time, else the
+// display's default; never more than fits.
+int StartZoom(const corv::Options& options, const corv::Video& video, const std::string& path) {
+  const int max = video.MaxZoom();
+  if (options.zoom != 0) {
+    if (options.zoom > max)
+      Warn("zoom " + std::to_string(options.zoom) + " does not fit the display; using " +
+           std::to_string(max));
+    return std::min(options.zoom, max);
+  }
+  corv::Settings settings;
+  std::string error;
+  if (!path.empty()) {
+    switch (corv::LoadSettings(path, settings, error)) {
+      case corv::SettingsLoad::Loaded: return std::min(settings.zoom != 0 ? settings.zoom : video.DefaultZoom(), max);
+      case corv::SettingsLoad::Broken: Warn("ignoring the settings file " + path + ": " + error); break;
+      case corv::SettingsLoad::Missing: break;
+    }
+  }
+  return video.DefaultZoom();
 }
 
-int Run() {
+int Run(const corv::Options& options, corv::Recorder& recorder) {
   std::string error;
   corv::Video video;
   if (!video.Open(error)) {
-    std::fprintf(stderr, "corvanta: %s\n", error.c_str());
+    Warn(error);
     return 1;
   }
   // Text input would only add events the game never reads.
   SDL_StopTextInput();
+  const std::string settings_path = corv::SettingsPath(SDL_getenv("XDG_CONFIG_HOME"), SDL_getenv("HOME"));
+  video.SetZoom(StartZoom(options, video, settings_path));
 
   Uint32 notify_event = 0;
   std::unique_ptr<corv::MusicPlayer> player;
@@ -86,43 +184,67 @@ int Run() {
   corv::Host host;
   std::error_code ec;
   host.CurrentDir = std::filesystem::current_path(ec).string();
-  if (const std::string exe_dir = ExecutableDir(); !exe_dir.empty())
+  if (const std::string exe_dir = ExecutableDir(); !exe_dir.empty()) {
     host.DataDirs.push_back(exe_dir);
+    host.DataDirs.push_back(
+        (std::filesystem::path(exe_dir) / CORVANTA_DATA_FROM_BIN).lexically_normal().string());
+  }
   host.DataDirs.push_back(CORVANTA_DATA_DIR);
   // Once the window is up, a message (the music failing) belongs to it; before, it stands alone.
   SDL_Window* message_parent = nullptr;
   host.ShowError = [&message_parent](const std::string& message) {
-    std::fprintf(stderr, "corvanta: %s\n", message.c_str());
+    Warn(message);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Corvanta", message.c_str(), message_parent);
   };
   host.Music = player.get();
 
   // The game object is large (picture and grids): it lives on the heap.
-  auto form = std::make_unique<corv::Game>(std::move(host));
-  if (!form->Start()) return 1;
-  form->Repaint();
+  auto game = std::make_unique<corv::Game>(std::move(host));
+  if (!game->Start()) return 1;
+  game->Repaint();
   video.Show();
   message_parent = video.Window();
-  video.Present(form->Picture().Pixels());
-  std::uint64_t shown = form->Picture().Version();
+  video.Present(game->Picture().Pixels());
+  std::uint64_t shown = game->Picture().Version();
 
+  Desktop desktop(video, *game, recorder, notify_event, settings_path);
   SDL_Event ev;
   while (SDL_WaitEvent(&ev) != 0) {
     bool quit = false;
-    const bool exposed = Dispatch(ev, notify_event, *form, quit);
-    if (quit || form->Ended()) return 0;
-    if (exposed || form->Picture().Version() != shown) {
-      video.Present(form->Picture().Pixels());
-      shown = form->Picture().Version();
+    const bool redraw = desktop.Dispatch(ev, quit);
+    if (quit || game->Ended()) return 0;
+    if (redraw || game->Picture().Version() != shown) {
+      video.Present(game->Picture().Pixels());
+      shown = game->Picture().Version();
     }
   }
-  std::fprintf(stderr, "corvanta: %s\n", SDL_GetError());
+  Warn(SDL_GetError());
   return 1;
 }
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  corv::Options options;
+  if (std::string error; !corv::ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "corvanta: %s\n%s", error.c_str(), corv::UsageText().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(corv::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", corv::VersionText().c_str());
+    return 0;
+  }
+  corv::Recorder recorder;
+  if (std::string error; !options.record.empty() && !recorder.Open(options.record, error)) {
+    Warn(error);
+    return 2;
+  }
+
+  corv::InstallShutdownErrorFilter();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "corvanta: cannot start the display: %s\n", SDL_GetError());
     return 1;
@@ -139,7 +261,7 @@ int main(int, char**) {
   }
   // Without sound the game still plays; only the music stays silent.
   SDL_InitSubSystem(SDL_INIT_AUDIO);
-  const int status = Run();
+  const int status = Run(options, recorder);
   SDL_Quit();
   return status;
 }

@@ -21,22 +21,22 @@ TEST(FastVsPlain, ReplySearchOnRandomGrids) {
     AiGrid g{};
     for (int r = 1; r <= 15; ++r)
       for (int c = 1; c <= 15; ++c) {
-        static constexpr char kUsed[4] = {'3', '2', '1', '0'};
-        g.SetPoint(r, c, rng.Below(100) < density ? '8' : kUsed[rng.Below(4)]);
-        g.SetCentre(r, c, rng.Below(100) < density ? '0' : kUsed[rng.Below(3)]);
+        static constexpr char kUsed[4] = {kAquaPoint, kLimePoint, kBorderPoint, kOtherPoint};
+        g.SetPoint(r, c, rng.Below(100) < density ? kFreePoint : kUsed[rng.Below(4)]);
+        g.SetCentre(r, c, rng.Below(100) < density ? kOpenCentre : kUsed[rng.Below(3)]);
       }
     Computer(f).KickGrid = g;
-    Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(rng.Below(3) == 0 ? 40 : 1 + rng.Below(15));
+    Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(rng.Below(3) == 0 ? kNoGoalColumn : 1 + rng.Below(15));
     Computer(f).Trial[2].Col = static_cast<std::int8_t>(5 + rng.Below(7));
     Computer(f).Trial[2].Row = static_cast<std::int8_t>(5 + rng.Below(7));
     Game& fast = *f;
     Computer(fast).Reply.MinDX = 120;
     ref::Opponent o;
-    o.MoveGrid3 = ref::FromAiGrid(g);
+    o.LineGrid3 = ref::FromAiGrid(g);
     struct { std::int32_t min; int safe, has2, has3; } plain{};
     {
       Game p = fast;
-      o.ReplySearch(p, o.MoveGrid3, Computer(p).Trial[2].Col, Computer(p).Trial[2].Row);
+      o.ReplySearch(p, o.LineGrid3, Computer(p).Trial[2].Col, Computer(p).Trial[2].Row);
       plain = {Computer(p).Reply.MinDX, Computer(p).Reply.Safe, Computer(p).Reply.Has2, Computer(p).Reply.Has3};
     }
     Computer(fast).JudgeReplies(Computer(fast).KickGrid, Computer(fast).Trial[2].Col, Computer(fast).Trial[2].Row);

@@ -38,12 +38,12 @@ TEST(Snapshot, OpenFieldAroundTheCentreSpot) {
   for (int r = 1; r <= 15; ++r)
     for (int c = 1; c <= 15; ++c) {
       if (r != 8 || c != 8) {
-        EXPECT_EQ(Computer(f).BaseGrid.Point(r, c), '8') << r << "," << c;
+        EXPECT_EQ(Computer(f).BaseGrid.Point(r, c), kFreePoint) << r << "," << c;
       }
-      EXPECT_EQ(Computer(f).BaseGrid.Centre(r, c), '0') << r << "," << c;
+      EXPECT_EQ(Computer(f).BaseGrid.Centre(r, c), kOpenCentre) << r << "," << c;
     }
-  EXPECT_NE(Computer(f).BaseGrid.Point(8, 8), '8');
-  EXPECT_EQ(Computer(f).LeftGoalColumn, 40);
+  EXPECT_NE(Computer(f).BaseGrid.Point(8, 8), kFreePoint);
+  EXPECT_EQ(Computer(f).LeftGoalColumn, kNoGoalColumn);
 }
 
 TEST(Snapshot, GoalMouthsAndBeyondTheEdges) {
@@ -52,17 +52,17 @@ TEST(Snapshot, GoalMouthsAndBeyondTheEdges) {
   Match(f).MarkerY = 0;
   Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
   EXPECT_EQ(Computer(f).LeftGoalColumn, 4);
-  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 4), '8');   // mouth row, pixels outside the picture
-  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 3), '8');   // behind the goal line
-  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 4), '0');   // goal line outside the mouth (y = 144)
-  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 3), '0');   // left of the picture outside the mouth
+  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 4), kFreePoint);   // mouth row, pixels outside the picture
+  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 3), kFreePoint);   // behind the goal line
+  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 4), kOtherPoint);   // goal line outside the mouth (y = 144)
+  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 3), kOtherPoint);   // left of the picture outside the mouth
   Match(f).MarkerX = 304;
   Match(f).MarkerY = 0;
   Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
-  EXPECT_EQ(Computer(f).BaseGrid.Point(1, 10), '8');  // right of the right goal line, any row
-  EXPECT_EQ(Computer(f).BaseGrid.Centre(1, 10), '0');
-  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 9), '8');   // right goal line, mouth row
-  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 9), '1');   // right goal line, border row
+  EXPECT_EQ(Computer(f).BaseGrid.Point(1, 10), kFreePoint);  // right of the right goal line, any row
+  EXPECT_EQ(Computer(f).BaseGrid.Centre(1, 10), kOpenCentre);
+  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 9), kFreePoint);   // right goal line, mouth row
+  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 9), kBorderPoint);   // right goal line, border row
 }
 
 TEST(ComputerTurn, OpenFieldLines) {
@@ -182,16 +182,16 @@ TEST(ReplySearch, OpenFieldPocketAndNoStep) {
     EXPECT_EQ(Computer(f).Reply.Has2, c.has2);
     EXPECT_EQ(Computer(f).Reply.Has3, c.has3);
     ref::Opponent o;
-    o.MoveGrid3 = ref::FromAiGrid(Computer(f).KickGrid);
+    o.LineGrid3 = ref::FromAiGrid(Computer(f).KickGrid);
     Computer(plain).Trial[2].Col = Computer(f).Trial[2].Col;
     Computer(plain).Trial[2].Row = Computer(f).Trial[2].Row;
     Computer(plain).Reply.MinDX = 120;
-    o.ReplySearch(plain, o.MoveGrid3, Computer(plain).Trial[2].Col, Computer(plain).Trial[2].Row);
+    o.ReplySearch(plain, o.LineGrid3, Computer(plain).Trial[2].Col, Computer(plain).Trial[2].Row);
     EXPECT_EQ(Computer(plain).Reply.MinDX, c.minDX);
     EXPECT_EQ(Computer(plain).Reply.Safe, c.safe);
   }
   // Nothing free at all: no replies, safe, the caller's start value stays.
-  for (auto& row : Computer(f).KickGrid.Points) row.fill('3');
+  for (auto& row : Computer(f).KickGrid.Points) row.fill(kAquaPoint);
   Computer(f).Trial[2].Col = 8;
   Computer(f).Trial[2].Row = 8;
   Computer(f).Reply.MinDX = 120;
@@ -221,13 +221,13 @@ TEST(ReplySearch, ReachingTheLeftGoalLineIsDangerEvenWithoutAFurtherStep) {
 
 TEST(Grid, ReadsOutsideTheWindowAreNeverFree) {
   AiGrid g{};
-  for (auto& row : g.Points) row.fill('8');
-  for (auto& row : g.Centres) row.fill('0');
-  EXPECT_EQ(g.Point(0, 5), '0');
-  EXPECT_EQ(g.Point(16, 5), '0');
-  EXPECT_EQ(g.Point(5, 0), '0');
-  EXPECT_EQ(g.Point(5, 16), '0');
-  EXPECT_EQ(g.Point(-100, 1000), '0');
+  for (auto& row : g.Points) row.fill(kFreePoint);
+  for (auto& row : g.Centres) row.fill(kOpenCentre);
+  EXPECT_EQ(g.Point(0, 5), kOtherPoint);
+  EXPECT_EQ(g.Point(16, 5), kOtherPoint);
+  EXPECT_EQ(g.Point(5, 0), kOtherPoint);
+  EXPECT_EQ(g.Point(5, 16), kOtherPoint);
+  EXPECT_EQ(g.Point(-100, 1000), kOtherPoint);
   struct Case { int col, row, dir; } cases[] = {
       {1, 8, 8}, {15, 8, 1}, {8, 1, 4}, {8, 15, 5}, {1, 1, 6}, {15, 15, 3}, {1, 15, 7},
       {15, 1, 2}, {8, 8, 0}, {8, 8, 9}, {8, 8, -3}, {0, 8, 1}, {16, 16, 6}, {-40, 99, 1}};

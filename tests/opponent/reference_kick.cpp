@@ -8,11 +8,11 @@ namespace corv::ref {
 
 namespace {
 char KickTranslate(Color c) {
-  if (c == clBlue) return '1';
-  if (c == clLime) return '2';
-  if (c == clAqua) return '3';
-  if (c == clSilver || c == clFuchsia) return '8';
-  return '0';
+  if (c == clBlue) return kBorderPoint;
+  if (c == clLime) return kLimePoint;
+  if (c == clAqua) return kAquaPoint;
+  if (c == clSilver || c == clFuchsia) return kFreePoint;
+  return kOtherPoint;
 }
 }  // namespace
 
@@ -82,26 +82,26 @@ void Opponent::FreeKick(Game& f) {
         break;
       }
       KickGrid.Empty();                                               // 8
-      Computer(f).LeftGoalColumn = 40;
+      Computer(f).LeftGoalColumn = kNoGoalColumn;
       const int rx = 320 + rayX, ry = 224 + rayY;
       for (int R = 1; R <= 15; ++R) {
         for (int C = 1; C <= 15; ++C) {
           const int X = rx + 16 * (C - 8), Y = ry + 16 * (R - 8);
           const char ch = KickTranslate(cv.Pixel(X, Y - 1));
           KickGrid.t[2 * R - 1].Append(ch);
-          if (X == 0 && Computer(f).LeftGoalColumn == 40 && ch == '8') Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(C);
+          if (X == 0 && Computer(f).LeftGoalColumn == kNoGoalColumn && ch == kFreePoint) Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(C);
           KickGrid.t[2 * R].Append(KickTranslate(cv.Pixel(X + 8, Y + 8)));
         }
       }
-      KickGrid.SetP(8, 8, '3');                                       // 9
+      KickGrid.SetP(8, 8, kAquaPoint);                                       // 9
       const int n = raySteps;
       for (int k = 1; k <= n && k <= (h == 1 ? 6 : 5); ++k) {
         switch (h) {
-          case 1: KickGrid.SetP(8, 8 - k, '3'); break;
-          case 2: KickGrid.SetQ(7 + k, 8 - k, '3'); KickGrid.SetP(8 + k, 8 - k, '3'); break;
-          case 3: KickGrid.SetQ(8 - k, 8 - k, '3'); KickGrid.SetP(8 - k, 8 - k, '3'); break;
-          case 4: KickGrid.SetP(8 + k, 8, '3'); break;
-          case 5: KickGrid.SetP(8 - k, 8, '3'); break;
+          case 1: KickGrid.SetP(8, 8 - k, kAquaPoint); break;
+          case 2: KickGrid.SetQ(7 + k, 8 - k, kCrossedCentre); KickGrid.SetP(8 + k, 8 - k, kAquaPoint); break;
+          case 3: KickGrid.SetQ(8 - k, 8 - k, kCrossedCentre); KickGrid.SetP(8 - k, 8 - k, kAquaPoint); break;
+          case 4: KickGrid.SetP(8 + k, 8, kAquaPoint); break;
+          case 5: KickGrid.SetP(8 - k, 8, kAquaPoint); break;
         }
       }
       Computer(f).Reply.MinDX = 120;                                   // 10

@@ -13,7 +13,7 @@ namespace corv::ref {
 struct Text {
   std::uint8_t len = 0;
   char s[33] = {};
-  char At(int i) const { return i >= 1 && i <= len ? s[i] : '0'; }
+  char At(int i) const { return i >= 1 && i <= len ? s[i] : kOtherPoint; }
   void Set(int i, char c) {
     if (i >= 1 && i <= len) s[i] = c;
   }
@@ -25,8 +25,8 @@ struct Text {
 // Texts 1..30: points row R is text 2R - 1, centres row R is text 2R.
 struct Grid {
   Text t[31];
-  char P(int r, int c) const { return r >= 1 && r <= 15 ? t[2 * r - 1].At(c) : '0'; }
-  char Q(int r, int c) const { return r >= 1 && r <= 15 ? t[2 * r].At(c) : '0'; }
+  char P(int r, int c) const { return r >= 1 && r <= 15 ? t[2 * r - 1].At(c) : kOtherPoint; }
+  char Q(int r, int c) const { return r >= 1 && r <= 15 ? t[2 * r].At(c) : kOtherPoint; }
   void SetP(int r, int c, char ch) {
     if (r >= 1 && r <= 15) t[2 * r - 1].Set(c, ch);
   }
@@ -46,7 +46,7 @@ AiGrid ToAiGrid(const Grid& g);
 Grid FromAiGrid(const AiGrid& g);
 
 struct Opponent {
-  Grid MoveGrid1, MoveGrid2, MoveGrid3, ReplyGrid1, ReplyGrid2, ReplyGrid3, BaseGrid;
+  Grid LineGrid1, LineGrid2, LineGrid3, ReplyGrid1, ReplyGrid2, ReplyGrid3, BaseGrid;
   Grid KickGrid;  // the free kick's window around the end of a ray
   std::uint64_t ReplySteps = 0;  // step tests made by the reply search
 

@@ -9,11 +9,11 @@ constexpr int kDXs[9] = {0, 16, 16, 16, 0, 0, -16, -16, -16};
 constexpr int kDYs[9] = {0, 0, -16, 16, -16, 16, -16, 16, 0};
 
 char Translate(Color c) {
-  if (c == clLime) return '2';
-  if (c == clSilver) return '8';
-  if (c == clBlue) return '1';
-  if (c == clAqua) return '3';
-  return '0';
+  if (c == clLime) return kLimePoint;
+  if (c == clSilver) return kFreePoint;
+  if (c == clBlue) return kBorderPoint;
+  if (c == clAqua) return kAquaPoint;
+  return kOtherPoint;
 }
 }  // namespace
 
@@ -28,36 +28,36 @@ bool StepTest(Grid& g, int& col, int& row, int dir, int& dx, int& dy) {
   int nc = C, nr = R;
   switch (dir) {
     case 1:
-      ok = g.P(R, C + 1) == '8';
-      if (ok) { g.SetP(R, C + 1, '3'); nc = C + 1; }
+      ok = g.P(R, C + 1) == kFreePoint;
+      if (ok) { g.SetP(R, C + 1, kAquaPoint); nc = C + 1; }
       break;
     case 2:
-      ok = g.Q(R - 1, C) == '0' && g.P(R - 1, C + 1) == '8';
-      if (ok) { g.SetQ(R - 1, C, '3'); g.SetP(R - 1, C + 1, '3'); nc = C + 1; nr = R - 1; }
+      ok = g.Q(R - 1, C) == kOpenCentre && g.P(R - 1, C + 1) == kFreePoint;
+      if (ok) { g.SetQ(R - 1, C, kCrossedCentre); g.SetP(R - 1, C + 1, kAquaPoint); nc = C + 1; nr = R - 1; }
       break;
     case 3:
-      ok = g.Q(R, C) == '0' && g.P(R + 1, C + 1) == '8';
-      if (ok) { g.SetQ(R, C, '3'); g.SetP(R + 1, C + 1, '3'); nc = C + 1; nr = R + 1; }
+      ok = g.Q(R, C) == kOpenCentre && g.P(R + 1, C + 1) == kFreePoint;
+      if (ok) { g.SetQ(R, C, kCrossedCentre); g.SetP(R + 1, C + 1, kAquaPoint); nc = C + 1; nr = R + 1; }
       break;
     case 4:
-      ok = g.P(R - 1, C) == '8';
-      if (ok) { g.SetP(R - 1, C, '3'); nr = R - 1; }
+      ok = g.P(R - 1, C) == kFreePoint;
+      if (ok) { g.SetP(R - 1, C, kAquaPoint); nr = R - 1; }
       break;
     case 5:
-      ok = g.P(R + 1, C) == '8';
-      if (ok) { g.SetP(R + 1, C, '3'); nr = R + 1; }
+      ok = g.P(R + 1, C) == kFreePoint;
+      if (ok) { g.SetP(R + 1, C, kAquaPoint); nr = R + 1; }
       break;
     case 6:
-      ok = g.Q(R - 1, C - 1) == '0' && g.P(R - 1, C - 1) == '8';
-      if (ok) { g.SetQ(R - 1, C - 1, '3'); g.SetP(R - 1, C - 1, '3'); nc = C - 1; nr = R - 1; }
+      ok = g.Q(R - 1, C - 1) == kOpenCentre && g.P(R - 1, C - 1) == kFreePoint;
+      if (ok) { g.SetQ(R - 1, C - 1, kCrossedCentre); g.SetP(R - 1, C - 1, kAquaPoint); nc = C - 1; nr = R - 1; }
       break;
     case 7:
-      ok = g.Q(R, C - 1) == '0' && g.P(R + 1, C - 1) == '8';
-      if (ok) { g.SetQ(R, C - 1, '3'); g.SetP(R + 1, C - 1, '3'); nc = C - 1; nr = R + 1; }
+      ok = g.Q(R, C - 1) == kOpenCentre && g.P(R + 1, C - 1) == kFreePoint;
+      if (ok) { g.SetQ(R, C - 1, kCrossedCentre); g.SetP(R + 1, C - 1, kAquaPoint); nc = C - 1; nr = R + 1; }
       break;
     case 8:
-      ok = g.P(R, C - 1) == '8';
-      if (ok) { g.SetP(R, C - 1, '3'); nc = C - 1; }
+      ok = g.P(R, C - 1) == kFreePoint;
+      if (ok) { g.SetP(R, C - 1, kAquaPoint); nc = C - 1; }
       break;
     default:
       return false;
@@ -105,10 +105,10 @@ void Opponent::Export(Game& f) const {
 }
 
 void Opponent::Snapshot(Game& f) {
-  Computer(f).LeftGoalColumn = 40;
-  MoveGrid1.Empty();
-  MoveGrid2.Empty();
-  MoveGrid3.Empty();
+  Computer(f).LeftGoalColumn = kNoGoalColumn;
+  LineGrid1.Empty();
+  LineGrid2.Empty();
+  LineGrid3.Empty();
   ReplyGrid1.Empty();
   ReplyGrid2.Empty();
   ReplyGrid3.Empty();
@@ -117,26 +117,26 @@ void Opponent::Snapshot(Game& f) {
       const int X = 320 + Match(f).MarkerX + 16 * (C - 8);
       const int Y = 224 + Match(f).MarkerY + 16 * (R - 8);
       char ch = Translate(Pic(f).Pixel(X - 1, Y - 1));
-      if (X - 1 > 642) ch = '8';
-      if (X < 10 && Y - 1 > 186 && Y - 1 < 279) ch = '8';
-      if (X > 630 && X < 650 && Y - 1 > 186 && Y - 1 < 279) ch = '8';
-      MoveGrid1.t[2 * R - 1].Append(ch);
-      if (X == 0 && Computer(f).LeftGoalColumn == 40 && ch == '8') Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(C);
+      if (X - 1 > 642) ch = kFreePoint;
+      if (X < 10 && Y - 1 > 186 && Y - 1 < 279) ch = kFreePoint;
+      if (X > 630 && X < 650 && Y - 1 > 186 && Y - 1 < 279) ch = kFreePoint;
+      LineGrid1.t[2 * R - 1].Append(ch);
+      if (X == 0 && Computer(f).LeftGoalColumn == kNoGoalColumn && ch == kFreePoint) Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(C);
       char q = Translate(Pic(f).Pixel(X + 7, Y + 8));
-      if (X + 7 > 642) q = '0';
-      MoveGrid1.t[2 * R].Append(q);
+      if (X + 7 > 642) q = kOpenCentre;
+      LineGrid1.t[2 * R].Append(q);
     }
   }
   for (int R = 1; R <= 15; ++R) {
-    for (Grid* g : {&MoveGrid2, &MoveGrid3, &ReplyGrid1, &ReplyGrid2, &ReplyGrid3, &BaseGrid}) {
-      g->t[2 * R - 1] = MoveGrid1.t[2 * R - 1];
-      g->t[2 * R] = MoveGrid1.t[2 * R];
+    for (Grid* g : {&LineGrid2, &LineGrid3, &ReplyGrid1, &ReplyGrid2, &ReplyGrid3, &BaseGrid}) {
+      g->t[2 * R - 1] = LineGrid1.t[2 * R - 1];
+      g->t[2 * R] = LineGrid1.t[2 * R];
     }
   }
 }
 
 void Opponent::ReplySearch(Game& f, const Grid& from, int col, int row) {
-  auto reaches = [&f](int col) { return Computer(f).LeftGoalColumn != 40 && col == Computer(f).LeftGoalColumn; };
+  auto reaches = [&f](int col) { return Computer(f).LeftGoalColumn != kNoGoalColumn && col == Computer(f).LeftGoalColumn; };
   auto danger = [&f]() {
     Computer(f).Reply.Has3 = 1;
     Computer(f).Reply.Has2 = 1;
@@ -214,7 +214,7 @@ void Opponent::ComputerTurn(Game& f) {
 }
 
 void Opponent::Search(Game& f) {
-  auto reaches = [&f](int col) { return Computer(f).LeftGoalColumn != 40 && col == Computer(f).LeftGoalColumn; };
+  auto reaches = [&f](int col) { return Computer(f).LeftGoalColumn != kNoGoalColumn && col == Computer(f).LeftGoalColumn; };
   auto choose = [&f]() {
     Computer(f).Best[0] = Computer(f).Trial[0].Dir;
     Computer(f).Best[1] = Computer(f).Trial[1].Dir;
@@ -223,9 +223,9 @@ void Opponent::Search(Game& f) {
   for (int d1 = 1; d1 <= 8; ++d1) {
     Computer(f).Trial[0].Dir = static_cast<std::uint8_t>(d1);
     Match(f).ComputerTurnComplete = 1;                                  // F1
-    CopyGrid(BaseGrid, MoveGrid1);                               // F2
+    CopyGrid(BaseGrid, LineGrid1);                               // F2
     int c = 8, r = 8, dx = 0, dy = 0;                            // F3
-    if (StepTest(MoveGrid1, c, r, d1, dx, dy)) {
+    if (StepTest(LineGrid1, c, r, d1, dx, dy)) {
       Computer(f).Trial[0].DX = static_cast<std::int8_t>(dx);
       Computer(f).Trial[0].DY = static_cast<std::int8_t>(dy);
       Computer(f).AnyFirstStep = 1;
@@ -243,9 +243,9 @@ void Opponent::Search(Game& f) {
     if (!step1) continue;
     for (int d2 = 1; d2 <= 8; ++d2) {                            // F6
       Computer(f).Trial[1].Dir = static_cast<std::uint8_t>(d2);
-      CopyGrid(MoveGrid1, MoveGrid2);                            // S1
+      CopyGrid(LineGrid1, LineGrid2);                            // S1
       int c2 = Computer(f).Trial[0].Col, r2 = Computer(f).Trial[0].Row;                      // S2
-      const bool step2 = StepTest(MoveGrid2, c2, r2, d2, dx, dy);
+      const bool step2 = StepTest(LineGrid2, c2, r2, d2, dx, dy);
       if (step2) {
         Computer(f).Trial[1].DX = static_cast<std::int8_t>(dx);
         Computer(f).Trial[1].DY = static_cast<std::int8_t>(dy);
@@ -257,9 +257,9 @@ void Opponent::Search(Game& f) {
       if (!step2) continue;                                      // S4
       for (int d3 = 1; d3 <= 8; ++d3) {                          // S5
         Computer(f).Trial[2].Dir = static_cast<std::uint8_t>(d3);
-        CopyGrid(MoveGrid2, MoveGrid3);                          // T1
+        CopyGrid(LineGrid2, LineGrid3);                          // T1
         int c3 = Computer(f).Trial[1].Col, r3 = Computer(f).Trial[1].Row;                    // T2
-        const bool step3 = StepTest(MoveGrid3, c3, r3, d3, dx, dy);
+        const bool step3 = StepTest(LineGrid3, c3, r3, d3, dx, dy);
         if (step3) {
           Computer(f).Trial[2].DX = static_cast<std::int8_t>(dx);
           Computer(f).Trial[2].DY = static_cast<std::int8_t>(dy);
@@ -269,13 +269,13 @@ void Opponent::Search(Game& f) {
         Computer(f).Trial[2].Row = static_cast<std::int8_t>(r3);
         if (Computer(f).ScorePenalty != 272) Computer(f).ScorePenalty = reaches(Computer(f).Trial[2].Col) ? 171 : 0;  // T3
         if (!step3 && Computer(f).ScorePenalty < 150) continue;                              // T4
-        if (!FreeNeighbourTest(MoveGrid3, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row)) {               // T5
+        if (!FreeNeighbourTest(LineGrid3, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row)) {               // T5
           Match(f).ComputerTurnComplete = 0;
           choose();
           return;
         }
         Computer(f).Reply.MinDX = 120;                                                         // T6
-        ReplySearch(f, MoveGrid3, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
+        ReplySearch(f, LineGrid3, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
         if (Computer(f).Reply.Has3 == 0 || Computer(f).Reply.Has2 == 0) {                                // T7
           choose();
           return;
@@ -338,9 +338,9 @@ void Opponent::DrawLimeCorners(Game& f) {
 }
 
 void Opponent::Play(Game& f) {
-  CopyGrid(BaseGrid, MoveGrid1);
-  CopyGrid(MoveGrid1, MoveGrid2);
-  CopyGrid(MoveGrid2, MoveGrid3);
+  CopyGrid(BaseGrid, LineGrid1);
+  CopyGrid(LineGrid1, LineGrid2);
+  CopyGrid(LineGrid2, LineGrid3);
   Computer(f).Trial[0].Col = Computer(f).Trial[0].Row = Computer(f).Trial[1].Col = Computer(f).Trial[1].Row = Computer(f).Trial[2].Col = Computer(f).Trial[2].Row = 8;
   if (Computer(f).Best[0] >= 1 && Computer(f).Best[0] <= 8) {
     Computer(f).Trial[0].DX = static_cast<std::int8_t>(kDXs[Computer(f).Best[0]]);

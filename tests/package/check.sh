@@ -29,6 +29,7 @@ check "icons in assets/icons are what tools/make_icons.py makes" \
 if ! scripts/build-deb.sh "$build" >"$work/build.log" 2>&1; then
   cat "$work/build.log"
   echo "FAIL: building the package"
+  echo "package checks: $passed passed, $((failed + 1)) failed"
   exit 1
 fi
 deb=$(ls "$build"/corvanta_*.deb)

@@ -1,0 +1,67 @@
+// A small static server for the page folder (any static web server does as well):
+//   node apps/corvanta-web/serve.mjs [FOLDER] [PORT]
+// The browser tests and benchmarks import serve() and read the requests it has seen.
+import { createServer } from 'node:http';
+import { createReadStream, statSync } from 'node:fs';
+import { extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm', '.bmp': 'image/bmp', '.mid': 'audio/midi',
+  '.sf2': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
+};
+
+// Serves `folder` on 127.0.0.1:`port` (0 picks a free port). Resolves to { server, url, requests }.
+export function serve(folder, { port = 0, host = '127.0.0.1', headers = {} } = {}) {
+  const root = resolve(folder);
+  const requests = [];
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    requests.push(path);
+    let file = normalize(join(root, path));
+    let st = null;
+    try {
+      if (file.startsWith(root)) {
+        st = statSync(file);
+        if (st.isDirectory()) st = statSync(file = join(file, 'index.html'));
+      }
+    } catch {
+      st = null;
+    }
+    if (!st || !st.isFile()) {
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+      return;
+    }
+    // Revalidated on every load, so a rebuilt page is never stale; unchanged files cost a 304.
+    const modified = st.mtime.toUTCString();
+    const common = { 'Last-Modified': modified, 'Cache-Control': 'no-cache', ...headers };
+    if (req.headers['if-modified-since'] === modified) {
+      res.writeHead(304, common).end();
+      return;
+    }
+    res.writeHead(200, { ...common, 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+                         'Content-Length': st.size });
+    if (req.method === 'HEAD') res.end();
+    else createReadStream(file).pipe(res);
+  });
+  return new Promise((ok, fail) => {
+    server.once('error', fail);
+    server.listen(port, host, () => {
+      ok({ server, url: `http://${host}:${server.address().port}/`, requests });
+    });
+  });
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const folder = process.argv[2] || 'build-web';
+  const port = Number(process.argv[3] || 8000);
+  try {
+    await serve(folder, { port });
+    console.log(`Corvanta is served at http://localhost:${port}/ (Ctrl+C stops the server)`);
+  } catch (e) {
+    console.error(`Cannot serve ${folder} on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}` +
+                  ` (another port: node apps/corvanta-web/serve.mjs ${folder} PORT)`);
+    process.exit(1);
+  }
+}

@@ -1,0 +1,69 @@
+// Shared by the browser tests and the benchmark: Debian's Chromium driven by playwright-core,
+// and functions that run inside the page.
+import { chromium } from 'playwright-core';
+
+export const CHROMIUM = process.env.CORVANTA_CHROMIUM || '/usr/bin/chromium';
+
+// Headless, with no network of its own beyond the page. Each launch gets a fresh profile (a
+// user data folder playwright makes and removes).
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// In the page: the picture hash of the replay driver (FNV-1a, 64 bit, over each pixel's colour
+// value 0x00BBGGRR in little-endian order) of what the canvas holds. 16-bit limbs keep the
+// 64-bit product exact in doubles.
+export function pictureHash() {
+  const canvas = document.getElementById('picture');
+  const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
+  for (let i = 0; i < rgba.length; ++i) {
+    h0 ^= (i & 3) === 3 ? 0 : rgba[i];
+    // h * 0x100000001b3 = h * 0x1b3 + (h << 40)
+    const t0 = h0 * 0x1b3;
+    let t1 = h1 * 0x1b3, t2 = h2 * 0x1b3 + (h0 << 8), t3 = h3 * 0x1b3 + (h1 << 8);
+    t1 += Math.floor(t0 / 65536);
+    t2 += Math.floor(t1 / 65536);
+    t3 += Math.floor(t2 / 65536);
+    h0 = t0 & 0xffff;
+    h1 = t1 & 0xffff;
+    h2 = t2 & 0xffff;
+    h3 = t3 & 0xffff;
+  }
+  return [h3, h2, h1, h0].map((h) => h.toString(16).padStart(4, '0')).join('');
+}
+
+export const pngPixels = {
+  // In the page: compares the canvas, and a screenshot of it at `zoom`, with a PNG (all base64).
+  // Each answer is null when every pixel is equal, else the first pixel that is not.
+  compare: async ({ want, shot, zoom = 1 }) => {
+    const decode = async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                             { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      c.getContext('2d').drawImage(bitmap, 0, 0);
+      return { w: bitmap.width, h: bitmap.height, data: c.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height).data };
+    };
+    const diff = (a, b, z = 1) => {
+      if (a.w * z !== b.w || a.h * z !== b.h) return `size ${b.w}x${b.h}, wanted ${a.w * z}x${a.h * z}`;
+      for (let y = 0; y < b.h; ++y) {
+        for (let x = 0; x < b.w; ++x) {
+          const i = 4 * (y * b.w + x), j = 4 * (Math.floor(y / z) * a.w + Math.floor(x / z));
+          if (a.data[j] !== b.data[i] || a.data[j + 1] !== b.data[i + 1] || a.data[j + 2] !== b.data[i + 2])
+            return `pixel (${x}, ${y}): ${b.data.slice(i, i + 3)} instead of ${a.data.slice(j, j + 3)}`;
+        }
+      }
+      return null;
+    };
+    const canvas = document.getElementById('picture');
+    const held = { w: canvas.width, h: canvas.height, data: canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data };
+    const reference = await decode(want);
+    return { canvas: diff(reference, held), shown: diff(reference, await decode(shot), zoom) };
+  },
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+namespace corv {
+
+// The largest zoom the command line and the settings file accept; the display may allow less.
+constexpr int kMaxZoom = 16;
+
+struct Options {
+  int zoom = 0;         // 0: not given on the command line
+  std::string record;   // where to record the inputs; empty: no recording
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the command line. False with a one-line reason for anything it does not understand.
+bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& error);
+
+// The help text (ends with a newline).
+std::string UsageText();
+
+// "corvanta 1.0.0" (the version of the build).
+std::string VersionText();
+
+}  // namespace corv
