@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "opponent/opponent.h"
 
 namespace corv {
