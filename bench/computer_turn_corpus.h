@@ -39,7 +39,7 @@ inline std::vector<std::vector<ScriptEvent>> LoadCorpus() {
 // Whether this event hands the move to the computer in this state.
 inline bool HandsOver(const Game& f, const ScriptEvent& ev) {
   if (Match(f).OnTitleScreen == 1 || Match(f).RallyOver == 1 || !Match(f).ComputerMode()) return false;
-  if (Match(f).Side != kAqua || Match(f).BallFree != 1 || Match(f).MoveTally < 1) return false;
+  if (Match(f).Side != Side::Aqua || Match(f).BallFree != 1 || Match(f).MoveTally < 1) return false;
   if (ev.kind == ScriptEvent::Kind::Key) return ev.key == 32;
   return ev.kind == ScriptEvent::Kind::Down && ev.button == 0 && ev.x <= 642 && ev.y <= 482;
 }
@@ -69,7 +69,7 @@ Figures Measure(int reps, Turn turn) {
   Figures out;
   std::uint64_t tests = 0;
   for (const auto& game : corpus) {
-    auto f = test::NewForm();
+    auto f = test::NewTestGame();
     for (const ScriptEvent& ev : game) {
       if (HandsOver(*f, ev)) {
         std::vector<double> times;

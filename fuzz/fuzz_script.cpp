@@ -16,14 +16,14 @@ constexpr std::size_t kMaxEvents = 200;
 
 // Start-up loads pictures from disk; do it once and copy the started game for every input.
 const corv::Game& StartedGame() {
-  static const std::unique_ptr<corv::Game> game = [] {
+  static const std::unique_ptr<corv::Game> started = [] {
     corv::NewGameOptions o;
     o.assetsDir = CORVANTA_SOURCE_DIR "/assets";
-    auto form = corv::NewGame(o);
-    if (form == nullptr) std::abort();
-    return form;
+    auto game = corv::NewGame(o);
+    if (game == nullptr) std::abort();
+    return game;
   }();
-  return *game;
+  return *started;
 }
 
 }  // namespace
@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.rfind("line ", 0) != 0) std::abort();
     return 0;
   }
-  static auto form = std::make_unique<corv::Game>(StartedGame());
-  *form = StartedGame();
-  for (std::size_t i = 0; i < events.size() && i < kMaxEvents && !form->Ended(); ++i) {
-    corv::ApplyEvent(*form, events[i]);
-    if (corv::GameTestAccess::LastCallStations(*form) > corv::Game::kMaxStationsPerCall) std::abort();
+  static auto game = std::make_unique<corv::Game>(StartedGame());
+  *game = StartedGame();
+  for (std::size_t i = 0; i < events.size() && i < kMaxEvents && !game->Ended(); ++i) {
+    corv::ApplyEvent(*game, events[i]);
+    if (corv::GameTestAccess::LastCallStations(*game) > corv::Game::kMaxStationsPerCall) std::abort();
   }
   return 0;
 }

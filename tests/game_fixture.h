@@ -16,26 +16,26 @@ inline std::string AssetsDir() { return std::string(CORVANTA_SOURCE_DIR) + "/ass
 // Text is off so pictures do not depend on the font.
 struct TestGame {
   std::vector<std::string> errors;
-  std::unique_ptr<Game> form;
+  std::unique_ptr<Game> game;
 
   explicit TestGame(const std::string& dir = AssetsDir(), bool text = false) {
     NewGameOptions o;
     o.assetsDir = dir;
     o.text = text;
     o.onError = [this](const std::string& e) { errors.push_back(e); };
-    form = NewGame(o);
-    created = form != nullptr;
+    game = NewGame(o);
+    created = game != nullptr;
   }
 
   // Runs script lines ("key F2", "down left 320 224", ...) through the handlers.
   void Run(const std::string& script) {
     std::string error;
-    ASSERT_TRUE(RunScript(*form, script, &error)) << error;
+    ASSERT_TRUE(RunScript(*game, script, &error)) << error;
   }
 
-  Game& operator*() { return *form; }
-  Game* operator->() { return form.get(); }
-  Color Px(int x, int y) const { return Pic(form).Pixel(x, y); }
+  Game& operator*() { return *game; }
+  Game* operator->() { return game.get(); }
+  Color Px(int x, int y) const { return Pic(game).Pixel(x, y); }
 
   bool created = false;
 };

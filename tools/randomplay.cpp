@@ -24,14 +24,13 @@ int main(int argc, char** argv) {
   options.assetsDir = CORVANTA_SOURCE_DIR "/assets";
   const std::unique_ptr<corv::Game> game = corv::NewGame(options);
   if (game == nullptr) return 2;
-  corv::Game& form = *game;
   corv::Rng rng(std::strtoull(argv[2], nullptr, 10));
   const long count = std::strtol(argv[3], nullptr, 10);
   std::cout << "# random " << mode << " play, seed " << argv[2] << "\n";
-  for (long i = 0; i < count && !form.Ended(); ++i) {
-    const corv::ScriptEvent ev = corv::RandomEvent(form, rng, key, /*leave=*/false);
-    std::cout << corv::ScriptLine(ev) << "\n";
-    corv::ApplyEvent(form, ev);
+  for (long i = 0; i < count && !game->Ended(); ++i) {
+    const corv::ScriptEvent ev = corv::RandomEvent(*game, rng, key, /*leave=*/false);
+    std::cout << corv::FormatEvent(ev) << "\n";
+    corv::ApplyEvent(*game, ev);
   }
   return 0;
 }

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,6 @@ bool ReadAll(const std::string& path, std::string& out) {
   return !in.bad();
 }
 
-std::string ExecutableDir(const char* argv0) {
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) p = std::filesystem::absolute(argv0, ec);
-  return p.parent_path().string();
-}
 
 }  // namespace
 
@@ -80,48 +75,37 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  corv::Host host;
+  corv::NewGameOptions options;
   std::error_code ec;
-  host.CurrentDir = have_assets ? assets : std::filesystem::current_path(ec).string();
+  options.assetsDir = have_assets ? assets : std::filesystem::current_path(ec).string();
   // An explicit assets directory is the only place looked at, so that a missing file shows.
-  if (!have_assets) host.DataDirs = {ExecutableDir(argv[0]), CORVANTA_DATA_DIR};
-  std::string create_error;
-  bool created = false;
-  // Errors during the run (the music) get one line each on standard error.
-  host.ShowError = [&create_error, &created](const std::string& e) {
-    if (created)
-      std::cerr << "corvanta-replay: " << e << "\n";
-    else if (create_error.empty())
-      create_error = e;
-  };
+  if (!have_assets) options.dataDirs = {corv::ExecutableDir(argv[0]), CORVANTA_DATA_DIR};
+  // A picture that cannot be loaded, and errors during the run (the music): one line each.
+  options.onError = [](const std::string& e) { std::cerr << "corvanta-replay: " << e << "\n"; };
   // Music never sounds here, but opening it fails just as it would in the desktop program; the
   // script's notify events stand for the ends of playbacks.
   corv::SilentPlayer music;
-  host.Music = &music;
-  host.DrawText = !no_text;
-  corv::Game form(host);
-  if (!form.Start()) {
-    std::cerr << "corvanta-replay: " << create_error << "\n";
-    return 2;
-  }
-  created = true;
-  form.Repaint();
+  options.music = &music;
+  options.text = !no_text;
 
-  std::ostringstream trace;
-  trace << corv::TraceLine(form, 0) << "\n";
-  std::string last = corv::TraceLine(form, 0);
-  for (std::size_t i = 0; i < events.size() && !form.Ended(); ++i) {
-    corv::ApplyEvent(form, events[i]);
-    last = corv::TraceLine(form, static_cast<int>(i + 1));
-    trace << last << "\n";
+  // The trace is made only when it is asked for: the picture hash is most of a replay's time.
+  std::string trace, last;
+  std::function<void(const std::string&)> onTrace;
+  if (!trace_path.empty() || !state_path.empty()) {
+    onTrace = [&trace, &last](const std::string& line) {
+      trace += line + "\n";
+      last = line;
+    };
   }
+  const std::unique_ptr<corv::Game> game = corv::RunReplay(events, options, onTrace);
+  if (game == nullptr) return 2;
 
   auto write = [](const std::string& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary);
     out << data;
     return static_cast<bool>(out);
   };
-  if (!trace_path.empty() && !write(trace_path, trace.str())) {
+  if (!trace_path.empty() && !write(trace_path, trace)) {
     std::cerr << "corvanta-replay: cannot write " << trace_path << "\n";
     return 2;
   }
@@ -129,7 +113,7 @@ int main(int argc, char** argv) {
     std::cerr << "corvanta-replay: cannot write " << state_path << "\n";
     return 2;
   }
-  if (!png_path.empty() && !corv::WritePng(form.Picture(), png_path)) {
+  if (!png_path.empty() && !corv::WritePng(game->Picture(), png_path)) {
     std::cerr << "corvanta-replay: cannot write " << png_path << "\n";
     return 2;
   }

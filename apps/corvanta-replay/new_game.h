@@ -1,12 +1,11 @@
 #pragma once
-// The one way tests, benchmarks, fuzz targets and tools make a game.
+// The one way tests, benchmarks, fuzz targets, tools and the replay driver make a game.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
-#include "replay.h"
 #include "script.h"
 
 namespace corv {
@@ -17,6 +16,7 @@ struct NewGameOptions {
   std::vector<std::string> dataDirs;
   // Text off keeps pictures independent of the font.
   bool text = false;
+  // Every message the game shows, from its start on.
   std::function<void(const std::string&)> onError;
   MusicPlayer* music = nullptr;
 };

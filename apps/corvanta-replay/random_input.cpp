@@ -25,15 +25,15 @@ ScriptEvent Click(int x, int y, int button = 0) {
 }  // namespace
 
 ScriptEvent RandomEvent(const Game& game, Rng& rng, int mode_key, bool leave) {
-  const MatchState& f = game.State();
-  if (f.OnTitleScreen == 1) return rng.Below(8) == 0 ? Key(112 + rng.Below(3)) : Key(mode_key);
+  const MatchState& m = game.State();
+  if (m.OnTitleScreen) return rng.Below(8) == 0 ? Key(112 + rng.Below(3)) : Key(mode_key);
   const int r = rng.Below(100);
   if (r < 35) {  // a click near a neighbour of the ball
     const int dx = 16 * (rng.Below(3) - 1), dy = 16 * (rng.Below(3) - 1);
     const int jitter = rng.Below(4) == 0 ? rng.Below(17) - 8 : 0;
-    return Click(320 + f.FromX + dx + jitter, 224 + f.FromY + dy + jitter, rng.Below(10) == 0 ? 1 : 0);
+    return Click(320 + m.FromX + dx + jitter, 224 + m.FromY + dy + jitter, rng.Below(10) == 0 ? 1 : 0);
   }
-  if (r < 45 && f.FreeKickActive == 1) {  // a kick onto a landing mark
+  if (r < 45 && m.FreeKickActive) {  // a kick onto a landing mark
     const int d = 1 + rng.Below(8);
     const LandingPoints& marks = GameTestAccess::Landing(game);
     return Click(320 + marks.EndX(d), 224 + marks.EndY(d));
@@ -62,20 +62,6 @@ ScriptEvent RandomEvent(const Game& game, Rng& rng, int mode_key, bool leave) {
     return e;
   }
   return Key(37 + rng.Below(4));
-}
-
-std::string ScriptLine(const ScriptEvent& ev) {
-  static const char* kButtons[] = {"left", "middle", "right"};
-  switch (ev.kind) {
-    case ScriptEvent::Kind::Key: return "key " + std::to_string(ev.key);
-    case ScriptEvent::Kind::Down:
-    case ScriptEvent::Kind::Up:
-      return std::string(ev.kind == ScriptEvent::Kind::Down ? "down " : "up ") +
-             kButtons[ev.button] + " " + std::to_string(ev.x) + " " + std::to_string(ev.y);
-    case ScriptEvent::Kind::Paint: return "paint";
-    case ScriptEvent::Kind::Notify: return "notify";
-  }
-  return "paint";
 }
 
 }  // namespace corv

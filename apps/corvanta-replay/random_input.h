@@ -12,9 +12,6 @@ namespace corv {
 // likely (steps to neighbours of the ball, kicks onto landing marks) among arbitrary ones.
 // `mode_key` is the key that starts a rally from the title screen (112, 113 or 114).
 // `leave` allows Esc and right-button releases (which end the game from the title screen).
-ScriptEvent RandomEvent(const Game& form, Rng& rng, int mode_key, bool leave = true);
-
-// The event as a script line.
-std::string ScriptLine(const ScriptEvent& ev);
+ScriptEvent RandomEvent(const Game& game, Rng& rng, int mode_key, bool leave = true);
 
 }  // namespace corv

@@ -1,6 +1,8 @@
 #include "replay.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <sstream>
 #include <vector>
 
@@ -8,18 +10,6 @@
 #include <stb_image_write.h>
 
 namespace corv {
-
-void ApplyEvent(Game& form, const ScriptEvent& ev) {
-  using B = MouseButton;
-  const B button = ev.button == 0 ? B::Left : (ev.button == 1 ? B::Middle : B::Right);
-  switch (ev.kind) {
-    case ScriptEvent::Kind::Key: form.OnKey(ev.key); break;
-    case ScriptEvent::Kind::Down: form.OnMouseDown(button, ev.x, ev.y); break;
-    case ScriptEvent::Kind::Up: form.OnMouseUp(button, ev.x, ev.y); break;
-    case ScriptEvent::Kind::Paint: form.Repaint(); break;
-    case ScriptEvent::Kind::Notify: form.OnMusicEnded(); break;
-  }
-}
 
 namespace {
 
@@ -40,16 +30,6 @@ std::string JsonText(const std::string& s) {
   return out + "\"";
 }
 
-std::string JsonNumber(double v) {
-  std::ostringstream o;
-  o.precision(17);
-  o << v;
-  return o.str();
-}
-
-}  // namespace
-
-namespace {
 
 // The trace's names of the resume points and the modes.
 constexpr struct {
@@ -91,43 +71,43 @@ const char* GameModeName(GameMode mode) {
 }
 
 std::string TraceLine(const Game& game, int event) {
-  const MatchState& f = game.State();
+  const MatchState& m = game.State();
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(game.Picture().Hash()));
   std::ostringstream o;
   auto num = [&o](const char* k, long long v) { o << ",\"" << k << "\":" << v; };
   o << "{\"event\":" << event << ",\"ended\":" << (game.Ended() ? "true" : "false")
     << ",\"picture\":\"" << hash << "\"";
-  num("BallX", f.MarkerX);
-  num("BallY", f.MarkerY);
-  num("FromX", f.FromX);
-  num("FromY", f.FromY);
-  num("TurnStartX", f.TurnStartX);
-  num("TurnStartY", f.TurnStartY);
-  num("Side", f.Side);
-  num("StepsInTurn", f.StepsInTurn);
-  num("TurnCount", f.TurnCount);
-  num("NextKickoff", f.NextKickoff);
-  num("KickoffGiven", f.KickoffGiven);
-  o << ",\"MoveTally\":" << JsonNumber(f.MoveTally);
-  num("MatchStarted", f.MatchStarted);
-  num("RallyOver", f.RallyOver);
-  num("FreeKickActive", f.FreeKickActive);
-  num("BallFree", f.BallFree);
-  num("BlockTestDue", f.BlockTestDue);
-  num("LimeGoals", f.LimeGoals);
-  num("AquaGoals", f.AquaGoals);
-  o << ",\"ResumeLabel\":" << JsonText(ResumePointName(f.Resume));
-  num("InputArmed", f.InputArmed);
-  num("KeyCode", f.KeyCode);
-  o << ",\"GameMode\":" << JsonText(GameModeName(f.Mode));
-  num("OnTitleScreen", f.OnTitleScreen);
-  num("MenuChoice", f.MenuChoice);
-  num("InputBusy", f.InputBusy);
-  num("MusicOff", f.MusicOff);
-  num("MusicArmed", f.MusicArmed);
-  num("ComputerOutcome", f.ComputerOutcome);
-  num("ComputerTurnComplete", f.ComputerTurnComplete);
+  num("BallX", m.MarkerX);
+  num("BallY", m.MarkerY);
+  num("FromX", m.FromX);
+  num("FromY", m.FromY);
+  num("TurnStartX", m.TurnStartX);
+  num("TurnStartY", m.TurnStartY);
+  num("Side", static_cast<int>(m.Side));
+  num("StepsInTurn", m.StepsInTurn);
+  num("TurnCount", m.TurnCount);
+  num("NextKickoff", static_cast<int>(m.NextKickoff));
+  num("KickoffGiven", m.KickoffGiven);
+  num("MoveTally", m.MoveTally);
+  num("MatchStarted", m.MatchStarted);
+  num("RallyOver", m.RallyOver);
+  num("FreeKickActive", m.FreeKickActive);
+  num("BallFree", m.BallFree);
+  num("BlockTestDue", m.BlockTestDue);
+  num("LimeGoals", m.LimeGoals);
+  num("AquaGoals", m.AquaGoals);
+  o << ",\"ResumeLabel\":" << JsonText(ResumePointName(m.Resume));
+  num("InputArmed", m.InputArmed);
+  num("KeyCode", m.KeyCode);
+  o << ",\"GameMode\":" << JsonText(GameModeName(m.Mode));
+  num("OnTitleScreen", m.OnTitleScreen);
+  num("MenuChoice", m.MenuChoice);
+  num("InputBusy", m.InputBusy);
+  num("MusicOff", m.MusicOff);
+  num("MusicArmed", m.MusicArmed);
+  num("ComputerOutcome", static_cast<int>(m.ComputerOutcome));
+  num("ComputerTurnComplete", m.ComputerTurnComplete);
   o << "}";
   return o.str();
 }
@@ -142,6 +122,26 @@ bool WritePng(const Canvas& canvas, const std::string& path) {
   }
   return stbi_write_png(path.c_str(), Canvas::kWidth, Canvas::kHeight, 3, rgb.data(),
                         Canvas::kWidth * 3) != 0;
+}
+
+std::unique_ptr<Game> RunReplay(const std::vector<ScriptEvent>& events,
+                                const NewGameOptions& options,
+                                const std::function<void(const std::string&)>& onTrace) {
+  std::unique_ptr<Game> game = NewGame(options);
+  if (game == nullptr) return nullptr;
+  if (onTrace) onTrace(TraceLine(*game, 0));
+  for (std::size_t i = 0; i < events.size() && !game->Ended(); ++i) {
+    ApplyEvent(*game, events[i]);
+    if (onTrace) onTrace(TraceLine(*game, static_cast<int>(i + 1)));
+  }
+  return game;
+}
+
+std::string ExecutableDir(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) p = std::filesystem::absolute(argv0, ec);
+  return p.parent_path().string();
 }
 
 }  // namespace corv

@@ -28,13 +28,15 @@ int ClampCoordinate(long long v) {
   return static_cast<int>(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
 }
 
+// The keys that have a name of their own in a script (letters and F1 to F12 have theirs too).
+constexpr struct {
+  int key;
+  const char* name;
+} kKeyNames[] = {{13, "Enter"}, {27, "Esc"},   {32, "Space"}, {37, "Left"},
+                 {38, "Up"},    {39, "Right"}, {40, "Down"}};
+
 bool KeyByName(const std::string& w, int& key) {
-  static const struct {
-    const char* name;
-    int key;
-  } kNames[] = {{"Enter", 13}, {"Esc", 27},   {"Space", 32}, {"Left", 37},
-                {"Up", 38},    {"Right", 39}, {"Down", 40}};
-  for (const auto& n : kNames)
+  for (const auto& n : kKeyNames)
     if (w == n.name) return (key = n.key), true;
   if (w.size() == 1 && w[0] >= 'A' && w[0] <= 'Z') return (key = w[0]), true;
   if (w.size() > 1 && w[0] == 'F')
@@ -75,10 +77,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
       ev.kind = ScriptEvent::Kind::Key;
     } else if (w[0] == "down" || w[0] == "up") {
       if (w.size() != 4) return fail("expected '" + w[0] + " BUTTON X Y'");
-      if (w[1] == "left") ev.button = 0;
-      else if (w[1] == "middle") ev.button = 1;
-      else if (w[1] == "right") ev.button = 2;
-      else return fail("unknown button: " + w[1]);
+      ev.button = -1;
+      for (int b = 0; b < static_cast<int>(kButtonNames.size()); ++b)
+        if (w[1] == kButtonNames[b]) ev.button = b;
+      if (ev.button < 0) return fail("unknown button: " + w[1]);
       long long x = 0, y = 0;
       if (!ParseInt(w[2], x) || !ParseInt(w[3], y)) return fail("bad coordinates");
       ev.x = ClampCoordinate(x);
@@ -93,6 +95,39 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
     events.push_back(ev);
   }
   return true;
+}
+
+MouseButton ButtonOf(int button) {
+  return button == 1 ? MouseButton::Middle : button == 2 ? MouseButton::Right : MouseButton::Left;
+}
+
+std::string FormatEvent(const ScriptEvent& ev) {
+  switch (ev.kind) {
+    case ScriptEvent::Kind::Key:
+      for (const auto& k : kKeyNames)
+        if (k.key == ev.key) return std::string("key ") + k.name;
+      if (ev.key >= 'A' && ev.key <= 'Z') return std::string("key ") + static_cast<char>(ev.key);
+      if (ev.key >= 112 && ev.key <= 123) return "key F" + std::to_string(ev.key - 111);
+      return "key " + std::to_string(ev.key);
+    case ScriptEvent::Kind::Down:
+    case ScriptEvent::Kind::Up:
+      return std::string(ev.kind == ScriptEvent::Kind::Down ? "down " : "up ") +
+             kButtonNames[ev.button >= 0 && ev.button <= 2 ? ev.button : 0] + " " +
+             std::to_string(ev.x) + " " + std::to_string(ev.y);
+    case ScriptEvent::Kind::Paint: return "paint";
+    case ScriptEvent::Kind::Notify: return "notify";
+  }
+  return "";
+}
+
+void ApplyEvent(Game& game, const ScriptEvent& ev) {
+  switch (ev.kind) {
+    case ScriptEvent::Kind::Key: game.OnKey(ev.key); break;
+    case ScriptEvent::Kind::Down: game.OnMouseDown(ButtonOf(ev.button), ev.x, ev.y); break;
+    case ScriptEvent::Kind::Up: game.OnMouseUp(ButtonOf(ev.button), ev.x, ev.y); break;
+    case ScriptEvent::Kind::Paint: game.Repaint(); break;
+    case ScriptEvent::Kind::Notify: game.OnMusicEnded(); break;
+  }
 }
 
 }  // namespace corv

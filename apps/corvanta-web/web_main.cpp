@@ -37,10 +37,6 @@ Session& Live() {
   return s;
 }
 
-corv::MouseButton Button(int b) {
-  return b == 1 ? corv::MouseButton::Middle : b == 2 ? corv::MouseButton::Right : corv::MouseButton::Left;
-}
-
 }  // namespace
 
 extern "C" {
@@ -71,11 +67,11 @@ EMSCRIPTEN_KEEPALIVE void corv_key(int vk) {
 }
 
 EMSCRIPTEN_KEEPALIVE void corv_mouse_down(int button, int x, int y) {
-  if (Live().game) Live().game->OnMouseDown(Button(button), x, y);
+  if (Live().game) Live().game->OnMouseDown(corv::ButtonOf(button), x, y);
 }
 
 EMSCRIPTEN_KEEPALIVE void corv_mouse_up(int button, int x, int y) {
-  if (Live().game) Live().game->OnMouseUp(Button(button), x, y);
+  if (Live().game) Live().game->OnMouseUp(corv::ButtonOf(button), x, y);
 }
 
 EMSCRIPTEN_KEEPALIVE void corv_music_ended() {
@@ -114,31 +110,23 @@ EMSCRIPTEN_KEEPALIVE const char* corv_replay(const char* script, const char* dir
     answer = "F " + error;
     return answer.c_str();
   }
-  std::string create_error, shown;
-  bool created = false;
+  std::vector<std::string> messages;
   corv::WebPlayer music(false);
-  corv::Host host;
-  host.CurrentDir = dir;
-  host.ShowError = [&](const std::string& e) {
-    if (created)
-      shown += "E " + e + "\n";
-    else if (create_error.empty())
-      create_error = e;
-  };
-  host.Music = &music;
-  host.DrawText = no_text == 0;
-  auto game = std::make_unique<corv::Game>(std::move(host));
-  if (!game->Start()) {
-    answer = "F " + create_error;
+  corv::NewGameOptions options;
+  options.assetsDir = dir;
+  options.onError = [&messages](const std::string& e) { messages.push_back(e); };
+  options.music = &music;
+  options.text = no_text == 0;
+  std::string trace;
+  const auto game = corv::RunReplay(events, options, [&trace](const std::string& line) {
+    trace += "T " + line + "\n";
+  });
+  if (game == nullptr) {
+    answer = "F " + (messages.empty() ? std::string() : messages.front());
     return answer.c_str();
   }
-  created = true;
-  game->Repaint();
-  std::string trace = "T " + corv::TraceLine(*game, 0) + "\n";
-  for (std::size_t i = 0; i < events.size() && !game->Ended(); ++i) {
-    corv::ApplyEvent(*game, events[i]);
-    trace += "T " + corv::TraceLine(*game, static_cast<int>(i + 1)) + "\n";
-  }
+  std::string shown;
+  for (const std::string& m : messages) shown += "E " + m + "\n";
   answer = trace + shown;
   return answer.c_str();
 }

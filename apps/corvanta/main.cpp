@@ -25,13 +25,8 @@ namespace {
 
 void Warn(const std::string& message) { std::fprintf(stderr, "corvanta: %s\n", message.c_str()); }
 
-std::string ExecutableDir() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
-bool ButtonOf(Uint8 sdl_button, int& button) {
+// The script's number of an SDL mouse button; false for buttons the game has no use for.
+bool ScriptButtonOf(Uint8 sdl_button, int& button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT: button = 0; return true;
     case SDL_BUTTON_MIDDLE: button = 1; return true;
@@ -85,7 +80,7 @@ class Desktop {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         corv::ScriptEvent e;
-        if (!ButtonOf(ev.button.button, e.button)) return false;
+        if (!ScriptButtonOf(ev.button.button, e.button)) return false;
         e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? corv::ScriptEvent::Kind::Down
                                                 : corv::ScriptEvent::Kind::Up;
         video_.ToPicture(ev.button.x, ev.button.y, e.x, e.y);
@@ -159,7 +154,7 @@ int StartZoom(const corv::Options& options, const corv::Video& video, const std:
   return video.DefaultZoom();
 }
 
-int Run(const corv::Options& options, corv::Recorder& recorder) {
+int Run(const corv::Options& options, corv::Recorder& recorder, const char* argv0) {
   std::string error;
   corv::Video video;
   if (!video.Open(error)) {
@@ -184,7 +179,7 @@ int Run(const corv::Options& options, corv::Recorder& recorder) {
   corv::Host host;
   std::error_code ec;
   host.CurrentDir = std::filesystem::current_path(ec).string();
-  if (const std::string exe_dir = ExecutableDir(); !exe_dir.empty()) {
+  if (const std::string exe_dir = corv::ExecutableDir(argv0); !exe_dir.empty()) {
     host.DataDirs.push_back(exe_dir);
     host.DataDirs.push_back(
         (std::filesystem::path(exe_dir) / CORVANTA_DATA_FROM_BIN).lexically_normal().string());
@@ -261,7 +256,7 @@ int main(int argc, char** argv) {
   }
   // Without sound the game still plays; only the music stays silent.
   SDL_InitSubSystem(SDL_INIT_AUDIO);
-  const int status = Run(options, recorder);
+  const int status = Run(options, recorder, argv[0]);
   SDL_Quit();
   return status;
 }

@@ -7,40 +7,6 @@
 
 namespace corv {
 
-namespace {
-
-struct KeyName {
-  int key;
-  const char* name;
-};
-
-constexpr KeyName kKeyNames[] = {
-    {13, "Enter"}, {27, "Esc"}, {32, "Space"}, {37, "Left"}, {38, "Up"}, {39, "Right"}, {40, "Down"},
-};
-
-constexpr const char* kButtonNames[] = {"left", "middle", "right"};
-
-}  // namespace
-
-std::string FormatEvent(const ScriptEvent& ev) {
-  switch (ev.kind) {
-    case ScriptEvent::Kind::Key:
-      for (const KeyName& k : kKeyNames)
-        if (k.key == ev.key) return std::string("key ") + k.name;
-      if (ev.key >= 'A' && ev.key <= 'Z') return std::string("key ") + static_cast<char>(ev.key);
-      if (ev.key >= 112 && ev.key <= 123) return "key F" + std::to_string(ev.key - 111);
-      return "key " + std::to_string(ev.key);
-    case ScriptEvent::Kind::Down:
-    case ScriptEvent::Kind::Up:
-      return std::string(ev.kind == ScriptEvent::Kind::Down ? "down " : "up ") +
-             kButtonNames[ev.button >= 0 && ev.button <= 2 ? ev.button : 0] + " " +
-             std::to_string(ev.x) + " " + std::to_string(ev.y);
-    case ScriptEvent::Kind::Paint: return "paint";
-    case ScriptEvent::Kind::Notify: return "notify";
-  }
-  return "";
-}
-
 Recorder::~Recorder() {
   if (file_ != nullptr) std::fclose(file_);
 }

@@ -6,10 +6,6 @@
 
 namespace corv {
 
-// One event as a line of the replay driver's script (without the newline). Keys that have a
-// name in the script language get it, so a recording reads like a hand-written script.
-std::string FormatEvent(const ScriptEvent& ev);
-
 // Writes the inputs the game receives to a script file, one flushed line each, so that a crash
 // still leaves every input before it on disk.
 class Recorder {

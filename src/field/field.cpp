@@ -1,10 +1,9 @@
 #include "field/field.h"
 
-#include "engine/match_state.h"
 
 namespace corv {
 
-Color SideColor(std::uint8_t side) { return side == kAqua ? clAqua : clLime; }
+Color SideColor(Side side) { return side == Side::Aqua ? clAqua : clLime; }
 
 void SetPenAndBrush(Canvas& c, Color colour) {
   c.PenColor = colour;
@@ -70,15 +69,15 @@ void DrawEmptyField(Canvas& c) {
   c.LineTo(639, 285);
 }
 
-void DrawCornerPictures(Canvas& c, const FlagPictures& flags, std::uint8_t side) {
+void DrawCornerPictures(Canvas& c, const FlagPictures& flags, Side side) {
   c.Draw(626, 3, flags.Plain);
   c.Draw(626, 466, flags.Plain);
   c.Draw(3, 3, flags.Plain);
   c.Draw(3, 466, flags.Plain);
-  if (side == kLime) {
+  if (side == Side::Lime) {
     c.Draw(626, 3, flags.Lime);
     c.Draw(626, 466, flags.Lime);
-  } else if (side == kAqua) {
+  } else if (side == Side::Aqua) {
     c.Draw(3, 3, flags.Aqua);
     c.Draw(3, 466, flags.Aqua);
   }
@@ -107,6 +106,15 @@ void PaintPoint(Canvas& c, int x, int y, Color colour) {
   c.SetPixel(x - 1, y, colour);
   c.SetPixel(x, y - 1, colour);
   c.SetPixel(x, y, colour);
+}
+
+ScreenPoint KickBandStart(int ballX, int ballY, int landX, int landY) {
+  ScreenPoint p{kCentreX + ballX, kCentreY + ballY};
+  if (landX != ballX && landY != ballY) {
+    p.x += landX > ballX ? -1 : 1;
+    p.y += landY > ballY ? -1 : 1;
+  }
+  return p;
 }
 
 }  // namespace corv

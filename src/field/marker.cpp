@@ -1,4 +1,4 @@
-#include "field/field.h"
+#include "field/marker.h"
 
 namespace corv {
 

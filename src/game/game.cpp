@@ -57,46 +57,28 @@ bool Game::Start() {
   }
   MatchState& m = match_;
   m.Resume = ResumePoint::Input;
-  m.BlockTestDue = 0;
-  m.MusicOff = 1;
-  m.MusicArmed = 0;
+  m.BlockTestDue = false;
+  m.MusicOff = true;
+  m.MusicArmed = false;
   m.MenuChoice = 0;
   m.Mode = GameMode::TwoPlayer;
-  m.OnTitleScreen = 1;
-  m.MatchStarted = 0;
+  m.OnTitleScreen = true;
+  m.MatchStarted = false;
   ResetMatch();
   ResetRally();
   RunTurnEngine({});
-  m.InputBusy = 0;
+  m.InputBusy = false;
   return true;
 }
 
 void Game::Repaint() {
-  if (match_.OnTitleScreen == 0) {
+  if (!match_.OnTitleScreen) {
     RedrawKickoffSpotAndMarker();
     // The centre spot's turn mark, always in lime.
     SetPenAndBrush(picture_, clLime);
     DrawTurnMark(picture_, kCentreX, kCentreY);
   }
-  if (match_.OnTitleScreen == 1) ShowTitleScreen();
-}
-
-void Game::SaveUnderMarker() {
-  marker_.SaveUnder(picture_, kCentreX + match_.MarkerX, kCentreY + match_.MarkerY);
-}
-
-void Game::RestoreUnderMarker() {
-  marker_.RestoreUnder(picture_, kCentreX + match_.MarkerX, kCentreY + match_.MarkerY);
-}
-
-void Game::DrawMarker() { marker_.Draw(picture_, kCentreX + match_.MarkerX, kCentreY + match_.MarkerY); }
-
-// A repaint puts back the kickoff spot while no computer turn has been played, and the marker.
-void Game::RedrawKickoffSpotAndMarker() {
-  SetPenAndBrush(picture_, clLime);
-  if (match_.MoveTally == 0) picture_.Ellipse(316, 220, 324, 228);
-  RestoreUnderMarker();
-  DrawMarker();
+  if (match_.OnTitleScreen) ShowTitleScreen();
 }
 
 }  // namespace corv

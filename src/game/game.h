@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/match_state.h"
 #include "field/field.h"
-#include "freekick/landing_points.h"
+#include "field/landing_points.h"
+#include "field/marker.h"
+#include "match/match_state.h"
 #include "opponent/opponent.h"
 #include "platform/canvas.h"
 
@@ -75,27 +76,33 @@ class Game {
     FreeKickPlay, ComputerTurn, RallyEnd, Return
   };
 
-  // Shell: start-up, the title screen, rallies, music.
+  // Start-up and data files (game.cpp).
   bool FindDataFile(const char* name, std::string& path) const;
   bool LoadPicture(const char* name, Bitmap& out, std::string& error) const;
-  void ShowTitleScreen();
+
+  // Rallies begin, and Esc leaves (input.cpp).
   void StartRally();
-  bool BackToTitleOrQuit();
+  void BackToTitleOrQuit();
+
+  // The title screen (title.cpp).
+  void ShowTitleScreen();
+
+  // Music (music.cpp).
   void ToggleMusic();
   void StartMusic();
   void ReportMusicFailure(const std::string& error);
 
-  // The ball marker at the marker's position.
+  // The ball marker at the marker's position (marker.cpp).
   void SaveUnderMarker();
   void RestoreUnderMarker();
   void DrawMarker();
   void RedrawKickoffSpotAndMarker();
 
-  // Match and rally resets.
+  // Match and rally resets (resets.cpp).
   void ResetMatch();
   void ResetRally();
 
-  // The turn engine.
+  // The turn engine (turn_engine.cpp).
   void RunTurnEngine(EngineInput input);
   Station SideSetup(const EngineInput& in);
   Station CornerPictures(const EngineInput& in);
@@ -107,18 +114,19 @@ class Game {
   Station ComputerTurn();
   Station RallyEnd();
 
-  // A person's steps.
+  // A person's steps (steps.cpp).
   void TranslateClick(int clickX, int clickY);
   void ApplyCursorKeys();
   bool ApplySpaceRules();
   void ConfirmTarget();
   void DrawStep();
   void CountStep();
-  // Blocked ball, a person's free kick, goals and score.
+
+  // Blocked ball, a person's free kick, goals and score (blocked_ball.cpp).
   void RunBlockedTest();
   void PlayPersonsFreeKick();
   bool CheckGoalAfterPersonMove();
-  void CountGoal(std::uint8_t scorer);
+  void CountGoal(Side scorer);
   void ShowScore();
 
   Pitch PitchForComputer() { return {match_, picture_, flags_}; }

@@ -22,7 +22,6 @@ struct GameTestAccess {
   static void SaveUnderMarker(Game& g) { g.SaveUnderMarker(); }
   static void RestoreUnderMarker(Game& g) { g.RestoreUnderMarker(); }
   static void DrawMarker(Game& g) { g.DrawMarker(); }
-  static void ShowTitleScreen(Game& g) { g.ShowTitleScreen(); }
   static void RunTurnEngine(Game& g) { g.RunTurnEngine({}); }
 };
 

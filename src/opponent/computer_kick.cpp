@@ -26,16 +26,16 @@ int LatticeIndex(int x, int y) {
 
 void Opponent::PlayFreeKick(Pitch p) {
   MatchState& m = p.match;
-  m.Side = kLime;
-  KickLoopEnded = 0;
+  m.Side = Side::Lime;
+  Results.KickLoopEnded = false;
   kickStarts_.reset();
   for (;;) {
     m.FromX = m.MarkerX;
     m.FromY = m.MarkerY;
     int bestX = -400, bestY = -400, bestScore = -1;
-    m.FreeKickActive = 0;
+    m.FreeKickActive = false;
     if (KickBallFree(p.picture, m.MarkerX, m.MarkerY)) {
-      DrawCornerPictures(p.picture, p.flags, kLime);
+      DrawCornerPictures(p.picture, p.flags, Side::Lime);
       return;
     }
     // Kicks only paint aqua over the picture, so a kick that paints nothing leaves it as it
@@ -43,13 +43,13 @@ void Opponent::PlayFreeKick(Pitch p) {
     const int at = LatticeIndex(m.MarkerX, m.MarkerY);
     if (at >= 0) {
       if (kickStarts_.test(static_cast<std::size_t>(at))) {
-        KickLoopEnded = 1;
-        DrawCornerPictures(p.picture, p.flags, kLime);
+        Results.KickLoopEnded = true;
+        DrawCornerPictures(p.picture, p.flags, Side::Lime);
         return;
       }
       kickStarts_.set(static_cast<std::size_t>(at));
     }
-    m.FreeKickActive = 1;
+    m.FreeKickActive = true;
     for (int h = 1; h <= 5; ++h) {
       const Ray ray = KickRay(p.picture, m.MarkerX, m.MarkerY, h);
       if (ray.X == 320) {
@@ -58,11 +58,12 @@ void Opponent::PlayFreeKick(Pitch p) {
         break;
       }
       KickSnapshot(p.picture, ray, h);
-      JudgeReplies(KickGrid, 8, 8);
-      const bool noFullReply = Reply.Has3 == 0 || Reply.Has2 == 0;
+      JudgeReplies(Inputs.KickGrid, 8, 8);
+      const ReplyOutcome& reply = Scratch.Reply;
+      const bool noFullReply = !reply.Has3 || !reply.Has2;
       int score;
       if (h <= 3) {
-        score = noFullReply ? 4 : (Reply.Safe == 0 ? 1 : 3);
+        score = noFullReply ? 4 : (reply.Safe ? 3 : 1);
       } else {
         score = noFullReply && std::abs(ray.Y) < std::abs(bestY) ? 2 : 0;
       }
@@ -75,9 +76,9 @@ void Opponent::PlayFreeKick(Pitch p) {
       }
     }
     if (DrawKick(p, bestX, bestY)) kickStarts_.reset();
-    m.ComputerOutcome = 0;
+    m.ComputerOutcome = ComputerOutcome::NoGoal;
     if (bestX == 320) {
-      m.ComputerOutcome = 1;
+      m.ComputerOutcome = ComputerOutcome::RightGoalLine;
       return;
     }
   }
@@ -128,17 +129,11 @@ Opponent::Ray Opponent::KickRay(const Canvas& c, std::int32_t ballX, std::int32_
 // True when the drawing changed a pixel (it only ever paints aqua).
 bool Opponent::DrawKick(Pitch p, int bestX, int bestY) {
   MatchState& m = p.match;
-  const int x = kCentreX + m.MarkerX, y = kCentreY + m.MarkerY;
   const int bx = kCentreX + bestX, by = kCentreY + bestY;
-  // A diagonal kick starts one pixel beyond the ball so that its own block is painted too.
-  int sx = 0, sy = 0;
-  if (m.MarkerX != bestX && m.MarkerY != bestY) {
-    sx = m.MarkerX < bestX ? -1 : 1;
-    sy = m.MarkerY < bestY ? -1 : 1;
-  }
+  const ScreenPoint ball = KickBandStart(m.MarkerX, m.MarkerY, bestX, bestY);
   const std::uint64_t before = p.picture.Version();
   SetPenAndBrush(p.picture, clAqua);
-  DrawBand(p.picture, x + sx, y + sy, bx, by);
+  DrawBand(p.picture, ball.x, ball.y, bx, by);
   m.MarkerX = bestX;
   m.MarkerY = bestY;
   m.FromX = bestX;

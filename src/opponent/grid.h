@@ -48,14 +48,6 @@ constexpr std::array<std::int8_t, 9> kStepDY = {0, 0, -16, 16, -16, 16, -16, 16,
 
 inline bool IsDirection(int dir) { return dir >= 1 && dir <= 8; }
 
-// Tries one lattice step on the grid. When it is possible, marks the reached point (and the
-// crossed cell of a diagonal) as aqua, moves (col, row) and returns true; otherwise changes nothing.
-bool GridStep(AiGrid& g, int& col, int& row, int dir);
-// Whether at least one of the eight steps is possible from (col, row); marks nothing.
-bool GridFreeNeighbour(const AiGrid& g, int col, int row);
-// Whether the step is possible, without marking.
-bool GridCanStep(const AiGrid& g, int col, int row, int dir);
-
 // The character a pixel colour stands for in the snapshot of a computer turn.
 char ColourChar(std::uint32_t colour);
 

@@ -3,8 +3,8 @@
 #include <bitset>
 #include <cstdint>
 
-#include "engine/match_state.h"
 #include "field/field.h"
+#include "match/match_state.h"
 #include "opponent/grid.h"
 #include "opponent/search_board.h"
 
@@ -31,9 +31,55 @@ struct TrialStep {
   std::int8_t DX = 0, DY = 0;
 };
 
+// What the computer's searches start from: the windows of lattice points read from the picture.
+struct SearchInputs {
+  // The snapshot of the turn, and the kick's own window around the end of a ray.
+  AiGrid BaseGrid{};
+  AiGrid KickGrid{};
+  std::uint8_t LeftGoalColumn = 0;  // kNoGoalColumn when the goal line is not in the window
+};
+
+// What the turn's search leaves for the play of the turn, and the kick for the engine.
+struct SearchResults {
+  LineDirs Best{};  // the chosen line
+  // The opening rule's line, which wins over Best when it was made.
+  LineDirs Opening{};
+  bool OpeningMade = false;
+  bool AnyFirstStep = false;
+  bool ThirdStepSeen = false;
+  // The best scored line whatever its score: played when a third step exists but no line beat
+  // the start value, instead of replaying registers left by unrelated branches.
+  LineDirs Fallback{};
+  bool FallbackSeen = false;
+  // First-step code of the last possible first step and of the last possible second step: a
+  // second step taken from the registers is played only from the first step it belongs to.
+  std::uint8_t LastFirstDir = 0, LastSecondStepFirstDir = 0;
+  // Set by the free kick when it stopped a sequence that would repeat for ever.
+  bool KickLoopEnded = false;
+};
+
+// The searches' working values. The turn resets only some of them, and the play of a turn reads
+// the trial steps' displacements where no line was chosen, so they can decide a turn as an
+// earlier search left them.
+struct SearchScratch {
+  // The line under trial, and its penalty.
+  std::array<TrialStep, 3> Trial{};
+  std::int32_t ScorePenalty = 0;
+  // The running best score, and the fallback's, with their row sums for ties.
+  std::int32_t BestScore = 0;
+  std::int8_t BestRowSum = 0;
+  std::int32_t FallbackScore = 0;
+  std::int8_t FallbackRowSum = 0;
+  // Safe lines counted for the opening rule.
+  std::uint8_t BookCount = 0;
+  // The outcome of the last reply search.
+  ReplyOutcome Reply{};
+  // The board of the search in bit rows, marked and unmarked as lines are tried.
+  SearchBoard Board{};
+};
+
 // The computer opponent (the aqua side in Novice and Advanced): its turn of up to three steps,
-// its free kicks, and the registers of its search. They are overwritten at every computer turn;
-// the ones that survive a turn only ever decide the next turn's play as the search wrote them.
+// its free kicks, and the registers of its search.
 class Opponent {
  public:
   // The computer's turn: snapshot, search of every line of up to three steps, choice, play.
@@ -44,46 +90,15 @@ class Opponent {
 
   // Reads the 15 x 15 window around the marker into the snapshot grid.
   void TakeSnapshot(const Canvas& picture, std::int32_t markerX, std::int32_t markerY);
-  // Judges the lime side's replies from (col, row) on `grid`; the outcome goes to Reply.
+  // Judges the lime side's replies from (col, row) on `grid`; the outcome goes to Scratch.Reply.
   void JudgeReplies(const AiGrid& grid, int col, int row);
 
-  // The snapshot of the turn, and the kick's own window around the end of a ray.
-  AiGrid BaseGrid{};
-  AiGrid KickGrid{};
-  std::uint8_t LeftGoalColumn = 0;  // kNoGoalColumn when the goal line is not in the window
-
-  // The line under trial, and the lines chosen so far.
-  std::array<TrialStep, 3> Trial{};
-  std::int32_t ScorePenalty = 0;
-  std::int32_t BestScore = 0;
-  std::int8_t BestRowSum = 0;
-  LineDirs Best{};
-  LineDirs Opening{};
-  std::uint8_t OpeningMade = 0;
-  std::uint8_t AnyFirstStep = 0;
-  std::int32_t ThirdStepSeen = 0;
-  std::uint8_t BookCount = 0;
-
-  ReplyOutcome Reply{};
-
-  // The best scored line whatever its score: played when a third step exists but no line beat
-  // the start value, instead of replaying registers left by unrelated branches.
-  LineDirs Fallback{};
-  std::uint8_t FallbackSeen = 0;
-  std::int32_t FallbackScore = 0;
-  std::int8_t FallbackRowSum = 0;
-  // First-step code of the last possible first step and of the last possible second step: a
-  // second step taken from the registers is played only from the first step it belongs to.
-  std::uint8_t LastFirstDir = 0, LastSecondStepFirstDir = 0;
-
-  // Set by the free kick when it stopped a sequence that would repeat for ever.
-  std::uint8_t KickLoopEnded = 0;
+  SearchInputs Inputs;
+  SearchResults Results;
+  SearchScratch Scratch;
 
   // Reply-search step tests made since the counter was last cleared (for measurements).
   std::uint64_t ReplyStepTests = 0;
-
-  // The board of the search in bit rows, marked and unmarked as lines are tried.
-  SearchBoard Board{};
 
  private:
   // A ray of the free kick: where it ended and after how many steps.
@@ -97,7 +112,7 @@ class Opponent {
   bool JudgeLine(MatchState& m, bool step3);
   bool OpeningRule(const MatchState& m);
   void ScoreLine(const MatchState& m);
-  void ChooseLineUnderTrial();
+  LineDirs TrialLine() const;
   bool ReachesLeftGoal(int col) const;
   void PlayLine(Pitch p);
   bool SecondStepAllowed(const Pitch& p) const;

@@ -3,8 +3,8 @@
 namespace corv {
 
 void Opponent::JudgeReplies(const AiGrid& grid, int col, int row) {
-  Board.Load(grid);
-  Reply = Board.Reply(col, row, LeftGoalColumn, kReplyStartDX, ReplyStepTests);
+  Scratch.Board.Load(grid);
+  Scratch.Reply = Scratch.Board.Reply(col, row, Inputs.LeftGoalColumn, kReplyStartDX, ReplyStepTests);
 }
 
 }  // namespace corv

@@ -230,8 +230,8 @@ void SearchBoard::CountReplies(int col, int row, ReplyOutcome& out, std::uint64_
     }
     Unmark(col, row, d1);
     if (found) {
-      out.Has2 = 1;
-      out.Has3 = 1;
+      out.Has2 = true;
+      out.Has3 = true;
       out.MinDX = std::min<std::int32_t>(out.MinDX, -48);
       return;
     }
@@ -246,7 +246,7 @@ void SearchBoard::CountReplies(int col, int row, ReplyOutcome& out, std::uint64_
     for (int d2 = 1; d2 <= 8; ++d2) {
       ++tests;
       if (!Can(c1, r1, d2)) continue;
-      out.Has2 = 1;
+      out.Has2 = true;
       const int dx2 = 16 * kStepCol[d2];
       if (out.Has3 && out.MinDX <= dx1 + dx2 - 16) continue;
       const int c2 = c1 + kStepCol[d2], r2 = r1 + kStepRow[d2];
@@ -254,7 +254,7 @@ void SearchBoard::CountReplies(int col, int row, ReplyOutcome& out, std::uint64_
       for (int d3 = 1; d3 <= 8; ++d3) {
         ++tests;
         if (!Can(c2, r2, d3)) continue;
-        out.Has3 = 1;
+        out.Has3 = true;
         out.MinDX = std::min<std::int32_t>(out.MinDX, dx1 + dx2 + 16 * kStepCol[d3]);
       }
       Unmark(c1, r1, d2);
@@ -265,7 +265,7 @@ void SearchBoard::CountReplies(int col, int row, ReplyOutcome& out, std::uint64_
 
 ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
                                 std::uint64_t& tests) {
-  ReplyOutcome out{minDX, 1, 0, 0};
+  ReplyOutcome out{minDX, true, false, false};
   // From outside the window no step is possible at all.
   if (static_cast<unsigned>(col - 1) > 14u || static_cast<unsigned>(row - 1) > 14u) return out;
   // Only a point with few steps left can end a reply in a pocket. The reply's first two steps
@@ -311,7 +311,7 @@ ReplyOutcome SearchBoard::Reply(int col, int row, int lgc, std::int32_t minDX,
     nearOne_[row - 5 + kPad] = nearOne_[row + 5 + kPad] = 0;
     for (int r = row - 2; r <= row + 2; ++r)
       near2_[r + kPad] = widen(lowFour_, r) | widen(nearOne_, r);
-    if (FindDanger<1>(col, row, tests)) return ReplyOutcome{-120, 0, 1, 1};
+    if (FindDanger<1>(col, row, tests)) return ReplyOutcome{-120, false, true, true};
   }
   CountReplies(col, row, out, tests);
   return out;

@@ -9,7 +9,7 @@ namespace corv {
 // The outcome of judging the lime side's replies from a point (the reply search's results).
 struct ReplyOutcome {
   std::int32_t MinDX;
-  std::uint8_t Safe, Has2, Has3;
+  bool Safe, Has2, Has3;
 };
 
 // The computer's working board in bit rows: the same information as a character grid, kept so

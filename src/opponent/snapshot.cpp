@@ -45,17 +45,17 @@ void Opponent::TakeSnapshot(const Canvas& picture, std::int32_t markerX, std::in
   const auto centre = [&picture](int X, int Y) {
     return X + 7 > 642 ? kOpenCentre : ColourChar(picture.Pixel(X + 7, Y + 8));
   };
-  LeftGoalColumn = ReadWindow(BaseGrid, kCentreX + markerX, kCentreY + markerY, point, centre);
+  Inputs.LeftGoalColumn = ReadWindow(Inputs.BaseGrid, kCentreX + markerX, kCentreY + markerY, point, centre);
 }
 
 // The window around the ray's end, sampled at other pixels than the turn's snapshot, with the
 // kick's own path marked on it.
 void Opponent::KickSnapshot(const Canvas& picture, const Ray& ray, int heading) {
-  LeftGoalColumn = ReadWindow(
-      KickGrid, kCentreX + ray.X, kCentreY + ray.Y,
+  Inputs.LeftGoalColumn = ReadWindow(
+      Inputs.KickGrid, kCentreX + ray.X, kCentreY + ray.Y,
       [&picture](int X, int Y) { return KickChar(picture.Pixel(X, Y - 1)); },
       [&picture](int X, int Y) { return KickChar(picture.Pixel(X + 8, Y + 8)); });
-  AiGrid& g = KickGrid;
+  AiGrid& g = Inputs.KickGrid;
   g.SetPoint(8, 8, kAquaPoint);
   const int n = std::min<int>(ray.Steps, heading == 1 ? 6 : 5);
   for (int k = 1; k <= n; ++k) {

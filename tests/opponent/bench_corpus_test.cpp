@@ -14,7 +14,7 @@ TEST(BenchCorpus, DISABLED_GenerateBenchCorpus) {
   for (int game = 0; game < 12; ++game) {
     const bool advanced = game % 2 == 1;
     Rng rng(7000 + static_cast<std::uint64_t>(game));
-    auto f = test::NewForm();
+    auto f = test::NewTestGame();
     char name[64];
     std::snprintf(name, sizeof name, "%s/bench/corpus/game_%02d.txt", CORVANTA_SOURCE_DIR, game);
     std::ofstream out(name);

@@ -21,26 +21,26 @@ inline std::string Differences(const Game& a, const Game& b) {
   CORV_MATCH(TurnStartX); CORV_MATCH(TurnStartY); CORV_MATCH(Side); CORV_MATCH(StepsInTurn);
   CORV_MATCH(TurnCount); CORV_MATCH(MoveTally); CORV_MATCH(FreeKickActive);
   CORV_MATCH(ComputerOutcome); CORV_MATCH(ComputerTurnComplete);
-  CORV_OPP(LeftGoalColumn);
-  CORV_OPP(Trial[0].Dir); CORV_OPP(Trial[1].Dir); CORV_OPP(Trial[2].Dir);
-  CORV_OPP(Trial[0].Col); CORV_OPP(Trial[0].Row); CORV_OPP(Trial[1].Col); CORV_OPP(Trial[1].Row);
-  CORV_OPP(Trial[2].Col); CORV_OPP(Trial[2].Row);
-  CORV_OPP(Trial[0].DX); CORV_OPP(Trial[0].DY); CORV_OPP(Trial[1].DX); CORV_OPP(Trial[1].DY);
-  CORV_OPP(Trial[2].DX); CORV_OPP(Trial[2].DY);
-  CORV_OPP(ScorePenalty); CORV_OPP(BestScore); CORV_OPP(BestRowSum);
-  CORV_OPP(Best[0]); CORV_OPP(Best[1]); CORV_OPP(Best[2]); CORV_OPP(OpeningMade);
-  CORV_OPP(Opening[0]); CORV_OPP(Opening[1]); CORV_OPP(Opening[2]);
-  CORV_OPP(AnyFirstStep); CORV_OPP(ThirdStepSeen); CORV_OPP(BookCount);
-  CORV_OPP(Reply.MinDX); CORV_OPP(Reply.Safe); CORV_OPP(Reply.Has2); CORV_OPP(Reply.Has3);
-  CORV_OPP(FallbackSeen); CORV_OPP(FallbackScore); CORV_OPP(Fallback[0]);
-  CORV_OPP(Fallback[1]); CORV_OPP(Fallback[2]); CORV_OPP(LastFirstDir);
-  CORV_OPP(LastSecondStepFirstDir); CORV_OPP(KickLoopEnded);
+  CORV_OPP(Inputs.LeftGoalColumn);
+  CORV_OPP(Scratch.Trial[0].Dir); CORV_OPP(Scratch.Trial[1].Dir); CORV_OPP(Scratch.Trial[2].Dir);
+  CORV_OPP(Scratch.Trial[0].Col); CORV_OPP(Scratch.Trial[0].Row); CORV_OPP(Scratch.Trial[1].Col); CORV_OPP(Scratch.Trial[1].Row);
+  CORV_OPP(Scratch.Trial[2].Col); CORV_OPP(Scratch.Trial[2].Row);
+  CORV_OPP(Scratch.Trial[0].DX); CORV_OPP(Scratch.Trial[0].DY); CORV_OPP(Scratch.Trial[1].DX); CORV_OPP(Scratch.Trial[1].DY);
+  CORV_OPP(Scratch.Trial[2].DX); CORV_OPP(Scratch.Trial[2].DY);
+  CORV_OPP(Scratch.ScorePenalty); CORV_OPP(Scratch.BestScore); CORV_OPP(Scratch.BestRowSum);
+  CORV_OPP(Results.Best[0]); CORV_OPP(Results.Best[1]); CORV_OPP(Results.Best[2]); CORV_OPP(Results.OpeningMade);
+  CORV_OPP(Results.Opening[0]); CORV_OPP(Results.Opening[1]); CORV_OPP(Results.Opening[2]);
+  CORV_OPP(Results.AnyFirstStep); CORV_OPP(Results.ThirdStepSeen); CORV_OPP(Scratch.BookCount);
+  CORV_OPP(Scratch.Reply.MinDX); CORV_OPP(Scratch.Reply.Safe); CORV_OPP(Scratch.Reply.Has2); CORV_OPP(Scratch.Reply.Has3);
+  CORV_OPP(Results.FallbackSeen); CORV_OPP(Scratch.FallbackScore); CORV_OPP(Results.Fallback[0]);
+  CORV_OPP(Results.Fallback[1]); CORV_OPP(Results.Fallback[2]); CORV_OPP(Results.LastFirstDir);
+  CORV_OPP(Results.LastSecondStepFirstDir); CORV_OPP(Results.KickLoopEnded);
   cmp("PenColor", Pic(a).PenColor, Pic(b).PenColor);
   cmp("BrushColor", Pic(a).BrushColor, Pic(b).BrushColor);
 #undef CORV_MATCH
 #undef CORV_OPP
-  if (!(Computer(a).BaseGrid == Computer(b).BaseGrid)) out += "BaseGrid; ";
-  if (!(Computer(a).KickGrid == Computer(b).KickGrid)) out += "KickGrid; ";
+  if (!(Computer(a).Inputs.BaseGrid == Computer(b).Inputs.BaseGrid)) out += "BaseGrid; ";
+  if (!(Computer(a).Inputs.KickGrid == Computer(b).Inputs.KickGrid)) out += "KickGrid; ";
   if (Pic(a).Pixels() != Pic(b).Pixels()) out += "picture; ";
   return out;
 }

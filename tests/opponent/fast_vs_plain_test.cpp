@@ -15,7 +15,7 @@ namespace {
 TEST(FastVsPlain, ReplySearchOnRandomGrids) {
   Rng rng(20240611);
   const int cases = static_cast<int>(test::EnvCount("CORVANTA_COMPARE_GRIDS", 20000));
-  auto f = test::NewForm();
+  auto f = test::NewTestGame();
   for (int n = 0; n < cases; ++n) {
     const int density = 20 + rng.Below(70);
     AiGrid g{};
@@ -25,25 +25,25 @@ TEST(FastVsPlain, ReplySearchOnRandomGrids) {
         g.SetPoint(r, c, rng.Below(100) < density ? kFreePoint : kUsed[rng.Below(4)]);
         g.SetCentre(r, c, rng.Below(100) < density ? kOpenCentre : kUsed[rng.Below(3)]);
       }
-    Computer(f).KickGrid = g;
-    Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(rng.Below(3) == 0 ? kNoGoalColumn : 1 + rng.Below(15));
-    Computer(f).Trial[2].Col = static_cast<std::int8_t>(5 + rng.Below(7));
-    Computer(f).Trial[2].Row = static_cast<std::int8_t>(5 + rng.Below(7));
+    Computer(f).Inputs.KickGrid = g;
+    Computer(f).Inputs.LeftGoalColumn = static_cast<std::uint8_t>(rng.Below(3) == 0 ? kNoGoalColumn : 1 + rng.Below(15));
+    Computer(f).Scratch.Trial[2].Col = static_cast<std::int8_t>(5 + rng.Below(7));
+    Computer(f).Scratch.Trial[2].Row = static_cast<std::int8_t>(5 + rng.Below(7));
     Game& fast = *f;
-    Computer(fast).Reply.MinDX = 120;
+    Computer(fast).Scratch.Reply.MinDX = 120;
     ref::Opponent o;
     o.LineGrid3 = ref::FromAiGrid(g);
     struct { std::int32_t min; int safe, has2, has3; } plain{};
     {
       Game p = fast;
-      o.ReplySearch(p, o.LineGrid3, Computer(p).Trial[2].Col, Computer(p).Trial[2].Row);
-      plain = {Computer(p).Reply.MinDX, Computer(p).Reply.Safe, Computer(p).Reply.Has2, Computer(p).Reply.Has3};
+      o.ReplySearch(p, o.LineGrid3, Computer(p).Scratch.Trial[2].Col, Computer(p).Scratch.Trial[2].Row);
+      plain = {Computer(p).Scratch.Reply.MinDX, Computer(p).Scratch.Reply.Safe, Computer(p).Scratch.Reply.Has2, Computer(p).Scratch.Reply.Has3};
     }
-    Computer(fast).JudgeReplies(Computer(fast).KickGrid, Computer(fast).Trial[2].Col, Computer(fast).Trial[2].Row);
-    ASSERT_EQ(Computer(fast).Reply.MinDX, plain.min) << "case " << n;
-    ASSERT_EQ(Computer(fast).Reply.Safe, plain.safe) << "case " << n;
-    ASSERT_EQ(Computer(fast).Reply.Has2, plain.has2) << "case " << n;
-    ASSERT_EQ(Computer(fast).Reply.Has3, plain.has3) << "case " << n;
+    Computer(fast).JudgeReplies(Computer(fast).Inputs.KickGrid, Computer(fast).Scratch.Trial[2].Col, Computer(fast).Scratch.Trial[2].Row);
+    ASSERT_EQ(Computer(fast).Scratch.Reply.MinDX, plain.min) << "case " << n;
+    ASSERT_EQ(Computer(fast).Scratch.Reply.Safe, plain.safe) << "case " << n;
+    ASSERT_EQ(Computer(fast).Scratch.Reply.Has2, plain.has2) << "case " << n;
+    ASSERT_EQ(Computer(fast).Scratch.Reply.Has3, plain.has3) << "case " << n;
   }
 }
 
@@ -53,14 +53,14 @@ TEST(FastVsPlain, ReplySearchOnRandomGrids) {
 void CompareOnRandomPlay(bool advanced, std::uint64_t seed) {
   Rng rng(seed);
   const std::uint64_t wanted = test::EnvCount("CORVANTA_COMPARE_TURNS", 150);
-  auto f = test::NewForm();
+  auto f = test::NewTestGame();
   std::uint64_t turns = 0, kicks = 0;
   for (std::uint64_t input = 0; turns < wanted && input < wanted * 200; ++input) {
     if (test::ComputerWouldMove(*f)) {
       Game fast = *f, plain = *f;
-      if (Match(fast).MoveTally == 0 && Match(fast).StepsInTurn == 0 && !(Match(fast).Side == kAqua && Match(fast).BallFree == 1)) {
+      if (Match(fast).MoveTally == 0 && Match(fast).StepsInTurn == 0 && !(Match(fast).Side == Side::Aqua && Match(fast).BallFree == 1)) {
         // Space rule 2 (tried when rule 1 does not apply) hands the turn over first.
-        Match(fast).Side = Match(plain).Side = kAqua;
+        Match(fast).Side = Match(plain).Side = Side::Aqua;
         Match(fast).TurnCount = Match(plain).TurnCount = 1;
         Match(fast).KickoffGiven = Match(plain).KickoffGiven = 1;
       }
@@ -70,7 +70,7 @@ void CompareOnRandomPlay(bool advanced, std::uint64_t seed) {
       ++turns;
     } else if (input % 7 == 0 && Match(f).OnTitleScreen == 0 && Match(f).RallyOver == 0) {
       Game fast = *f, plain = *f;
-      Match(fast).Side = Match(plain).Side = kAqua;
+      Match(fast).Side = Match(plain).Side = Side::Aqua;
       Pic(fast).PenColor = Pic(plain).PenColor = clAqua;
       Match(fast).MarkerX = Match(plain).MarkerX = Match(f).FromX;
       Match(fast).MarkerY = Match(plain).MarkerY = Match(f).FromY;

@@ -10,7 +10,7 @@
 namespace corv::test {
 
 // A game as the programs create it, with text drawing off.
-inline std::unique_ptr<Game> NewForm() {
+inline std::unique_ptr<Game> NewTestGame() {
   NewGameOptions o;
   o.assetsDir = CORVANTA_SOURCE_DIR "/assets";
   return NewGame(o);

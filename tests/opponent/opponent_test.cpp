@@ -4,20 +4,21 @@
 #include "parts.h"
 #include "opponent/compare.h"
 #include "opponent/fixture.h"
+#include "opponent/grid_step.h"
 #include "opponent/reference_opponent.h"
 
 namespace corv {
 namespace {
 
-using test::NewForm;
+using test::NewTestGame;
 using test::PaintLatticePoint;
 
 // A Novice or Advanced rally on a fresh field with the aqua side to move, past the computer's
 // first turn (so neither the opening rule nor the first-turn rule applies).
 std::unique_ptr<Game> AquaToMove(int mode_key) {
-  auto f = NewForm();
+  auto f = NewTestGame();
   f->OnKey(mode_key);
-  Match(f).Side = kAqua;
+  Match(f).Side = Side::Aqua;
   Match(f).BallFree = 1;
   Match(f).MoveTally = 4;
   Match(f).TurnCount = 5;
@@ -38,12 +39,12 @@ TEST(Snapshot, OpenFieldAroundTheCentreSpot) {
   for (int r = 1; r <= 15; ++r)
     for (int c = 1; c <= 15; ++c) {
       if (r != 8 || c != 8) {
-        EXPECT_EQ(Computer(f).BaseGrid.Point(r, c), kFreePoint) << r << "," << c;
+        EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(r, c), kFreePoint) << r << "," << c;
       }
-      EXPECT_EQ(Computer(f).BaseGrid.Centre(r, c), kOpenCentre) << r << "," << c;
+      EXPECT_EQ(Computer(f).Inputs.BaseGrid.Centre(r, c), kOpenCentre) << r << "," << c;
     }
-  EXPECT_NE(Computer(f).BaseGrid.Point(8, 8), kFreePoint);
-  EXPECT_EQ(Computer(f).LeftGoalColumn, kNoGoalColumn);
+  EXPECT_NE(Computer(f).Inputs.BaseGrid.Point(8, 8), kFreePoint);
+  EXPECT_EQ(Computer(f).Inputs.LeftGoalColumn, kNoGoalColumn);
 }
 
 TEST(Snapshot, GoalMouthsAndBeyondTheEdges) {
@@ -51,18 +52,18 @@ TEST(Snapshot, GoalMouthsAndBeyondTheEdges) {
   Match(f).MarkerX = -256;  // the left goal line is column 4 of the window
   Match(f).MarkerY = 0;
   Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
-  EXPECT_EQ(Computer(f).LeftGoalColumn, 4);
-  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 4), kFreePoint);   // mouth row, pixels outside the picture
-  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 3), kFreePoint);   // behind the goal line
-  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 4), kOtherPoint);   // goal line outside the mouth (y = 144)
-  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 3), kOtherPoint);   // left of the picture outside the mouth
+  EXPECT_EQ(Computer(f).Inputs.LeftGoalColumn, 4);
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(8, 4), kFreePoint);   // mouth row, pixels outside the picture
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(8, 3), kFreePoint);   // behind the goal line
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(3, 4), kOtherPoint);   // goal line outside the mouth (y = 144)
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(3, 3), kOtherPoint);   // left of the picture outside the mouth
   Match(f).MarkerX = 304;
   Match(f).MarkerY = 0;
   Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
-  EXPECT_EQ(Computer(f).BaseGrid.Point(1, 10), kFreePoint);  // right of the right goal line, any row
-  EXPECT_EQ(Computer(f).BaseGrid.Centre(1, 10), kOpenCentre);
-  EXPECT_EQ(Computer(f).BaseGrid.Point(8, 9), kFreePoint);   // right goal line, mouth row
-  EXPECT_EQ(Computer(f).BaseGrid.Point(3, 9), kBorderPoint);   // right goal line, border row
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(1, 10), kFreePoint);  // right of the right goal line, any row
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Centre(1, 10), kOpenCentre);
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(8, 9), kFreePoint);   // right goal line, mouth row
+  EXPECT_EQ(Computer(f).Inputs.BaseGrid.Point(3, 9), kBorderPoint);   // right goal line, border row
 }
 
 TEST(ComputerTurn, OpenFieldLines) {
@@ -82,13 +83,13 @@ TEST(ComputerTurn, OpenFieldLines) {
     PaintLatticePoint(Pic(f), 0, c.fromY, clAqua);
     ExpectSameTurn(*f);
     Computer(f).PlayTurn(PitchOf(f));
-    EXPECT_EQ(Computer(f).Best[0], c.d1);
-    EXPECT_EQ(Computer(f).Best[1], c.d2);
-    EXPECT_EQ(Computer(f).Best[2], c.d3);
-    EXPECT_EQ(Computer(f).BestScore, c.bestScore);
-    EXPECT_EQ(Match(f).Side, kLime);
+    EXPECT_EQ(Computer(f).Results.Best[0], c.d1);
+    EXPECT_EQ(Computer(f).Results.Best[1], c.d2);
+    EXPECT_EQ(Computer(f).Results.Best[2], c.d3);
+    EXPECT_EQ(Computer(f).Scratch.BestScore, c.bestScore);
+    EXPECT_EQ(Match(f).Side, Side::Lime);
     EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
-    EXPECT_EQ(Match(f).ComputerOutcome, 0);
+    EXPECT_EQ(Match(f).ComputerOutcome, ComputerOutcome::NoGoal);
     EXPECT_EQ(Match(f).MarkerX, 48);
     // Two-pixel-wide aqua steps and the turn mark at the end point.
     EXPECT_EQ(Pic(f).Pixel(330, 224 + c.fromY), clAqua);
@@ -107,7 +108,7 @@ TEST(ComputerTurn, SpaceStartsTheTurnAtTheBallNotAtTheCursorOrAnOldTurnStart) {
   EXPECT_EQ(Match(f).MarkerX, 48);
   EXPECT_EQ(Match(f).MarkerY, 0);
   EXPECT_EQ(Pic(f).Pixel(330, 224), clAqua);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
 }
 
 TEST(ComputerTurn, FirstStepThroughTheRightGoalMouthScores) {
@@ -117,11 +118,11 @@ TEST(ComputerTurn, FirstStepThroughTheRightGoalMouthScores) {
   PaintLatticePoint(Pic(f), 304, 0, clLime);
   ExpectSameTurn(*f);
   f->OnKey(test::kVkSpace);
-  EXPECT_EQ(Match(f).ComputerOutcome, 1);
+  EXPECT_EQ(Match(f).ComputerOutcome, ComputerOutcome::RightGoalLine);
   EXPECT_EQ(Match(f).AquaGoals, 1);
   EXPECT_EQ(Match(f).RallyOver, 1);
   EXPECT_EQ(Match(f).StepsInTurn, 1);
-  EXPECT_EQ(Match(f).Side, kLime);  // the next kickoff is the lime side's
+  EXPECT_EQ(Match(f).Side, Side::Lime);  // the next kickoff is the lime side's
 }
 
 TEST(ComputerTurn, NoFirstStepDrawsNothing) {
@@ -129,8 +130,8 @@ TEST(ComputerTurn, NoFirstStepDrawsNothing) {
   test::FillRect(Pic(f), 290, 190, 350, 260, clAqua);
   const auto before = Pic(f).Pixels();
   Computer(f).PlayTurn(PitchOf(f));
-  EXPECT_EQ(Computer(f).AnyFirstStep, 0);
-  EXPECT_EQ(Match(f).ComputerOutcome, 0);
+  EXPECT_EQ(Computer(f).Results.AnyFirstStep, 0);
+  EXPECT_EQ(Match(f).ComputerOutcome, ComputerOutcome::NoGoal);
   EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
   EXPECT_TRUE(Pic(f).Pixels() == before);
 }
@@ -143,11 +144,11 @@ TEST(ComputerTurn, BlockedEndPointIsTakenAndTheKickFollows) {
   for (int k = 1; k <= 3; ++k) PaintLatticePoint(Pic(f), 16 * k, 0, clSilver);
   ExpectSameTurn(*f);
   Computer(f).PlayTurn(PitchOf(f));
-  EXPECT_EQ(Computer(f).Best[0], 1);
-  EXPECT_EQ(Computer(f).Best[1], 1);
-  EXPECT_EQ(Computer(f).Best[2], 1);
+  EXPECT_EQ(Computer(f).Results.Best[0], 1);
+  EXPECT_EQ(Computer(f).Results.Best[1], 1);
+  EXPECT_EQ(Computer(f).Results.Best[2], 1);
   EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
   EXPECT_GT(Match(f).MarkerX, 48);  // kicked on from the end of the line
 }
 
@@ -165,41 +166,41 @@ TEST(ReplySearch, OpenFieldPocketAndNoStep) {
       {{1, 1, 2}, 11, 7, -120, 0, 1, 1},
   };
   for (const Case& c : cases) {
-    Computer(f).KickGrid = Computer(f).BaseGrid;
+    Computer(f).Inputs.KickGrid = Computer(f).Inputs.BaseGrid;
     int col = 8, row = 8;
     for (int d : c.line) {
       if (d != 0) {
-        ASSERT_TRUE(GridStep(Computer(f).KickGrid, col, row, d));
+        ASSERT_TRUE(test::GridStep(Computer(f).Inputs.KickGrid, col, row, d));
       }
     }
     Game plain = *f;
-    Computer(f).Trial[2].Col = static_cast<std::int8_t>(c.col);
-    Computer(f).Trial[2].Row = static_cast<std::int8_t>(c.row);
-    Computer(f).Reply.MinDX = 120;
-    Computer(f).JudgeReplies(Computer(f).KickGrid, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
-    EXPECT_EQ(Computer(f).Reply.MinDX, c.minDX);
-    EXPECT_EQ(Computer(f).Reply.Safe, c.safe);
-    EXPECT_EQ(Computer(f).Reply.Has2, c.has2);
-    EXPECT_EQ(Computer(f).Reply.Has3, c.has3);
+    Computer(f).Scratch.Trial[2].Col = static_cast<std::int8_t>(c.col);
+    Computer(f).Scratch.Trial[2].Row = static_cast<std::int8_t>(c.row);
+    Computer(f).Scratch.Reply.MinDX = 120;
+    Computer(f).JudgeReplies(Computer(f).Inputs.KickGrid, Computer(f).Scratch.Trial[2].Col, Computer(f).Scratch.Trial[2].Row);
+    EXPECT_EQ(Computer(f).Scratch.Reply.MinDX, c.minDX);
+    EXPECT_EQ(Computer(f).Scratch.Reply.Safe, c.safe);
+    EXPECT_EQ(Computer(f).Scratch.Reply.Has2, c.has2);
+    EXPECT_EQ(Computer(f).Scratch.Reply.Has3, c.has3);
     ref::Opponent o;
-    o.LineGrid3 = ref::FromAiGrid(Computer(f).KickGrid);
-    Computer(plain).Trial[2].Col = Computer(f).Trial[2].Col;
-    Computer(plain).Trial[2].Row = Computer(f).Trial[2].Row;
-    Computer(plain).Reply.MinDX = 120;
-    o.ReplySearch(plain, o.LineGrid3, Computer(plain).Trial[2].Col, Computer(plain).Trial[2].Row);
-    EXPECT_EQ(Computer(plain).Reply.MinDX, c.minDX);
-    EXPECT_EQ(Computer(plain).Reply.Safe, c.safe);
+    o.LineGrid3 = ref::FromAiGrid(Computer(f).Inputs.KickGrid);
+    Computer(plain).Scratch.Trial[2].Col = Computer(f).Scratch.Trial[2].Col;
+    Computer(plain).Scratch.Trial[2].Row = Computer(f).Scratch.Trial[2].Row;
+    Computer(plain).Scratch.Reply.MinDX = 120;
+    o.ReplySearch(plain, o.LineGrid3, Computer(plain).Scratch.Trial[2].Col, Computer(plain).Scratch.Trial[2].Row);
+    EXPECT_EQ(Computer(plain).Scratch.Reply.MinDX, c.minDX);
+    EXPECT_EQ(Computer(plain).Scratch.Reply.Safe, c.safe);
   }
   // Nothing free at all: no replies, safe, the caller's start value stays.
-  for (auto& row : Computer(f).KickGrid.Points) row.fill(kAquaPoint);
-  Computer(f).Trial[2].Col = 8;
-  Computer(f).Trial[2].Row = 8;
-  Computer(f).Reply.MinDX = 120;
-  Computer(f).JudgeReplies(Computer(f).KickGrid, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
-  EXPECT_EQ(Computer(f).Reply.MinDX, 120);
-  EXPECT_EQ(Computer(f).Reply.Safe, 1);
-  EXPECT_EQ(Computer(f).Reply.Has2, 0);
-  EXPECT_EQ(Computer(f).Reply.Has3, 0);
+  for (auto& row : Computer(f).Inputs.KickGrid.Points) row.fill(kAquaPoint);
+  Computer(f).Scratch.Trial[2].Col = 8;
+  Computer(f).Scratch.Trial[2].Row = 8;
+  Computer(f).Scratch.Reply.MinDX = 120;
+  Computer(f).JudgeReplies(Computer(f).Inputs.KickGrid, Computer(f).Scratch.Trial[2].Col, Computer(f).Scratch.Trial[2].Row);
+  EXPECT_EQ(Computer(f).Scratch.Reply.MinDX, 120);
+  EXPECT_EQ(Computer(f).Scratch.Reply.Safe, 1);
+  EXPECT_EQ(Computer(f).Scratch.Reply.Has2, 0);
+  EXPECT_EQ(Computer(f).Scratch.Reply.Has3, 0);
 }
 
 TEST(ReplySearch, ReachingTheLeftGoalLineIsDangerEvenWithoutAFurtherStep) {
@@ -207,16 +208,16 @@ TEST(ReplySearch, ReachingTheLeftGoalLineIsDangerEvenWithoutAFurtherStep) {
   Match(f).MarkerX = -272;  // left goal line in column 5
   Match(f).MarkerY = 0;
   Computer(f).TakeSnapshot(Pic(f), Match(f).MarkerX, Match(f).MarkerY);
-  ASSERT_EQ(Computer(f).LeftGoalColumn, 5);
-  Computer(f).KickGrid = Computer(f).BaseGrid;
-  Computer(f).Trial[2].Col = 8;
-  Computer(f).Trial[2].Row = 8;
-  Computer(f).Reply.MinDX = 120;
-  Computer(f).JudgeReplies(Computer(f).KickGrid, Computer(f).Trial[2].Col, Computer(f).Trial[2].Row);
-  EXPECT_EQ(Computer(f).Reply.Safe, 0);
-  EXPECT_EQ(Computer(f).Reply.MinDX, -120);
-  EXPECT_EQ(Computer(f).Reply.Has2, 1);
-  EXPECT_EQ(Computer(f).Reply.Has3, 1);
+  ASSERT_EQ(Computer(f).Inputs.LeftGoalColumn, 5);
+  Computer(f).Inputs.KickGrid = Computer(f).Inputs.BaseGrid;
+  Computer(f).Scratch.Trial[2].Col = 8;
+  Computer(f).Scratch.Trial[2].Row = 8;
+  Computer(f).Scratch.Reply.MinDX = 120;
+  Computer(f).JudgeReplies(Computer(f).Inputs.KickGrid, Computer(f).Scratch.Trial[2].Col, Computer(f).Scratch.Trial[2].Row);
+  EXPECT_EQ(Computer(f).Scratch.Reply.Safe, 0);
+  EXPECT_EQ(Computer(f).Scratch.Reply.MinDX, -120);
+  EXPECT_EQ(Computer(f).Scratch.Reply.Has2, 1);
+  EXPECT_EQ(Computer(f).Scratch.Reply.Has3, 1);
 }
 
 TEST(Grid, ReadsOutsideTheWindowAreNeverFree) {
@@ -236,7 +237,7 @@ TEST(Grid, ReadsOutsideTheWindowAreNeverFree) {
   for (const Case& c : cases) {
     int col = c.col, row = c.row;
     const AiGrid before = g;
-    EXPECT_FALSE(GridStep(g, col, row, c.dir)) << c.col << "," << c.row << "," << c.dir;
+    EXPECT_FALSE(test::GridStep(g, col, row, c.dir)) << c.col << "," << c.row << "," << c.dir;
     EXPECT_EQ(g, before);
     if (IsDirection(c.dir)) {
       EXPECT_FALSE(b.Can(c.col, c.row, c.dir));
@@ -260,12 +261,12 @@ TEST(FreeKick, BlockedNextToTheRightGoalKicksOntoTheGoalLineAtOnce) {
   Game plain = *f;
   const auto tests = Computer(f).ReplyStepTests;
   Computer(f).PlayFreeKick(PitchOf(f));
-  EXPECT_EQ(Match(f).ComputerOutcome, 1);
+  EXPECT_EQ(Match(f).ComputerOutcome, ComputerOutcome::RightGoalLine);
   EXPECT_EQ(Match(f).MarkerX, 320);
   EXPECT_EQ(Match(f).MarkerY, 0);
   EXPECT_EQ(Computer(f).ReplyStepTests, tests);  // the first heading scored: none was judged
   EXPECT_EQ(Match(f).FreeKickActive, 1);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
   EXPECT_EQ(Pic(f).Pixel(600, 224), clAqua);
   ref::ReferenceKick(plain);
   EXPECT_EQ(test::Differences(*f, plain), "");
@@ -291,12 +292,12 @@ TEST(FreeKick, AKickThatWouldRepeatForEverEndsTheSequence) {
   Pic(f).PenColor = clAqua;
   Game plain = *f;
   Computer(f).PlayFreeKick(PitchOf(f));
-  EXPECT_EQ(Computer(f).KickLoopEnded, 1);
+  EXPECT_EQ(Computer(f).Results.KickLoopEnded, 1);
   EXPECT_EQ(Match(f).MarkerX, 0);
   EXPECT_EQ(Match(f).MarkerY, 48);
   EXPECT_EQ(Match(f).FreeKickActive, 0);
-  EXPECT_EQ(Match(f).ComputerOutcome, 0);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).ComputerOutcome, ComputerOutcome::NoGoal);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
   ref::ReferenceKick(plain);
   EXPECT_EQ(test::Differences(*f, plain), "");
 }
@@ -305,13 +306,13 @@ TEST(FreeKick, AfterARepeatingSequenceTheEngineOffersTheFreeKick) {
   auto f = AquaToMove(test::kVkF1);
   PaintKickLoop(Pic(f));
   // The lime side is stuck inside its turn at the lower point; the engine tests the ball now.
-  Match(f).Side = kLime;
+  Match(f).Side = Side::Lime;
   Match(f).StepsInTurn = 1;
   Match(f).MarkerX = Match(f).FromX = 0;
   Match(f).MarkerY = Match(f).FromY = 48;
   Match(f).Resume = ResumePoint::TestBlocked;
   GameTestAccess::RunTurnEngine(G(f));
-  EXPECT_EQ(Computer(f).KickLoopEnded, 1);
+  EXPECT_EQ(Computer(f).Results.KickLoopEnded, 1);
   EXPECT_EQ(Match(f).FreeKickActive, 1);
   EXPECT_EQ(Match(f).StepsInTurn, 0);
   EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
@@ -334,13 +335,13 @@ TEST(LinePlay, StaleSecondStepIsNotPlayed) {
   Match(f).FromY = -160;
   ExpectSameTurn(*f);
   Computer(f).PlayTurn(PitchOf(f));
-  EXPECT_EQ(Computer(f).ThirdStepSeen, 0);
-  EXPECT_EQ(Computer(f).LastFirstDir, 7);
-  EXPECT_EQ(Computer(f).LastSecondStepFirstDir, 4);
-  EXPECT_EQ(Match(f).ComputerOutcome, 0);  // not a lime goal from outside the mouth
+  EXPECT_EQ(Computer(f).Results.ThirdStepSeen, 0);
+  EXPECT_EQ(Computer(f).Results.LastFirstDir, 7);
+  EXPECT_EQ(Computer(f).Results.LastSecondStepFirstDir, 4);
+  EXPECT_EQ(Match(f).ComputerOutcome, ComputerOutcome::NoGoal);  // not a lime goal from outside the mouth
   EXPECT_EQ(Match(f).ComputerTurnComplete, 0);
   EXPECT_EQ(Match(f).StepsInTurn, 0);
-  EXPECT_EQ(Match(f).Side, kAqua);
+  EXPECT_EQ(Match(f).Side, Side::Aqua);
   EXPECT_EQ(Match(f).MarkerX, -304);
   EXPECT_EQ(Match(f).MarkerY, -144);
   // The early stop paints the ball's own point, which the step lines leave out.
@@ -361,17 +362,17 @@ TEST(LinePlay, BestExaminedLineIsPlayedWhenNoneBeatsTheStartValue) {
   const auto before = c.Pixels();
   ExpectSameTurn(*f);
   Computer(f).PlayTurn(PitchOf(f));
-  EXPECT_EQ(Computer(f).ThirdStepSeen, 1);
-  EXPECT_EQ(Computer(f).BestScore, -120);
-  EXPECT_EQ(Computer(f).Best[0], Computer(f).Fallback[0]);
-  EXPECT_NE(Computer(f).Best[0], 0);
-  EXPECT_EQ(Computer(f).FallbackScore, 16 - 70 - 120);
-  EXPECT_EQ(Match(f).ComputerOutcome, 0);
+  EXPECT_EQ(Computer(f).Results.ThirdStepSeen, 1);
+  EXPECT_EQ(Computer(f).Scratch.BestScore, -120);
+  EXPECT_EQ(Computer(f).Results.Best[0], Computer(f).Results.Fallback[0]);
+  EXPECT_NE(Computer(f).Results.Best[0], 0);
+  EXPECT_EQ(Computer(f).Scratch.FallbackScore, 16 - 70 - 120);
+  EXPECT_EQ(Match(f).ComputerOutcome, ComputerOutcome::NoGoal);
   EXPECT_EQ(Match(f).ComputerTurnComplete, 1);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
   // Each step of the line went onto a point that was free.
   int x = -304, y = 0;
-  for (std::uint8_t d : {Computer(f).Best[0], Computer(f).Best[1], Computer(f).Best[2]}) {
+  for (std::uint8_t d : {Computer(f).Results.Best[0], Computer(f).Results.Best[1], Computer(f).Results.Best[2]}) {
     x += 16 * kStepCol[d];
     y += 16 * kStepRow[d];
     EXPECT_EQ(before[static_cast<std::size_t>(223 + y) * 641 + static_cast<std::size_t>(319 + x)], clSilver);
@@ -389,11 +390,11 @@ TEST(ComputerTurn, OpeningPlaysTheNthSafeLine) {
   Match(f).KickoffGiven = 0;
   ExpectSameTurn(*f);
   Computer(f).PlayTurn(PitchOf(f));
-  EXPECT_EQ(Computer(f).OpeningMade, 1);
-  EXPECT_EQ(Computer(f).BookCount, 2);
-  EXPECT_EQ(Computer(f).Best[0], 1);
-  EXPECT_EQ(Computer(f).Best[1], 1);
-  EXPECT_EQ(Computer(f).Best[2], 6);  // right, right, up or down right leave the pocket of the example
+  EXPECT_EQ(Computer(f).Results.OpeningMade, 1);
+  EXPECT_EQ(Computer(f).Scratch.BookCount, 2);
+  EXPECT_EQ(Computer(f).Results.Best[0], 1);
+  EXPECT_EQ(Computer(f).Results.Best[1], 1);
+  EXPECT_EQ(Computer(f).Results.Best[2], 6);  // right, right, up or down right leave the pocket of the example
 }
 
 // The computer's very first turn of a match: every later scored line replaces the best, so
@@ -403,8 +404,8 @@ TEST(ComputerTurn, FirstTurnOfTheMatchPlaysTheLastScoredLine) {
   Match(f).MoveTally = 0;
   ExpectSameTurn(*f);
   Computer(f).PlayTurn(PitchOf(f));
-  EXPECT_EQ(Computer(f).BestScore, -430);
-  EXPECT_EQ(Computer(f).Best[0], 8);
+  EXPECT_EQ(Computer(f).Scratch.BestScore, -430);
+  EXPECT_EQ(Computer(f).Results.Best[0], 8);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ inline std::string ScriptLine(const ScriptEvent& ev) {
 // Whether Space would hand the move to the computer now.
 inline bool ComputerWouldMove(const Game& f) {
   if (Match(f).OnTitleScreen == 1 || Match(f).RallyOver == 1 || !Match(f).ComputerMode()) return false;
-  return (Match(f).Side == kAqua && Match(f).BallFree == 1) || (Match(f).MoveTally == 0 && Match(f).StepsInTurn == 0);
+  return (Match(f).Side == Side::Aqua && Match(f).BallFree == 1) || (Match(f).MoveTally == 0 && Match(f).StepsInTurn == 0);
 }
 
 inline std::uint64_t EnvCount(const char* name, std::uint64_t fallback) {

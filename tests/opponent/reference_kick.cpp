@@ -18,8 +18,8 @@ char KickTranslate(Color c) {
 
 void Opponent::FreeKick(Game& f) {
   Canvas& cv = Pic(f);
-  Match(f).Side = 2;
-  Computer(f).KickLoopEnded = 0;
+  Match(f).Side = Side::Lime;
+  Computer(f).Results.KickLoopEnded = 0;
   // Every kick start of this call with the whole picture as it was: a start that matches one
   // exactly would repeat for ever.
   std::vector<std::pair<std::pair<int, int>, std::vector<Color>>> starts;
@@ -46,7 +46,7 @@ void Opponent::FreeKick(Game& f) {
     }
     for (const auto& s : starts) {
       if (s.first == std::make_pair(Match(f).MarkerX, Match(f).MarkerY) && s.second == cv.Pixels()) {
-        Computer(f).KickLoopEnded = 1;
+        Computer(f).Results.KickLoopEnded = 1;
         DrawLimeCorners(f);
         return;
       }
@@ -82,14 +82,14 @@ void Opponent::FreeKick(Game& f) {
         break;
       }
       KickGrid.Empty();                                               // 8
-      Computer(f).LeftGoalColumn = kNoGoalColumn;
+      Computer(f).Inputs.LeftGoalColumn = kNoGoalColumn;
       const int rx = 320 + rayX, ry = 224 + rayY;
       for (int R = 1; R <= 15; ++R) {
         for (int C = 1; C <= 15; ++C) {
           const int X = rx + 16 * (C - 8), Y = ry + 16 * (R - 8);
           const char ch = KickTranslate(cv.Pixel(X, Y - 1));
           KickGrid.t[2 * R - 1].Append(ch);
-          if (X == 0 && Computer(f).LeftGoalColumn == kNoGoalColumn && ch == kFreePoint) Computer(f).LeftGoalColumn = static_cast<std::uint8_t>(C);
+          if (X == 0 && Computer(f).Inputs.LeftGoalColumn == kNoGoalColumn && ch == kFreePoint) Computer(f).Inputs.LeftGoalColumn = static_cast<std::uint8_t>(C);
           KickGrid.t[2 * R].Append(KickTranslate(cv.Pixel(X + 8, Y + 8)));
         }
       }
@@ -104,14 +104,14 @@ void Opponent::FreeKick(Game& f) {
           case 5: KickGrid.SetP(8 - k, 8, kAquaPoint); break;
         }
       }
-      Computer(f).Reply.MinDX = 120;                                   // 10
+      Computer(f).Scratch.Reply.MinDX = 120;                                   // 10
       ReplySearch(f, KickGrid, 8, 8);
       int score;                                                       // 11
       if (h <= 3) {
-        if (Computer(f).Reply.Has3 == 0 || Computer(f).Reply.Has2 == 0) score = 4;
-        else score = Computer(f).Reply.Safe == 0 ? 1 : 3;
+        if (Computer(f).Scratch.Reply.Has3 == 0 || Computer(f).Scratch.Reply.Has2 == 0) score = 4;
+        else score = Computer(f).Scratch.Reply.Safe == 0 ? 1 : 3;
       } else {
-        score = (Computer(f).Reply.Has3 == 0 || Computer(f).Reply.Has2 == 0) && std::abs(rayY) < std::abs(bestY) ? 2 : 0;
+        score = (Computer(f).Scratch.Reply.Has3 == 0 || Computer(f).Scratch.Reply.Has2 == 0) && std::abs(rayY) < std::abs(bestY) ? 2 : 0;
       }
       if (raySteps == 0 || raySteps == 1) score = -1;
       const bool further = rayX > bestX || (rayX == bestX && std::abs(rayY) < std::abs(bestY));  // 12
@@ -144,9 +144,9 @@ void Opponent::FreeKick(Game& f) {
     cv.Ellipse(bx - 1, by - 1, bx + 1, by + 1);
     cv.Ellipse(bx - 2, by - 2, bx + 2, by + 2);
     cv.Ellipse(bx - 3, by - 3, bx + 3, by + 3);
-    Match(f).ComputerOutcome = 0;                                             // 15
+    Match(f).ComputerOutcome = ComputerOutcome::NoGoal;                                             // 15
     if (bestX == 320) {
-      Match(f).ComputerOutcome = 1;
+      Match(f).ComputerOutcome = ComputerOutcome::RightGoalLine;
       return;
     }
   }

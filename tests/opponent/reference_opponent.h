@@ -73,8 +73,8 @@ namespace corv::ref {
 // Runs the plain version on `f`, starting from the game's own grids.
 inline std::uint64_t ReferenceTurn(Game& f) {
   Opponent o;
-  o.KickGrid = FromAiGrid(Computer(f).KickGrid);
-  o.BaseGrid = FromAiGrid(Computer(f).BaseGrid);
+  o.KickGrid = FromAiGrid(Computer(f).Inputs.KickGrid);
+  o.BaseGrid = FromAiGrid(Computer(f).Inputs.BaseGrid);
   o.ComputerTurn(f);
   o.Export(f);
   return o.ReplySteps;
@@ -82,8 +82,8 @@ inline std::uint64_t ReferenceTurn(Game& f) {
 
 inline void ReferenceKick(Game& f) {
   Opponent o;
-  o.KickGrid = FromAiGrid(Computer(f).KickGrid);
-  o.BaseGrid = FromAiGrid(Computer(f).BaseGrid);
+  o.KickGrid = FromAiGrid(Computer(f).Inputs.KickGrid);
+  o.BaseGrid = FromAiGrid(Computer(f).Inputs.BaseGrid);
   o.FreeKick(f);
   o.Export(f);
 }

@@ -20,7 +20,7 @@ std::string Problems(const Game& f) {
   if (GameTestAccess::LastCallStations(G(f)) >= Game::kMaxStationsPerCall) p += "stations; ";
   if (Match(f).MarkerX < -320 || Match(f).MarkerX > 320 || Match(f).MarkerY < -224 || Match(f).MarkerY > 256) p += "ball; ";
   if (Match(f).FromX < -320 || Match(f).FromX > 320 || Match(f).FromY < -224 || Match(f).FromY > 256) p += "from; ";
-  if (Match(f).Side != kLime && Match(f).Side != kAqua) p += "side; ";
+  if (Match(f).Side != Side::Lime && Match(f).Side != Side::Aqua) p += "side; ";
   // A goal on the computer's third step ends the turn before the count is reset; the rally is
   // over then (or the title screen shown) and the next one starts from a reset.
   if (Match(f).RallyOver == 0 && Match(f).OnTitleScreen == 0 && (Match(f).StepsInTurn < 0 || Match(f).StepsInTurn > 2)) p += "steps; ";
@@ -31,7 +31,7 @@ std::string Problems(const Game& f) {
 void Soak(bool advanced, std::uint64_t seed) {
   const std::uint64_t inputs = test::EnvCount("CORVANTA_SOAK_INPUTS", 4000);
   Rng rng(seed);
-  auto f = test::NewForm();
+  auto f = test::NewTestGame();
   std::uint64_t turns = 0, goals = 0, kicks = 0;
   for (std::uint64_t i = 0; i < inputs; ++i) {
     const bool computer = test::ComputerWouldMove(*f);

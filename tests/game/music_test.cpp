@@ -23,7 +23,7 @@ class FakePlayer : public MusicPlayer {
  public:
   bool Open(std::string& error) override {
     calls.push_back("open " + FileName());
-    state_at_open = form == nullptr ? -1 : Match(form).MusicOff * 10 + Match(form).MusicArmed;
+    state_at_open = game == nullptr ? -1 : Match(game).MusicOff * 10 + Match(game).MusicArmed;
     if (fail_open) error = "open failed";
     return !fail_open;
   }
@@ -38,7 +38,7 @@ class FakePlayer : public MusicPlayer {
 
   std::vector<std::string> calls;
   bool fail_open = false, fail_play = false;
-  const Game* form = nullptr;
+  const Game* game = nullptr;
   int state_at_open = -1;
 };
 
@@ -50,54 +50,54 @@ struct TestGame {
     o.dataDirs = std::move(dataDirs);
     o.onError = [this](const std::string& e) { errors.push_back(e); };
     o.music = media;
-    form = NewGame(o);
-    EXPECT_NE(form, nullptr);
+    game = NewGame(o);
+    EXPECT_NE(game, nullptr);
   }
   // MusicOff, MusicArmed as two digits.
-  int Music() const { return Match(form).MusicOff * 10 + Match(form).MusicArmed; }
+  int Music() const { return Match(game).MusicOff * 10 + Match(game).MusicArmed; }
 
-  std::unique_ptr<Game> form;
+  std::unique_ptr<Game> game;
   std::vector<std::string> errors;
 };
 
 TEST(Music, ToggleAndNotificationFollowTheStateTable) {
   FakePlayer player;
   TestGame g(&player);
-  player.form = g.form.get();
+  player.game = g.game.get();
   const std::string open = "open " + kAssets + "/corvanti.mid";
   using Calls = std::vector<std::string>;
 
   EXPECT_EQ(g.Music(), 10) << "silent at start";
   EXPECT_TRUE(player.Take().empty()) << "no music file is touched at start";
 
-  g.form->OnMusicEnded();  // off: arms, nothing else
+  g.game->OnMusicEnded();  // off: arms, nothing else
   EXPECT_EQ(g.Music(), 11);
   EXPECT_TRUE(player.Take().empty());
 
-  g.form->OnKey(kKeyM);  // off -> playing
+  g.game->OnKey(kKeyM);  // off -> playing
   EXPECT_EQ(player.Take(), (Calls{open, "play"}));
   EXPECT_EQ(player.state_at_open, 0) << "starting: on and not armed while the player opens";
   EXPECT_EQ(g.Music(), 1);
-  EXPECT_EQ(Match(g.form).InputBusy, 0);
-  EXPECT_EQ(Match(g.form).KeyCode, 0);
+  EXPECT_EQ(Match(g.game).InputBusy, 0);
+  EXPECT_EQ(Match(g.game).KeyCode, 0);
 
   for (int i = 0; i < 2; ++i) {  // playing: each end of playback starts it again
-    g.form->OnMusicEnded();
+    g.game->OnMusicEnded();
     EXPECT_EQ(player.Take(), (Calls{open, "play"}));
     EXPECT_EQ(g.Music(), 1);
   }
 
-  g.form->OnKey(kKeyM);  // playing -> off
+  g.game->OnKey(kKeyM);  // playing -> off
   EXPECT_EQ(player.Take(), Calls{"close"});
   EXPECT_EQ(g.Music(), 10);
-  EXPECT_EQ(Match(g.form).InputBusy, 0);
+  EXPECT_EQ(Match(g.game).InputBusy, 0);
 
-  g.form->OnMusicEnded();  // the end of the broken-off playback: no restart
-  g.form->OnMusicEnded();
+  g.game->OnMusicEnded();  // the end of the broken-off playback: no restart
+  g.game->OnMusicEnded();
   EXPECT_TRUE(player.Take().empty());
   EXPECT_EQ(g.Music(), 11);
 
-  g.form->OnKey(kKeyM);
+  g.game->OnKey(kKeyM);
   EXPECT_EQ(player.Take(), (Calls{open, "play"}));
   EXPECT_EQ(g.Music(), 1);
   EXPECT_TRUE(g.errors.empty());
@@ -114,7 +114,7 @@ std::string PicturesOnlyDir() {
   return dir.string();
 }
 
-// Without a tune anywhere, the file asked for is the start directory's, whatever its form.
+// Without a tune anywhere, the file asked for is the start directory's, whatever its game.
 TEST(Music, FileNameFollowsPathRules) {
   const std::string pictures = PicturesOnlyDir();
   for (const auto& [dir, file] : std::vector<std::pair<std::string, std::string>>{
@@ -122,7 +122,7 @@ TEST(Music, FileNameFollowsPathRules) {
            {"/games/corvanta", "/games/corvanta/corvanti.mid"}}) {
     FakePlayer player;
     TestGame g(&player, dir, {pictures});
-    g.form->OnKey(kKeyM);
+    g.game->OnKey(kKeyM);
     EXPECT_EQ(player.FileName(), file) << dir;
   }
   std::filesystem::remove_all(pictures);
@@ -134,11 +134,11 @@ TEST(Music, TuneIsLookedUpLikeThePictures) {
   const std::string pictures = PicturesOnlyDir();
   FakePlayer player;
   TestGame installed(&player, pictures, {kAssets});
-  installed.form->OnKey(kKeyM);
+  installed.game->OnKey(kKeyM);
   EXPECT_EQ(player.FileName(), kAssets + "/corvanti.mid");
   EXPECT_EQ(installed.Music(), 1);
   TestGame local(&player, kAssets, {pictures});
-  local.form->OnKey(kKeyM);
+  local.game->OnKey(kKeyM);
   EXPECT_EQ(player.FileName(), kAssets + "/corvanti.mid");
   std::filesystem::remove_all(pictures);
 }
@@ -152,7 +152,7 @@ TEST(Music, FailedStartLeavesMusicOffAndInputFree) {
     player.fail_open = fail == Fail::Open;
     player.fail_play = fail == Fail::Play;
     TestGame g(fail == Fail::NoPlayer ? nullptr : &player);
-    g.form->OnKey(kKeyM);
+    g.game->OnKey(kKeyM);
     ASSERT_EQ(g.errors.size(), 1u);
     EXPECT_NE(g.errors[0].find(fail == Fail::Open   ? "open failed"
                                : fail == Fail::Play ? "play failed"
@@ -160,25 +160,25 @@ TEST(Music, FailedStartLeavesMusicOffAndInputFree) {
               std::string::npos)
         << g.errors[0];
     EXPECT_EQ(g.Music(), 10);
-    EXPECT_EQ(Match(g.form).InputBusy, 0);
-    g.form->OnMusicEnded();
+    EXPECT_EQ(Match(g.game).InputBusy, 0);
+    g.game->OnMusicEnded();
     EXPECT_EQ(g.Music(), 11) << "a late notification does not start anything";
-    g.form->OnKey(kKeyF2);
-    EXPECT_EQ(Match(g.form).OnTitleScreen, 0) << "F2 still starts a rally";
+    g.game->OnKey(kKeyF2);
+    EXPECT_EQ(Match(g.game).OnTitleScreen, 0) << "F2 still starts a rally";
   }
 }
 
 TEST(Music, FailedRestartLeavesMusicOff) {
   FakePlayer player;
   TestGame g(&player);
-  g.form->OnKey(kKeyM);
+  g.game->OnKey(kKeyM);
   player.fail_open = true;
   player.Take();
-  g.form->OnMusicEnded();
+  g.game->OnMusicEnded();
   EXPECT_EQ(g.errors.size(), 1u);
   EXPECT_EQ(g.Music(), 10);
   player.Take();
-  g.form->OnMusicEnded();
+  g.game->OnMusicEnded();
   EXPECT_TRUE(player.Take().empty()) << "no further attempts by itself";
   EXPECT_EQ(g.errors.size(), 1u);
 }
@@ -207,15 +207,15 @@ TEST(Music, MissingOrCorruptTuneWithSilentPlayer) {
     // The pictures come from elsewhere, which has no tune: a broken or missing tune in the start
     // directory is what the game tries to open.
     TestGame g(&player, dir.string(), {pictures});
-    g.form->OnKey(kKeyM);
+    g.game->OnKey(kKeyM);
     ASSERT_EQ(g.errors.size(), 1u);
     EXPECT_NE(g.errors[0].find(c.message), std::string::npos) << g.errors[0];
     EXPECT_NE(g.errors[0].find((dir / "corvanti.mid").string()), std::string::npos);
     EXPECT_EQ(g.Music(), 10);
-    EXPECT_EQ(Match(g.form).InputBusy, 0);
-    g.form->OnKey(kKeyF2);
-    EXPECT_EQ(Match(g.form).OnTitleScreen, 0);
-    g.form->OnKey(kKeyM);  // tries again, fails again the same way
+    EXPECT_EQ(Match(g.game).InputBusy, 0);
+    g.game->OnKey(kKeyF2);
+    EXPECT_EQ(Match(g.game).OnTitleScreen, 0);
+    g.game->OnKey(kKeyM);  // tries again, fails again the same way
     EXPECT_EQ(g.errors.size(), 2u);
     EXPECT_EQ(g.Music(), 10);
   }
@@ -224,7 +224,7 @@ TEST(Music, MissingOrCorruptTuneWithSilentPlayer) {
 
   SilentPlayer player;  // the shipped tune opens
   TestGame g(&player);
-  g.form->OnKey(kKeyM);
+  g.game->OnKey(kKeyM);
   EXPECT_TRUE(g.errors.empty()) << g.errors.front();
   EXPECT_EQ(g.Music(), 1);
 }

@@ -14,7 +14,7 @@ constexpr const char* kMusicFile = "corvanti.mid";
 // On failure the music ends up off, with one message, instead of leaving the toggle half done:
 // keys and clicks must keep working, and a later M simply tries again.
 void Game::StartMusic() {
-  match_.MusicArmed = 0;
+  match_.MusicArmed = false;
   std::string error;
   MusicPlayer* player = host_.Music;
   if (player == nullptr) {
@@ -33,37 +33,33 @@ void Game::StartMusic() {
 
 void Game::OnMusicEnded() {
   MatchState& m = match_;
-  if (m.MusicArmed == 1 && m.MusicOff == 0) {
+  if (m.MusicArmed && !m.MusicOff) {
     StartMusic();
-    if (m.MusicOff == 1) return;  // the restart failed: the music stays off
+    if (m.MusicOff) return;  // the restart failed: the music stays off
   }
-  m.MusicArmed = 1;
+  m.MusicArmed = true;
 }
 
 void Game::ToggleMusic() {
   MatchState& m = match_;
   m.KeyCode = 0;
-  m.MusicOff = m.MusicOff == 1 ? 0 : 1;
-  if (m.MusicOff == 1) {
-    m.MusicArmed = 0;
+  m.MusicOff = !m.MusicOff;
+  if (m.MusicOff) {
+    m.MusicArmed = false;
     if (host_.Music != nullptr) host_.Music->Close();
-    m.InputBusy = 0;
     return;
   }
   StartMusic();
-  m.InputBusy = 0;
-  if (m.MusicOff == 1) return;  // the start failed
-  m.MusicArmed = 1;
+  if (m.MusicOff) return;  // the start failed
+  m.MusicArmed = true;
 }
 
 // A failed start counts as switching the music off: the same state as after M while playing
-// (armed 0), so nothing restarts it until M is pressed again.
+// (armed false), so nothing restarts it until M is pressed again.
 void Game::ReportMusicFailure(const std::string& error) {
   if (host_.ShowError) host_.ShowError("Cannot play the music: " + error + ".");
-  MatchState& m = match_;
-  m.MusicOff = 1;
-  m.MusicArmed = 0;
-  m.InputBusy = 0;
+  match_.MusicOff = true;
+  match_.MusicArmed = false;
 }
 
 }  // namespace corv

@@ -5,6 +5,7 @@
 #include "parts.h"
 #include "game_fixture.h"
 #include "random_input.h"
+#include "replay.h"
 
 namespace corv {
 namespace {
@@ -31,7 +32,7 @@ TEST(Soak, TwoPlayerGamesStayConsistent) {
       ASSERT_TRUE(Match(f).Resume == ResumePoint::Input || Match(f).Resume == ResumePoint::ComputerTurnDone)
           << "seed " << seed << " input " << i << ": " << ResumePointName(Match(f).Resume);
       ASSERT_EQ(Match(f).InputBusy, 0);
-      ASSERT_TRUE(Match(f).Side == kLime || Match(f).Side == kAqua);
+      ASSERT_TRUE(Match(f).Side == Side::Lime || Match(f).Side == Side::Aqua);
       // A computer goal on its third step ends the rally before the turn's count is reset.
       ASSERT_TRUE(Match(f).StepsInTurn >= 0 && Match(f).StepsInTurn <= (Match(f).RallyOver == 1 ? 3 : 2));
       ASSERT_TRUE(Match(f).FromX >= -320 && Match(f).FromX <= 320 && Match(f).FromY >= -224 && Match(f).FromY <= 256)

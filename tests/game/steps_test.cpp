@@ -14,7 +14,7 @@ TEST(Steps, LegalStepDrawsATwoPixelBandInTheMoversColour) {
   EXPECT_EQ(Match(f).StepsInTurn, 1);
   EXPECT_EQ(Match(f).MatchStarted, 1);
   EXPECT_EQ(Match(f).FromX, 16);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
   EXPECT_EQ(Match(f).BlockTestDue, 0);
   EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
   for (int x = 321; x <= 332; ++x) {
@@ -92,7 +92,7 @@ TEST(Steps, ConfirmGateKeepsThePersonOffTheComputersSide) {
   TestGame g;
   g.Run("key F1");
   Game& f = *g;
-  Match(f).Side = kAqua;
+  Match(f).Side = Side::Aqua;
   Match(f).BallFree = 0;  // so that a click is not turned into Space
   const int aqua_before = CountColour(f, clAqua);
   g.Run("key Right\nkey Enter\n" + ClickAt(16, 16));
@@ -104,7 +104,7 @@ TEST(Steps, ThirdStepDrawsTheTurnMarkAndChangesSide) {
   TestGame g;
   g.Run("key F2\nkey Right\nkey Enter\nkey Right\nkey Enter\nkey Right\nkey Enter");
   Game& f = *g;
-  EXPECT_EQ(Match(f).Side, kAqua);
+  EXPECT_EQ(Match(f).Side, Side::Aqua);
   EXPECT_EQ(Match(f).StepsInTurn, 0);
   EXPECT_EQ(Match(f).TurnCount, 1);
   EXPECT_EQ(Match(f).TurnStartX, 48);
@@ -153,7 +153,7 @@ TEST(Steps, SpaceGivesTheFirstKickoffToAquaInTwoPlayerMode) {
   TestGame g;
   g.Run("key F2\nkey Space");
   Game& f = *g;
-  EXPECT_EQ(Match(f).Side, kAqua);
+  EXPECT_EQ(Match(f).Side, Side::Aqua);
   EXPECT_EQ(Match(f).MatchStarted, 1);
   EXPECT_EQ(Match(f).KickoffGiven, 1);
   EXPECT_EQ(Match(f).TurnCount, 1);

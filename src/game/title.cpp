@@ -1,8 +1,8 @@
 #include <string>
 
 #include "game/game.h"
-#include "shell/menu.h"
-#include "shell/score.h"
+#include "game/menu.h"
+#include "game/score.h"
 
 namespace corv {
 
@@ -31,9 +31,9 @@ void Game::ShowTitleScreen() {
   constexpr int kMarkX[3] = {166, 341, 513};
   for (int x : kMarkX) c.Draw(x, 218, flags_.Plain);
   if (match_.MenuChoice >= 1 && match_.MenuChoice <= 3) c.Draw(kMarkX[match_.MenuChoice - 1], 218, flags_.Chosen);
-  match_.MatchStarted = 0;
-  match_.OnTitleScreen = 1;
-  match_.RallyOver = 0;
+  match_.MatchStarted = false;
+  match_.OnTitleScreen = true;
+  match_.RallyOver = false;
   c.PenColor = clWhite;
   for (const MenuFrame& f : kMenuFrames) {
     c.MoveTo(f.left, kMenuTop);

@@ -1,4 +1,4 @@
-#include "freekick/landing_points.h"
+#include "field/landing_points.h"
 
 #include "field/field.h"
 

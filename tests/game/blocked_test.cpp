@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board_helpers.h"
-#include "shell/score.h"
+#include "game/score.h"
 
 namespace corv {
 namespace {
@@ -70,7 +70,7 @@ TEST(FreeKick, OfferedToTheOtherSideTakenAndTheStuckSideMovesNext) {
   EXPECT_EQ(Match(f).MarkerY, -96);
   EXPECT_EQ(Match(f).FromY, -96);
   EXPECT_EQ(Match(f).TurnStartY, -96);
-  EXPECT_EQ(Match(f).Side, kLime);  // the side that was stuck moves next
+  EXPECT_EQ(Match(f).Side, Side::Lime);  // the side that was stuck moves next
   EXPECT_EQ(Match(f).StepsInTurn, 0);
   EXPECT_EQ(Match(f).FreeKickActive, 0);
   EXPECT_EQ(Match(f).BallFree, 1);
@@ -104,7 +104,7 @@ TEST(FreeKick, LandingOnTheGoalLineScores) {
   EXPECT_EQ(Match(f).AquaGoals, 1);
   EXPECT_EQ(Match(f).LimeGoals, 0);
   EXPECT_EQ(Match(f).RallyOver, 1);
-  EXPECT_EQ(Match(f).NextKickoff, 2);
+  EXPECT_EQ(Match(f).NextKickoff, NextKickoff::Lime);
   EXPECT_EQ(Match(f).FreeKickActive, 1);  // the scorer's pictures stay up with the score
   EXPECT_GT(CountColour(f, clFuchsia), 0);
   EXPECT_EQ(Match(f).Resume, ResumePoint::Input);
@@ -135,20 +135,20 @@ TEST(Goals, EachGoalLineCountsForItsAttackerAndTheScoreCarriesOver) {
   g.Run(ClickAt(320, 0));  // lime into its own goal: a goal for aqua
   EXPECT_EQ(Match(f).AquaGoals, 1);
   EXPECT_EQ(Match(f).RallyOver, 1);
-  EXPECT_EQ(Match(f).NextKickoff, 2);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).NextKickoff, NextKickoff::Lime);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
   g.Run("key Enter");  // any key starts the next rally, score kept
   EXPECT_EQ(Match(f).RallyOver, 0);
   EXPECT_EQ(Match(f).AquaGoals, 1);
-  EXPECT_EQ(Match(f).Side, kLime);
+  EXPECT_EQ(Match(f).Side, Side::Lime);
   EXPECT_EQ(Match(f).MarkerX, 0);
   MoveBallTo(f, -304, 16);
   g.Run(ClickAt(-320, 16));
   EXPECT_EQ(Match(f).LimeGoals, 1);
-  EXPECT_EQ(Match(f).NextKickoff, 1);
+  EXPECT_EQ(Match(f).NextKickoff, NextKickoff::Aqua);
   EXPECT_EQ(ScoreText(Match(f)), "1:1");
   g.Run("down left 5 5");  // a click anywhere starts the next rally; aqua kicks off
-  EXPECT_EQ(Match(f).Side, kAqua);
+  EXPECT_EQ(Match(f).Side, Side::Aqua);
   EXPECT_EQ(g.Px(320, 224), clAqua);
   EXPECT_EQ(Match(f).LimeGoals, 1);
   g.Run("key F3");  // F3 after a goal keeps the mode

@@ -1,3 +1,4 @@
+#include "game/commands.h"
 #include "game/game.h"
 
 namespace corv {
@@ -5,6 +6,29 @@ namespace corv {
 // The turn engine: one call per input. The flow runs through the nine stations in order, a few
 // of them jumping back; the resume point routes it. Every call ends at the input point, where
 // the next call picks up.
+//
+// The stations in order: SideSetup, CornerPictures, InputPoint, StepConfirm, BlockedTest,
+// MarkerRedraw, FreeKickPlay, ComputerTurn, RallyEnd (then SideSetup again). The route a call
+// takes, by the resume point it finds:
+//
+//   Input             InputPoint: with no input the call returns; an input is taken (cursor keys,
+//                     a click translated, Space rules), then StepConfirm tries the step, which sets
+//                     one of the points below, or leaves Input with the block test due.
+//   NoStep            (no step made) through to FreeKickPlay, back to InputPoint, which clears it.
+//   ShowSide          (a step made, or a move refused) through to ComputerTurn, which sends the
+//                     flow back to CornerPictures: the flags of the side to move, then it clears.
+//   BallFree          (the block test found a way) MarkerRedraw puts the marker up and sets
+//                     ShowSide.
+//   TakeFreeKick      (a confirm on a landing mark) FreeKickPlay plays the person's kick: a goal,
+//                     or TestBlocked.
+//   TestBlocked       (the ball moved without a person's step: a kick, the computer's turn)
+//                     CornerPictures draws no flags, InputPoint drops any input, StepConfirm goes
+//                     straight to BlockedTest, which runs the test now.
+//   ComputerTurn      (Space or a click for the computer) InputPoint jumps to ComputerTurn, which
+//                     plays the turn: a goal, or TestBlocked or ComputerTurnDone.
+//   ComputerTurnDone  rests at the input point; StepConfirm clears it with the next input.
+//   GoalScored        through to RallyEnd: the score, the rally over, then SideSetup sets the
+//                     side that kicks off and the call rests at the input point.
 void Game::RunTurnEngine(EngineInput in) {
   Station s = Station::SideSetup;
   int passed = 0;
@@ -13,7 +37,7 @@ void Game::RunTurnEngine(EngineInput in) {
       // No legal flow comes near this bound (the longest, a person's free kick followed by the
       // computer's kicks, passes about twenty stations); rest at the input point rather than hang.
       match_.Resume = ResumePoint::Input;
-      match_.InputArmed = 1;
+      match_.InputArmed = true;
       break;
     }
     switch (s) {
@@ -33,7 +57,7 @@ void Game::RunTurnEngine(EngineInput in) {
 }
 
 Game::Station Game::SideSetup(const EngineInput& in) {
-  if (!in.Any()) match_.Side = match_.NextKickoff == 1 ? kAqua : kLime;
+  if (!in.Any()) match_.Side = match_.NextKickoff == NextKickoff::Aqua ? Side::Aqua : Side::Lime;
   return Station::CornerPictures;
 }
 
@@ -42,11 +66,11 @@ Game::Station Game::CornerPictures(const EngineInput& in) {
   if (m.Resume == ResumePoint::ShowSide) m.Resume = ResumePoint::Input;
   if (m.Resume != ResumePoint::TestBlocked && !in.Any()) {
     // While a free kick is offered the pictures show the kicker, the side other than Side.
-    DrawCornerPictures(picture_, flags_, m.FreeKickActive == 1 ? OtherSide(m.Side) : m.Side);
+    DrawCornerPictures(picture_, flags_, m.FreeKickActive ? OtherSide(m.Side) : m.Side);
     // Completes the 2 Player kickoff that Space handed to the aqua side.
     if (m.KeyCode == kCmdSpace && m.MoveTally == 0 && m.Mode == GameMode::TwoPlayer &&
-        m.StepsInTurn == 0 && m.MatchStarted == 0) {
-      m.MatchStarted = 1;
+        m.StepsInTurn == 0 && !m.MatchStarted) {
+      m.MatchStarted = true;
       DrawMarker();
       m.FromX = 0;
       m.FromY = 0;
@@ -62,13 +86,13 @@ Game::Station Game::InputPoint(EngineInput& in) {
     in = {};
     return Station::StepConfirm;
   }
-  if (m.InputArmed == 1) {
+  if (m.InputArmed) {
     if (!in.Any()) return Station::Return;
     if (in.kind == EngineInput::Kind::Click) TranslateClick(in.clickX, in.clickY);
   }
   in = {};
-  if (m.InputArmed == 1) RestoreUnderMarker();
-  m.InputArmed = 1;
+  if (m.InputArmed) RestoreUnderMarker();
+  m.InputArmed = true;
   ApplyCursorKeys();
   if (ApplySpaceRules()) return Station::ComputerTurn;
   return Station::StepConfirm;
@@ -89,13 +113,13 @@ Game::Station Game::BlockedTest() {
   const ResumePoint r = m.Resume;
   if (r == ResumePoint::GoalScored || r == ResumePoint::ShowSide) return Station::MarkerRedraw;
   if (r == ResumePoint::TestBlocked) {
-    m.BlockTestDue = 1;
+    m.BlockTestDue = true;
     m.Resume = ResumePoint::Input;
   }
   if (m.Resume == ResumePoint::NoStep || m.Resume == ResumePoint::TakeFreeKick)
     return Station::MarkerRedraw;
-  if (m.BlockTestDue == 1) {
-    m.BlockTestDue = 0;
+  if (m.BlockTestDue) {
+    m.BlockTestDue = false;
     RunBlockedTest();
   }
   return Station::MarkerRedraw;
@@ -136,22 +160,22 @@ Game::Station Game::ComputerTurn() {
   opponent_.PlayTurn(PitchForComputer());
   SaveUnderMarker();
   DrawMarker();
-  if (m.ComputerOutcome == 1) {
-    CountGoal(kAqua);
+  if (m.ComputerOutcome == ComputerOutcome::RightGoalLine) {
+    CountGoal(Side::Aqua);
     return Station::RallyEnd;
   }
-  if (m.ComputerOutcome == 2) {
-    CountGoal(kLime);
+  if (m.ComputerOutcome == ComputerOutcome::LeftGoalLine) {
+    CountGoal(Side::Lime);
     return Station::RallyEnd;
   }
-  m.Resume = m.ComputerTurnComplete == 0 ? ResumePoint::TestBlocked : ResumePoint::ComputerTurnDone;
+  m.Resume = m.ComputerTurnComplete ? ResumePoint::ComputerTurnDone : ResumePoint::TestBlocked;
   return Station::CornerPictures;
 }
 
 Game::Station Game::RallyEnd() {
   match_.Resume = ResumePoint::Input;
   ShowScore();
-  match_.RallyOver = 1;
+  match_.RallyOver = true;
   return Station::SideSetup;
 }
 

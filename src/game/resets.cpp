@@ -5,16 +5,16 @@ namespace corv {
 void Game::ResetMatch() {
   MatchState& m = match_;
   // A running match keeps its score across rallies.
-  if (m.MatchStarted == 0) {
+  if (!m.MatchStarted) {
     m.LimeGoals = 0;
     m.AquaGoals = 0;
   }
   m.MoveTally = 0;
-  m.KickoffGiven = 0;
-  m.BallFree = 1;
-  m.NextKickoff = 2;
-  m.InputArmed = 0;
-  m.Side = kLime;
+  m.KickoffGiven = false;
+  m.BallFree = true;
+  m.NextKickoff = NextKickoff::Lime;
+  m.InputArmed = false;
+  m.Side = Side::Lime;
 }
 
 void Game::ResetRally() {
@@ -22,11 +22,11 @@ void Game::ResetRally() {
   m.TurnStartX = m.TurnStartY = 0;
   m.MarkerX = m.MarkerY = 0;
   m.FromX = m.FromY = 0;
-  m.InputArmed = 0;
+  m.InputArmed = false;
   m.StepsInTurn = 0;
-  m.FreeKickActive = 0;
+  m.FreeKickActive = false;
   m.TurnCount = 0;
-  m.RallyOver = 0;
+  m.RallyOver = false;
 }
 
 }  // namespace corv

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/match_state.h"
+#include "match/match_state.h"
 
 namespace corv {
 

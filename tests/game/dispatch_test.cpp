@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "game_fixture.h"
-#include "shell/score.h"
+#include "game/score.h"
 
 namespace corv {
 namespace {
@@ -82,7 +82,7 @@ TEST(Dispatch, ModeKeysAndMenuClicksStartARally) {
     EXPECT_EQ(Match(f).OnTitleScreen, 0) << c.script;
     EXPECT_EQ(Match(f).Mode, c.mode) << c.script;
     EXPECT_EQ(Match(f).MenuChoice, c.choice) << c.script;
-    EXPECT_EQ(Match(f).Side, kLime) << c.script;
+    EXPECT_EQ(Match(f).Side, Side::Lime) << c.script;
     EXPECT_EQ(Match(f).KeyCode, 0) << c.script;
     EXPECT_EQ(g.Px(320, 224), clLime) << c.script;  // kickoff spot under the marker
     EXPECT_EQ(g.Px(318, 224), clRed) << c.script;

@@ -2,7 +2,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/match_state.h"
+#include "game/commands.h"
+#include "match/match_state.h"
 
 namespace corv {
 

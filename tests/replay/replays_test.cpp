@@ -6,6 +6,7 @@
 
 #include "parts.h"
 #include "game_fixture.h"
+#include "replay.h"
 
 namespace corv {
 namespace {
@@ -28,16 +29,13 @@ TEST(Replays, RecordedGamesEndInTheirRecordedState) {
     std::vector<ScriptEvent> events;
     std::string error;
     ASSERT_TRUE(ParseScript(ReadFile(entry.path()), events, error)) << entry.path() << ": " << error;
-    testing::TestGame g;
-    int n = 0;
-    for (const ScriptEvent& ev : events) {
-      if (g->Ended()) break;
-      ApplyEvent(*g, ev);
-      ++n;
-    }
+    NewGameOptions options;
+    options.assetsDir = testing::AssetsDir();
+    std::string last;
+    ASSERT_NE(RunReplay(events, options, [&last](const std::string& line) { last = line; }), nullptr);
     std::string want = ReadFile(expected);
     while (!want.empty() && (want.back() == '\n' || want.back() == '\r')) want.pop_back();
-    EXPECT_EQ(TraceLine(*g, n), want) << entry.path().filename();
+    EXPECT_EQ(last, want) << entry.path().filename();
     ++played;
   }
   EXPECT_GT(played, 0);

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "game/commands.h"
 #include "game/game.h"
 
 namespace corv {
@@ -23,7 +24,7 @@ std::int64_t Snap(std::int64_t d) {
 // jumps to the lattice point nearest the click and the click confirms it, like Enter.
 void Game::TranslateClick(int clickX, int clickY) {
   MatchState& m = match_;
-  if (m.ComputerMode() && m.Side == kAqua && m.BallFree == 1) {
+  if (m.ComputerMode() && m.Side == Side::Aqua && m.BallFree) {
     m.KeyCode = kCmdSpace;
     return;
   }
@@ -50,24 +51,24 @@ void Game::ApplyCursorKeys() {
 bool Game::ApplySpaceRules() {
   MatchState& m = match_;
   if (m.KeyCode != kCmdSpace) return false;
-  if (m.Side == kAqua && m.ComputerMode() && m.BallFree == 1) {
+  if (m.Side == Side::Aqua && m.ComputerMode() && m.BallFree) {
     m.Resume = ResumePoint::ComputerTurn;
     return true;
   }
   if (m.MoveTally == 0 && m.ComputerMode() && m.StepsInTurn == 0) {
     // Before the computer's first turn of the match it may take over the lime side's turn.
-    m.Side = kAqua;
+    m.Side = Side::Aqua;
     m.TurnCount = 1;
-    m.KickoffGiven = 1;
+    m.KickoffGiven = true;
     m.Resume = ResumePoint::ComputerTurn;
     return true;
   }
   if (m.MoveTally == 0 && m.Mode == GameMode::TwoPlayer && m.StepsInTurn == 0 &&
-      m.MatchStarted == 0) {
+      !m.MatchStarted) {
     // 2 Player: the aqua side takes the first kickoff; the corner pictures complete it.
-    m.Side = kAqua;
+    m.Side = Side::Aqua;
     m.TurnCount = 1;
-    m.KickoffGiven = 1;
+    m.KickoffGiven = true;
     SetPenAndBrush(picture_, clAqua);
     DrawTurnMark(picture_, kCentreX, kCentreY);
     SaveUnderMarker();
@@ -81,7 +82,7 @@ void Game::ConfirmTarget() {
   MatchState& m = match_;
   // A person never steps for the computer, except to take a free kick.
   const bool confirm =
-      m.KeyCode == kCmdEnter && (!m.ComputerMode() || m.Side == kLime || m.FreeKickActive == 1);
+      m.KeyCode == kCmdEnter && (!m.ComputerMode() || m.Side == Side::Lime || m.FreeKickActive);
   if (!confirm) {
     m.Resume = ResumePoint::NoStep;
     return;
@@ -104,14 +105,14 @@ void Game::ConfirmTarget() {
     return;
   }
   RestoreUnderMarker();
-  if (m.FreeKickActive == 1) {
+  if (m.FreeKickActive) {
     // The stuck side stepped instead of kicking: the offer lapses, its marks go as after a kick.
     landing_.Clear(picture_);
   }
   SetPenAndBrush(picture_, SideColor(m.Side));
   DrawStep();
   CountStep();
-  if (!CheckGoalAfterPersonMove()) m.BlockTestDue = 1;
+  if (!CheckGoalAfterPersonMove()) m.BlockTestDue = true;
 }
 
 void Game::DrawStep() {
@@ -144,7 +145,7 @@ void Game::DrawStep() {
 void Game::CountStep() {
   MatchState& m = match_;
   ++m.StepsInTurn;
-  m.MatchStarted = 1;
+  m.MatchStarted = true;
   if (m.StepsInTurn > 2) {
     DrawTurnMark(picture_, kCentreX + m.MarkerX, kCentreY + m.MarkerY);
     m.StepsInTurn = 0;

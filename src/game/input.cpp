@@ -1,23 +1,10 @@
-#include <array>
-
+#include "game/commands.h"
 #include "game/game.h"
-#include "shell/menu.h"
+#include "game/menu.h"
 
 namespace corv {
 
 namespace {
-
-struct KeyEntry {
-  int virtual_key;
-  std::uint8_t command;
-};
-
-// Virtual keys the game knows and the command codes they give.
-constexpr std::array<KeyEntry, 12> kKeyTable = {{
-    {13, kCmdEnter}, {27, kCmdEsc}, {32, kCmdSpace}, {37, kCmdLeft}, {38, kCmdUp},
-    {39, kCmdRight}, {40, kCmdDown}, {83, kCmdS}, {112, kCmdF1}, {113, kCmdF2},
-    {114, kCmdF3}, {77, kCmdMusic},
-}};
 
 const MenuFrame* FrameOfKey(std::uint8_t code) {
   for (const MenuFrame& f : kMenuFrames)
@@ -25,56 +12,66 @@ const MenuFrame* FrameOfKey(std::uint8_t code) {
   return nullptr;
 }
 
+// Holds the game busy while one key or press is handled, so that an input arriving meanwhile
+// (from the event loop of a message box the handler shows) is dropped. The game is free again
+// when the handler returns, unless it has ended: a game that quit takes no more input.
+class BusyWhileHandling {
+ public:
+  BusyWhileHandling(bool& busy, const bool& ended) : busy_(busy), ended_(ended) { busy_ = true; }
+  ~BusyWhileHandling() {
+    if (!ended_) busy_ = false;
+  }
+  BusyWhileHandling(const BusyWhileHandling&) = delete;
+  BusyWhileHandling& operator=(const BusyWhileHandling&) = delete;
+
+ private:
+  bool& busy_;
+  const bool& ended_;
+};
+
 }  // namespace
 
 void Game::OnKey(int key) {
   MatchState& m = match_;
-  if (ended_ || m.InputBusy == 1) return;
-  m.InputBusy = 1;
+  if (ended_ || m.InputBusy) return;
+  const BusyWhileHandling busy(m.InputBusy, ended_);
   const KeyEntry* entry = nullptr;
   for (const KeyEntry& e : kKeyTable)
-    if (e.virtual_key == key) entry = &e;
-  if (entry == nullptr) {
-    m.InputBusy = 0;
-    return;
-  }
+    if (e.virtualKey == key) entry = &e;
+  if (entry == nullptr) return;
   m.KeyCode = entry->command;
   if (m.KeyCode == kCmdMusic) {
     ToggleMusic();
     return;
   }
   if (m.KeyCode == kCmdEsc) {
-    if (BackToTitleOrQuit()) m.InputBusy = 0;
+    BackToTitleOrQuit();
     return;
   }
   const MenuFrame* frame = FrameOfKey(m.KeyCode);
-  if ((m.OnTitleScreen == 1 && frame != nullptr) || m.RallyOver == 1) {
+  if ((m.OnTitleScreen && frame != nullptr) || m.RallyOver) {
     // On the title screen a mode key starts a match; after a goal any game key starts the
     // next rally of the same match.
     m.KeyCode = 0;
-    if (m.RallyOver != 1) {
+    if (!m.RallyOver) {
       m.Mode = frame->mode;
       m.MenuChoice = frame->choice;
     }
     StartRally();
     return;
   }
-  if (m.OnTitleScreen == 1) {
-    m.InputBusy = 0;
-    return;
-  }
+  if (m.OnTitleScreen) return;
   RunTurnEngine({EngineInput::Kind::Key});
-  m.InputBusy = 0;
 }
 
 void Game::OnMouseDown(MouseButton button, int x, int y) {
   MatchState& m = match_;
   if (ended_ || button == MouseButton::Right) return;  // the right button acts on release
   if (x > 642 || y > 482) return;
-  if (m.InputBusy == 1) return;
-  m.InputBusy = 1;
-  if (m.OnTitleScreen == 1 || m.RallyOver == 1) {
-    if (m.RallyOver != 1) {
+  if (m.InputBusy) return;
+  const BusyWhileHandling busy(m.InputBusy, ended_);
+  if (m.OnTitleScreen || m.RallyOver) {
+    if (!m.RallyOver) {
       m.KeyCode = 0;
       for (const MenuFrame& f : kMenuFrames) {
         if (m.KeyCode == 0 && x > f.left && x < f.right && y > kMenuTop && y < kMenuBottom) {
@@ -83,17 +80,13 @@ void Game::OnMouseDown(MouseButton button, int x, int y) {
           m.MenuChoice = f.choice;
         }
       }
-      if (m.KeyCode == 0) {
-        m.InputBusy = 0;
-        return;
-      }
+      if (m.KeyCode == 0) return;
     }
     m.KeyCode = 0;
     StartRally();
     return;
   }
   RunTurnEngine({EngineInput::Kind::Click, x, y});
-  m.InputBusy = 0;
 }
 
 void Game::OnMouseUp(MouseButton button, int, int) {
@@ -102,15 +95,14 @@ void Game::OnMouseUp(MouseButton button, int, int) {
 }
 
 // Esc and the right button: from a match back to the title screen (the match ends), from the
-// title screen out of the game. True when the title screen is up.
-bool Game::BackToTitleOrQuit() {
-  if (match_.OnTitleScreen == 0) {
+// title screen out of the game.
+void Game::BackToTitleOrQuit() {
+  if (!match_.OnTitleScreen) {
     ShowTitleScreen();
-    match_.OnTitleScreen = 1;
-    return true;
+    match_.OnTitleScreen = true;
+    return;
   }
   ended_ = true;
-  return false;
 }
 
 void Game::StartRally() {
@@ -119,16 +111,15 @@ void Game::StartRally() {
   picture_.BrushColor = clBlack;
   picture_.Rectangle(0, 0, 641, 481);
   DrawEmptyField(picture_);
-  if (m.MatchStarted == 0 || m.RallyOver != 1) ResetMatch();
+  if (!m.MatchStarted || !m.RallyOver) ResetMatch();
   ResetRally();
   RunTurnEngine({});
-  m.OnTitleScreen = 0;
+  m.OnTitleScreen = false;
   SetPenAndBrush(picture_, SideColor(m.Side));
   // The kickoff spot marks the centre point as used and covers the marker area there.
   picture_.Ellipse(316, 220, 324, 228);
   SaveUnderMarker();
   DrawMarker();
-  m.InputBusy = 0;
 }
 
 }  // namespace corv
