@@ -1,15 +1,27 @@
 // corvanta.js: the page around the game. It hands keys, mouse buttons and the end of the tune
 // to the game (corvanta-core.js and its WebAssembly), copies the picture to the canvas when it
-// changed, plays the music with FluidSynth compiled to WebAssembly, and shows messages in the
-// page. Nothing runs between inputs.
+// changed, has the music played (FluidSynth compiled to WebAssembly, on the audio thread in
+// corvanta-music.js), and shows messages in the page. Nothing runs between inputs.
 'use strict';
 (() => {
-  const W = 641, H = 481;
+  const W = 641, H = 481, RGBA_BYTES = 4;
   const PICTURES = ['corv1.bmp', 'corv2.bmp', 'corv3.bmp', 'corv4.bmp'];
   const TUNE = 'corvanti.mid', SOUNDFONT = 'TimGM6mb.sf2', SYNTH = 'libfluidsynth-2.3.0.js';
+  const WORKLET = 'corvanta-music.js', PROCESSOR = 'corvanta-music';
+  const SAMPLE_RATE = 44100;  // the desktop's
+  // The game takes keyCode as it is, and it must stay Windows virtual-key numbers: the game's key
+  // table and the replay scripts use them (13 Enter, 27 Esc, 32 Space, 37-40 arrows, 65-90 letters,
+  // 112-123 F1-F12), and browsers give the same numbers in keyCode, not in key or code.
+  const VK = Object.freeze({
+    Enter: 13, Esc: 27, Space: 32, Left: 37, Up: 38, Right: 39, Down: 40, M: 77, F1: 112, F2: 113, F3: 114,
+  });
   // Keys the game uses that would otherwise scroll the page or work the browser.
-  const GAME_KEYS = new Set([13, 27, 32, 37, 38, 39, 40, 112, 113, 114]);
-  const KEY_M = 77, PLAYER_DONE = 3;
+  const GAME_KEYS = new Set([VK.Enter, VK.Esc, VK.Space, VK.Left, VK.Up, VK.Right, VK.Down, VK.F1, VK.F2, VK.F3]);
+  // MouseEvent.button, which corv_mouse_down and corv_mouse_up take as it is.
+  const MouseButton = Object.freeze({ Left: 0, Middle: 1, Right: 2 });
+  // What the game asks the page about before it plays (musicProblem): web_player.cpp's Need,
+  // name for name and number for number.
+  const Need = Object.freeze({ Synthesiser: 0, SoundFont: 1, AudioOutput: 2 });
   // The page's folder counts as the game's current directory; the module's file system holds
   // the fetched files under that name.
   const here = new URL('.', location.href).href;
@@ -54,7 +66,7 @@
   function present(since) {
     const p = api.frame();
     if (!p) return;
-    picture.putImageData(new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, p, W * H * 4), W, H), 0, 0);
+    picture.putImageData(new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, p, W * H * RGBA_BYTES), W, H), 0, 0);
     if (since !== undefined) corvanta.stats.inputToCanvasMs = performance.now() - since;
   }
 
@@ -69,7 +81,7 @@
     present(since);
     if (api.ended()) {
       ended = true;
-      stopMusic(false);
+      stopMusic();
       showMessage('You have left the game.', 'ended');
     }
   }
@@ -89,7 +101,7 @@
     if (GAME_KEYS.has(vk)) e.preventDefault();
     if (!vk || ended) return;
     // The sound is switched on inside the key press: browsers allow audio only from there.
-    if (vk === KEY_M && !held && !musicReady()) hold(prepareMusic());
+    if (vk === VK.M && !held && !musicReady()) hold(prepareMusic());
     input(() => api.key(vk), e.timeStamp);
   });
 
@@ -100,14 +112,14 @@
   }
   let pressed = 0;  // buttons pressed on the canvas, whose release belongs to the game too
   canvas.addEventListener('mousedown', (e) => {
-    if (e.button > 2) return;
+    if (e.button > MouseButton.Right) return;
     e.preventDefault();  // no autoscroll with the middle button, no selection
     pressed |= 1 << e.button;
     const [x, y] = at(e);
     input(() => api.down(e.button, x, y), e.timeStamp);
   });
   addEventListener('mouseup', (e) => {
-    if (e.button > 2) return;
+    if (e.button > MouseButton.Right) return;
     const ours = (pressed & (1 << e.button)) !== 0 || e.target === canvas;
     pressed &= ~(1 << e.button);
     if (!ours || dialog.open) return;
@@ -140,19 +152,15 @@
   const fetchIntoFolder = (name) => intoFolder(fetchFile(name));
 
   // --- music ---
+  // FluidSynth runs twice: on the page, where the game's tune check calls it (fluidsynth_bridge.js),
+  // and on the audio thread, where it makes the sound (corvanta-music.js, an AudioWorklet). Both
+  // come on the first M.
   const music = corvanta.music = {
-    F: null, synthError: null, sfError: null, sfLoaded: false, tune: false,
-    audio: null, audioError: null, synth: 0, player: 0, playing: false, starts: 0, out: 0, node: null,
-    analyser: null,
+    F: null, synthError: null, audio: null, audioError: null, node: null, analyser: null,
+    workletAdded: false, sfError: null, sfLoaded: false, tune: false, playing: false, starts: 0,
   };
-  function musicReady() { return music.F && music.sfLoaded && music.tune && music.audio; }
-
-  function withString(F, s, f) {
-    const bytes = new TextEncoder().encode(s + '\0');
-    const p = F._malloc(bytes.length);
-    F.HEAPU8.set(bytes, p);
-    try { return f(p); } finally { F._free(p); }
-  }
+  let answer = null;  // takes the audio thread's answer to the soundfont
+  function musicReady() { return music.F && music.node && music.sfLoaded && music.tune; }
 
   // FluidSynth as a WebAssembly module of its own; it lives in the page's global Module.
   function loadSynthesiser() {
@@ -176,108 +184,111 @@
     });
   }
 
-  async function loadSoundFont(bytes) {
-    const F = music.F;
-    const settings = F._new_fluid_settings();
-    const set = (name, value) => withString(F, name, (p) => (typeof value === 'string'
-      ? withString(F, value, (v) => F._fluid_settings_setstr(settings, p, v))
-      : F._fluid_settings_setnum(settings, p, value)));
-    set('synth.sample-rate', music.audio ? music.audio.sampleRate : 44100);
-    set('player.timing-source', 'sample');  // the tune's clock is the rendered sound
-    set('synth.gain', 0.5);
-    const synth = F._new_fluid_synth(settings);
-    const path = '/' + SOUNDFONT;
-    F.FS.writeFile(path, bytes);
-    const ok = withString(F, path, (p) => F._fluid_is_soundfont(p) && F._fluid_synth_sfload(synth, p, 1) >= 0);
-    F.FS.unlink(path);
-    if (!ok) {
-      F._delete_fluid_synth(synth);
-      F._delete_fluid_settings(settings);
-      throw new Error(`${SOUNDFONT} is not a SoundFont that can be loaded`);
+  // The audio thread's synthesiser, played through an analyser (which music.level reads).
+  // Browsers offer AudioWorklet only to secure pages (https://, or http://localhost).
+  async function startOutput() {
+    const audio = music.audio;
+    try {
+      if (!audio.audioWorklet) {
+        throw new Error('the browser offers AudioWorklet only to pages served over https:// or from localhost');
+      }
+      if (!music.workletAdded) await audio.audioWorklet.addModule(WORKLET);
+      music.workletAdded = true;
+      const node = new AudioWorkletNode(audio, PROCESSOR, { numberOfInputs: 0, outputChannelCount: [2] });
+      await new Promise((resolve, reject) => {
+        node.onprocessorerror = () => reject(new Error('its processor failed'));
+        node.port.onmessage = (e) => (e.data.ready ? resolve() : reject(new Error(e.data.failure)));
+      });
+      // A broken processor is made anew, soundfont and all, on the next M.
+      node.onprocessorerror = () => {
+        Object.assign(music, { node: null, sfLoaded: false, playing: false });
+        music.audioError = `the synthesiser of the audio output (${WORKLET}) failed`;
+      };
+      node.port.onmessage = (e) => heard(e.data);
+      music.analyser = audio.createAnalyser();
+      node.connect(music.analyser);
+      music.analyser.connect(audio.destination);
+      music.node = node;
+      music.audioError = null;
+    } catch (e) {
+      music.audioError = `the audio output cannot run the synthesiser ${WORKLET} (${e.message || e})`;
     }
-    music.synth = synth;
-    music.sfLoaded = true;
   }
 
-  // Inside the key press: the audio output, then everything fetched that is still missing.
+  function heard(m) {
+    if ('ended' in m) {
+      // The end of a playback since stopped or replaced is old news.
+      if (music.playing && m.ended === music.starts) {
+        music.playing = false;
+        input(() => api.musicEnded());
+      }
+    } else if (answer) {
+      answer(m);
+    }
+  }
+
+  function loadSoundFont(bytes) {
+    return new Promise((resolve, reject) => {
+      answer = (m) => {
+        answer = null;
+        if (m.soundFont) resolve();
+        else reject(new Error(`${SOUNDFONT} ${m.failure}`));
+      };
+      music.node.port.postMessage({ soundFont: bytes }, [bytes.buffer]);
+    }).then(() => { music.sfLoaded = true; });
+  }
+
+  // Inside the key press: the audio output, then everything fetched that is still missing. The
+  // soundfont goes into the audio output's synthesiser, so with no audio output it is not fetched.
   function prepareMusic() {
     if (!music.audio) {
       try {
-        music.audio = new AudioContext({ sampleRate: 44100 });  // the desktop's rate
+        music.audio = new AudioContext({ sampleRate: SAMPLE_RATE });
         music.audioError = null;
       } catch (e) {
         music.audioError = `there is no audio output (${e.message})`;
       }
     }
-    const sf = music.sfLoaded ? null : fetchBytes(SOUNDFONT);
+    const sf = music.sfLoaded || !music.audio ? null : fetchBytes(SOUNDFONT);
     if (sf) sf.catch(() => {});
     return Promise.all([
-      loadSynthesiser().then(() => sf && music.F && sf.then(loadSoundFont)).then(
-        () => { music.sfError = null; },
-        (e) => { music.sfError = 'the soundfont ' + e.message; }),
+      loadSynthesiser()
+        .then(() => sf && music.F && !music.node && startOutput())
+        .then(() => sf && music.node && sf.then(loadSoundFont))
+        .then(() => { music.sfError = null; }, (e) => { music.sfError = 'the soundfont ' + e.message; }),
       music.tune ? null : fetchIntoFolder(TUNE).then((failed) => { music.tune = !failed; }),
     ]);
   }
 
+  const outputProblem = () => music.audioError || 'there is no audio output';
   function musicProblem(what) {
-    if (what === 0) return music.F ? null : music.synthError || `the synthesiser ${SYNTH} is not loaded`;
-    if (what === 1) return music.sfLoaded ? null : music.sfError || `the soundfont ${SOUNDFONT} is not loaded`;
-    return music.audio ? null : music.audioError || 'there is no audio output';
-  }
-
-  function render(e) {
-    const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
-    const n = left.length, F = music.F;
-    if (!music.player) {
-      left.fill(0);
-      right.fill(0);
-      return;
-    }
-    if (!music.out) music.out = F._malloc(8 * n);
-    F._fluid_synth_write_float(music.synth, n, music.out, 0, 2, music.out, 1, 2);
-    const f = F.HEAPF32.subarray(music.out >> 2, (music.out >> 2) + 2 * n);
-    for (let i = 0; i < n; ++i) {
-      left[i] = f[2 * i];
-      right[i] = f[2 * i + 1];
-    }
-    // The playback ends with the tune's last tick, as on the desktop: the dying notes still
-    // sound while the game starts the tune again.
-    if (music.playing && (F._fluid_player_get_status(music.player) === PLAYER_DONE ||
-        F._fluid_player_get_current_tick(music.player) >= F._fluid_player_get_total_ticks(music.player))) {
-      music.playing = false;
-      input(() => api.musicEnded());
+    switch (what) {
+      case Need.Synthesiser:
+        return music.F ? null : music.synthError || `the synthesiser ${SYNTH} is not loaded`;
+      case Need.SoundFont:
+        if (music.sfLoaded) return null;
+        return music.sfError || (music.node ? null : outputProblem()) || `the soundfont ${SOUNDFONT} is not loaded`;
+      case Need.AudioOutput:
+        return music.node ? null : outputProblem();
+      default:
+        return `the page does not know what the music needs as ${what}`;
     }
   }
 
-  function startMusic(bytes) {
-    const F = music.F;
-    stopMusic(false, false);
-    if (!music.node) {
-      music.node = music.audio.createScriptProcessor(2048, 0, 2);
-      music.analyser = music.audio.createAnalyser();
-      music.node.onaudioprocess = render;
-      music.node.connect(music.analyser);
-      music.analyser.connect(music.audio.destination);
-    }
-    music.player = F._new_fluid_player(music.synth);
-    const p = F._malloc(bytes.length);
-    F.HEAPU8.set(bytes, p);
-    F._fluid_player_add_mem(music.player, p, bytes.length);
-    F._free(p);
-    F._fluid_player_play(music.player);
-    music.playing = true;
+  function startMusic(tune) {
+    stopMusic({ pause: false });
     music.starts += 1;
+    music.node.port.postMessage({ play: tune, id: music.starts }, [tune.buffer]);
+    music.playing = true;
     music.audio.resume();
   }
 
   // A playback the game breaks off (Close) is reported as ended, later, like any other input,
   // and the output pauses until the next tune; a playback the next one replaces is not.
-  function stopMusic(report, pause = true) {
-    const F = music.F, was = music.playing;
+  function stopMusic({ report = false, pause = true } = {}) {
+    const was = music.playing;
     music.playing = false;
-    if (music.player) F._delete_fluid_player(music.player);
-    music.player = 0;
-    if (music.synth) F._fluid_synth_system_reset(music.synth);  // every voice silent
+    if (music.node) music.node.port.postMessage({ stop: true });  // every voice silent
     if (pause && music.audio) music.audio.suspend();
     if (report && was) setTimeout(() => input(() => api.musicEnded()));
   }
@@ -292,7 +303,7 @@
 
   // --- start ---
   async function startGame(pictures = PICTURES.map(fetchFile)) {
-    stopMusic(false);
+    stopMusic();
     waiting.length = 0;
     const failures = (await Promise.all(pictures.map(intoFolder))).filter((f) => f);
     if (!api.start(here)) {
@@ -310,7 +321,7 @@
     try {
       M = await CorvantaModule({
         showError: (text) => showMessage(text, api && !ended ? 'error' : 'fatal'),
-        musicProblem, musicStart: startMusic, musicStop: (closing) => stopMusic(closing, closing),
+        musicProblem, musicStart: startMusic, musicStop: (closing) => stopMusic({ report: closing, pause: closing }),
       });
     } catch (e) {
       showMessage(`The game could not be loaded (corvanta-core.js, corvanta-core.wasm): ${e.message || e}`, 'fatal');

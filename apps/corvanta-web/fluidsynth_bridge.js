@@ -6,6 +6,9 @@
 mergeInto(LibraryManager.library, {
   $corvFluid__deps: ['$FS'],
   $corvFluid: {
+    FLOAT_BYTES: 4,
+    NULL: 0,
+    FALSE: 0,
     lib: function() {
       var F = globalThis.corvantaFluidSynth;
       if (!F) throw new Error('FluidSynth is not loaded');
@@ -28,13 +31,15 @@ mergeInto(LibraryManager.library, {
 
   fluid_set_log_function__deps: ['$corvFluid'],
   fluid_set_log_function: function(level, fun, data) {
-    // Only ever called to silence FluidSynth, which is all the other module can be told.
-    return fun ? 0 : corvFluid.lib()._fluid_set_log_function(level, 0, 0);
+    // Only ever called to silence FluidSynth, which is all the other module can be told; the
+    // answer (the level's previous log function) cannot cross the heaps and is never used.
+    if (fun) return corvFluid.NULL;
+    return corvFluid.lib()._fluid_set_log_function(level, corvFluid.NULL, corvFluid.NULL);
   },
   fluid_is_midifile__deps: ['$corvFluid'],
   fluid_is_midifile: function(path) {
     var data;
-    try { data = FS.readFile(UTF8ToString(path)); } catch (e) { return 0; }
+    try { data = FS.readFile(UTF8ToString(path)); } catch (e) { return corvFluid.FALSE; }
     var F = corvFluid.lib(), name = '/corvanta-check.mid';
     F.FS.writeFile(name, data);
     var p = corvFluid.copyIn(new TextEncoder().encode(name + '\0'));
@@ -97,10 +102,10 @@ mergeInto(LibraryManager.library, {
   fluid_synth_write_float__deps: ['$corvFluid'],
   fluid_synth_write_float: function(synth, len, lout, loff, lincr, rout, roff, rincr) {
     // One scratch buffer spans both outputs; the rendered floats are copied back.
-    var F = corvFluid.lib();
-    var first = Math.min(lout + 4 * loff, rout + 4 * roff);
-    var last = Math.max(lout + 4 * (loff + (len - 1) * lincr), rout + 4 * (roff + (len - 1) * rincr));
-    var bytes = len > 0 ? last + 4 - first : 4;
+    var F = corvFluid.lib(), size = corvFluid.FLOAT_BYTES;
+    var first = Math.min(lout + size * loff, rout + size * roff);
+    var last = Math.max(lout + size * (loff + (len - 1) * lincr), rout + size * (roff + (len - 1) * rincr));
+    var bytes = len > 0 ? last + size - first : size;
     var p = F._malloc(bytes);
     try {
       var r = F._fluid_synth_write_float(synth, len, p + lout - first, loff, lincr,

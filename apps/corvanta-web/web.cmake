@@ -54,7 +54,7 @@ set_property(TARGET corvanta-web APPEND PROPERTY LINK_DEPENDS "${WEB_SRC}/fluids
 
 # Everything else the page needs, copied only when it changed.
 set(PAGE_FILES
-  "${WEB_SRC}/index.html" "${WEB_SRC}/corvanta.js"
+  "${WEB_SRC}/index.html" "${WEB_SRC}/corvanta.js" "${WEB_SRC}/corvanta-music.js"
   "${CMAKE_SOURCE_DIR}/assets/corv1.bmp" "${CMAKE_SOURCE_DIR}/assets/corv2.bmp"
   "${CMAKE_SOURCE_DIR}/assets/corv3.bmp" "${CMAKE_SOURCE_DIR}/assets/corv4.bmp"
   "${CMAKE_SOURCE_DIR}/assets/corvanti.mid" "${CMAKE_SOURCE_DIR}/assets/RobotoCondensed-LICENSE.txt"

@@ -11,7 +11,8 @@ namespace corv {
 namespace {
 
 // What the music needs from the page, in the order the desktop meets it: the synthesiser, the
-// soundfont, the audio output.
+// soundfont, the audio output. The page's script (corvanta.js) has the same names and numbers in
+// its Need.
 enum class Need { Synthesiser = 0, SoundFont = 1, AudioOutput = 2 };
 
 // clang-format off

@@ -204,14 +204,18 @@ test('a music failure names what failed and the game plays on with the music off
     { changes: { 'TimGM6mb.sf2': null }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 could not be fetched \(HTTP 404/ },
     { changes: { 'libfluidsynth-2.3.0.js': null }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded/ },
     { changes: { 'libfluidsynth-2.3.0.js': 'var Module = ' }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded \(it does not run\)/ },
-    { changes: {}, noAudio: true, says: /Cannot play the music: there is no audio output \(no sound card\)/ },
+    { changes: { 'TimGM6mb.sf2': 'not a soundfont' }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 is not a SoundFont that can be loaded/ },
+    { changes: { 'corvanta-music.js': null }, says: /Cannot play the music: the audio output cannot run the synthesiser corvanta-music\.js/ },
+    { changes: {}, says: /Cannot play the music: there is no audio output \(no sound card\)/,
+      before: () => { window.AudioContext = class { constructor() { throw new Error('no sound card'); } }; } },
+    // What a page served over plain http from another host gets.
+    { changes: {}, says: /Cannot play the music: the audio output cannot run the synthesiser corvanta-music\.js \(.*https:\/\//,
+      before: () => { delete BaseAudioContext.prototype.audioWorklet; } },
   ];
   const native = nativeReplay('key M\nkey F2\nkey Right\n');
   for (const c of cases) {
     const s = await serve(pageFolder(c.changes));
-    const { page, context } = await openPage(s.url, undefined, c.noAudio && (() => {
-      window.AudioContext = class { constructor() { throw new Error('no sound card'); } };
-    }));
+    const { page, context } = await openPage(s.url, undefined, c.before);
     try {
       await page.keyboard.press('KeyM');
       await until(page, () => window.corvanta.message() !== null);
