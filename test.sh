@@ -67,11 +67,12 @@ stage() {
   ((bad == 0)) || failed+=("$name")
 }
 
-# ctest_counts NAME LOG: ctest's count ("...tests passed, F tests failed out of T") as a closing line.
+# ctest_counts NAME LOG: ctest's count ("...tests passed, F tests failed out of T") as a closing
+# line.
 ctest_counts() {
   local bad all
-  read -r bad all < <(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$2") ||
-    return 0
+  read -r bad all < <(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' \
+    "$2") || return 0
   echo "$1: $((all - bad)) passed, $bad failed"
 }
 

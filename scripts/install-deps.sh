@@ -68,7 +68,8 @@ if cmp -s "$node_dir/package-lock.json" "$node_stamp" &&
   exit 0
 fi
 (($(node_major node) >= 22)) && exit 0
-echo "Installing Node.js 22 from the npm registry into $node_dir/ (the system's is $(node --version))"
+echo "Installing Node.js 22 from the npm registry into $node_dir/" \
+  "(the system's is $(node --version))"
 # The lock file holds the x64 and the arm64 package, both optional: npm installs the one that fits
 # this machine and skips the other.
 (cd "$node_dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
