@@ -60,21 +60,25 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 [[ $web == true ]] || exit 0
+node_major() { "$1" -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0; }
+# The system's node, before node-env.sh puts the project's first.
+system_version=$(node --version)
+system_major=$(node_major node)
+source scripts/node-env.sh
 node_dir=tools/node
 node_stamp=$node_dir/node_modules/.installed-package-lock.json
-node_major() { "$1" -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0; }
 if cmp -s "$node_dir/package-lock.json" "$node_stamp" &&
-   (($(node_major "$node_dir/node_modules/.bin/node") >= 22)); then
+   (($(node_major "$CORVANTA_NODE_BIN/node") >= 22)); then
   exit 0
 fi
-(($(node_major node) >= 22)) && exit 0
+((system_major >= 22)) && exit 0
 echo "Installing Node.js 22 from the npm registry into $node_dir/" \
-  "(the system's is $(node --version))"
+  "(the system's is $system_version)"
 # The lock file holds the x64 and the arm64 package, both optional: npm installs the one that fits
 # this machine and skips the other.
 (cd "$node_dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
-if (($(node_major "$node_dir/node_modules/.bin/node") < 22)); then
-  echo "error: no working Node.js 22 in $node_dir/node_modules/ for this machine ($(uname -m));" \
+if (($(node_major "$CORVANTA_NODE_BIN/node") < 22)); then
+  echo "error: no working Node.js 22 in $CORVANTA_NODE_BIN/ for this machine ($(uname -m));" \
     "install Node.js 22 or newer as the system's node instead" >&2
   exit 1
 fi

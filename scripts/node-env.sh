@@ -6,8 +6,18 @@
 # but its script starts with "env node", so it too runs on the node chosen here.
 # Debian's emscripten does not look at the PATH: it compiles with the node its configuration
 # names (em-config NODE_JS), which may stay the system's.
-corvanta_node_bin=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/node/node_modules/.bin
-if [[ -x $corvanta_node_bin/node && ":$PATH:" != *":$corvanta_node_bin:"* ]]; then
-  export PATH=$corvanta_node_bin:$PATH
+#
+# CORVANTA_NODE_BIN is the folder of the project's node: the package for this machine's processor
+# (npm skips the other). Its path is spelled out rather than taken from node_modules/.bin, where
+# some npm versions (Debian 12's) link no program named node.
+case $(uname -m) in
+  x86_64) corvanta_arch=x64 ;;
+  aarch64 | arm64) corvanta_arch=arm64 ;;
+  *) corvanta_arch=$(uname -m) ;;
+esac
+corvanta_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+CORVANTA_NODE_BIN=$corvanta_root/tools/node/node_modules/node-linux-$corvanta_arch/bin
+unset corvanta_arch corvanta_root
+if [[ -x $CORVANTA_NODE_BIN/node && ":$PATH:" != *":$CORVANTA_NODE_BIN:"* ]]; then
+  export PATH=$CORVANTA_NODE_BIN:$PATH
 fi
-unset corvanta_node_bin
