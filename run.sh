@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 if [[ "${1:-}" == "--web" ]]; then
   scripts/install-deps.sh --web
+  source scripts/node-env.sh
   scripts/build-web.sh
   exec node apps/corvanta-web/serve.mjs build-web 8000
 fi

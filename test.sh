@@ -8,7 +8,9 @@
 #   5. the Debian package: built, then checked (tests/package/check.sh);
 #   6. the fuzzers: the picture decoder for about 30 s, the others briefly;
 #   7. the benchmarks, once, briefly.
-# Each build has its own directory, so a second run only rebuilds what changed.
+# Each build has its own directory, so a second run only rebuilds what changed. Each stage ends
+# with one line "NAME: N passed, M failed" (kept with the stage's output in build-logs/); the last
+# line, "tests: N passed, M failed", is their sum.
 set -euo pipefail
 cd "$(dirname "$0")"
 start=$SECONDS
@@ -17,29 +19,106 @@ section() { printf '\n=== %s (at %d s)\n' "$*" $((SECONDS - start)); }
 
 section "Packages"
 scripts/install-deps.sh --test
+source scripts/node-env.sh
+echo "Node.js $(node --version) ($(command -v node))"
 
-# A failing stage does not stop the others: one run shows every problem. The exit status is
-# non-zero when any stage failed.
-failed=()
-stage() {
-  local name=$1
+logs=build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# logged LOG COMMAND [ARGS...]: runs COMMAND with its output (standard error too) shown and
+# written to LOG; returns COMMAND's status.
+logged() {
+  local log=$1
   shift
-  section "$name"
-  "$@" || failed+=("$name")
+  "$@" 2>&1 | tee "$log"
+  return "${PIPESTATUS[0]}"
 }
+
+# A stage's closing line, and the counts of every such line in the given logs ("PASSED FAILED").
+closing_re='^[a-z][a-z0-9 -]*: ([0-9]+) passed, ([0-9]+) failed$'
+counts() { sed -nE "s/$closing_re/\1 \2/p" "$@"; }
+
+# stage NAME TITLE FUNCTION [ARGS...]: runs one stage, its output also in build-logs/NN-NAME.log.
+# A stage whose runner counts its tests prints the closing line "NAME: N passed, M failed" itself
+# (see ctest_counts, node_test_counts). For one that counts nothing (a build, a fuzz run, a
+# benchmark run), or that failed without a failure counted, stage adds it: "1 passed, 0 failed"
+# or "0 passed, 1 failed". A failing stage does not stop the others: one run shows every problem.
+failed=()
+stage_count=0
+stage() {
+  local name=$1 title=$2 status=0 lines=0 bad=0 p f
+  shift 2
+  section "$title"
+  stage_count=$((stage_count + 1))
+  local log
+  log=$(printf '%s/%02d-%s.log' "$logs" "$stage_count" "${name// /-}")
+  logged "$log" "$@" || status=$?
+  while read -r p f; do
+    lines=$((lines + 1))
+    bad=$((bad + f))
+  done < <(counts "$log")
+  if ((status != 0 && bad == 0)); then
+    echo "$name: 0 passed, 1 failed" | tee -a "$log"
+    bad=1
+  elif ((lines == 0)); then
+    echo "$name: 1 passed, 0 failed" | tee -a "$log"
+  fi
+  ((bad == 0)) || failed+=("$name")
+}
+
+# ctest_counts NAME LOG: ctest's count ("...tests passed, F tests failed out of T") as a closing
+# line.
+ctest_counts() {
+  local bad all
+  read -r bad all < <(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' \
+    "$2") || return 0
+  echo "$1: $((all - bad)) passed, $bad failed"
+}
+
+# node_test_counts NAME LOG: the count of node --test's spec reporter ("ℹ pass N", "ℹ fail N",
+# "ℹ cancelled N" at the end) as a closing line.
+node_test_counts() {
+  local pass fail cancelled
+  pass=$(sed -nE 's/^[^ ]* pass ([0-9]+)$/\1/p' "$2" | tail -n 1)
+  fail=$(sed -nE 's/^[^ ]* fail ([0-9]+)$/\1/p' "$2" | tail -n 1)
+  cancelled=$(sed -nE 's/^[^ ]* cancelled ([0-9]+)$/\1/p' "$2" | tail -n 1)
+  [[ -n $pass ]] || return 0
+  echo "$1: $pass passed, $((${fail:-0} + ${cancelled:-0})) failed"
+}
+
+# The stage functions. Each of their steps ends in "|| return 1": bash turns set -e off inside a
+# function called where its status is tested (stage calls them in "... || status=$?"), so
+# without it a failing step would be ignored and the stage go on as if it had passed.
 
 release_tests() {
   cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release || return 1
   cmake --build build-test -j"$jobs" || return 1
-  ctest --test-dir build-test --output-on-failure --timeout 600 -j"$jobs" | tee build-test/ctest.log
-  return "${PIPESTATUS[0]}"
+  local status=0
+  logged build-test/ctest.log ctest --test-dir build-test --output-on-failure --timeout 600 \
+    -j"$jobs" || status=$?
+  ctest_counts release build-test/ctest.log
+  return "$status"
 }
 
-# Needs the release build: the window tests run its desktop program and replay driver.
+# Needs the release build: the window tests run its desktop program and replay driver. They print
+# their own closing line ("window: ...").
 window_tests() {
   [[ -x build-test/corvanta && -x build-test/corvanta-replay ]] || return 1
-  tests/window/run.sh build-test | tee build-test/window.log
-  return "${PIPESTATUS[0]}"
+  tests/window/run.sh build-test
+}
+
+# The page is built in build-web/ and compared with the release build's corvanta-replay, on the
+# node that scripts/node-env.sh picked.
+browser_tests() {
+  scripts/build-web.sh || return 1
+  cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
+  local status=0
+  CORVANTA_WEB_DIR=$PWD/build-web CORVANTA_REPLAY=$PWD/build-test/corvanta-replay \
+    logged build-emscripten/browser-tests.log \
+    node --test --test-reporter=spec apps/corvanta-web/tests/ || status=$?
+  node_test_counts browser build-emscripten/browser-tests.log
+  return "$status"
 }
 
 sanitizer_tests() {
@@ -47,58 +126,19 @@ sanitizer_tests() {
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DCORVANTA_APPS=OFF -DCORVANTA_BENCH=OFF || return 1
   cmake --build build-sanitize -j"$jobs" || return 1
+  local status=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure --timeout 1200 -j"$jobs" |
-    tee build-sanitize/ctest.log
-  return "${PIPESTATUS[0]}"
+    logged build-sanitize/ctest.log \
+    ctest --test-dir build-sanitize --output-on-failure --timeout 1200 -j"$jobs" || status=$?
+  ctest_counts sanitizer build-sanitize/ctest.log
+  return "$status"
 }
 
-# The Debian package is built in build-deb/ and checked as a distribution would check it.
+# The Debian package is built in build-deb/ and checked as a distribution would check it. The
+# checks print their own closing line ("package checks: ...").
 package_checks() {
-  mkdir -p build-deb
-  tests/package/check.sh build-deb | tee build-deb/package.log
-  return "${PIPESTATUS[0]}"
-}
-
-# The page is built in build-web/ and compared with the release build's corvanta-replay.
-browser_tests() {
-  scripts/build-web.sh || return 1
-  cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
-  CORVANTA_WEB_DIR=$PWD/build-web CORVANTA_REPLAY=$PWD/build-test/corvanta-replay \
-    node --test --test-reporter=spec apps/corvanta-web/tests/ |
-    tee build-emscripten/browser-tests.log
-  return "${PIPESTATUS[0]}"
-}
-
-# The test counts of both ctest runs, the window tests, the package checks and the browser tests,
-# closed with one plain "N passed, N failed" line.
-summary() {
-  local passed=0 failed_count=0 bad all good
-  for log in build-test/ctest.log build-sanitize/ctest.log; do
-    [[ -f $log ]] || continue
-    read -r bad all < <(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log")
-    [[ -n ${all:-} ]] || continue
-    passed=$((passed + all - bad))
-    failed_count=$((failed_count + bad))
-  done
-  if [[ -f build-test/window.log ]]; then
-    read -r good bad < <(sed -nE 's/^window: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' build-test/window.log) || true
-    passed=$((passed + ${good:-0}))
-    failed_count=$((failed_count + ${bad:-0}))
-  fi
-  if [[ -f build-deb/package.log ]]; then
-    read -r good bad < <(sed -nE 's/^package checks: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' build-deb/package.log) || true
-    passed=$((passed + ${good:-0}))
-    failed_count=$((failed_count + ${bad:-0}))
-  fi
-  local log=build-emscripten/browser-tests.log
-  if [[ -f $log ]]; then
-    bad=$(sed -nE 's/^[^ ]* fail ([0-9]+)$/\1/p' "$log" | tail -n 1)
-    all=$(sed -nE 's/^[^ ]* tests ([0-9]+)$/\1/p' "$log" | tail -n 1)
-    passed=$((passed + ${all:-0} - ${bad:-0}))
-    failed_count=$((failed_count + ${bad:-0}))
-  fi
-  echo "tests: $passed passed, $failed_count failed"
+  mkdir -p build-deb || return 1
+  tests/package/check.sh build-deb
 }
 
 fuzz_build() {
@@ -114,7 +154,7 @@ fuzz() {
   local name=$1 seconds=$2
   local kind=${name#fuzz_}
   local corpus=build-fuzz/corpus-$kind
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" || return 1
   local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix=build-fuzz/"$name"-)
   [[ -f fuzz/$kind.dict ]] && args+=(-dict=fuzz/"$kind".dict)
@@ -132,24 +172,33 @@ benchmarks() {
   build-test/corvanta-bench --benchmark_min_time=0.05
 }
 
-rm -f build-test/ctest.log build-sanitize/ctest.log build-test/window.log build-emscripten/browser-tests.log \
-  build-deb/package.log
-stage "Release build and tests" release_tests
-stage "Window tests" window_tests
-stage "Browser build and tests" browser_tests
-stage "Sanitizer build and tests" sanitizer_tests
-stage "Debian package" package_checks
-stage "Fuzz build" fuzz_build
-if [[ ! " ${failed[*]} " =~ " Fuzz build " ]]; then
+# summary: the closing lines of all stages again, then their sum (the line CI reads).
+summary() {
+  local passed=0 bad=0 p f
+  grep -hE "$closing_re" "$logs"/*.log
+  while read -r p f; do
+    passed=$((passed + p))
+    bad=$((bad + f))
+  done < <(counts "$logs"/*.log)
+  echo "tests: $passed passed, $bad failed"
+}
+
+stage release "Release build and tests" release_tests
+stage window "Window tests" window_tests
+stage browser "Browser build and tests" browser_tests
+stage sanitizer "Sanitizer build and tests" sanitizer_tests
+stage "package checks" "Debian package" package_checks
+stage "fuzz build" "Fuzz build" fuzz_build
+if [[ " ${failed[*]} " != *" fuzz build "* ]]; then
   for src in fuzz/fuzz_*.cpp; do
     name=$(basename "$src" .cpp)
     seconds=10
     [[ $name == fuzz_bitmap ]] && seconds=30
-    stage "Fuzzing ${name#fuzz_} for $seconds s" fuzz "$name" "$seconds"
+    stage "fuzz ${name#fuzz_}" "Fuzzing ${name#fuzz_} for $seconds s" fuzz "$name" "$seconds"
   done
 fi
 if [[ -x build-test/corvanta-bench ]]; then
-  stage "Benchmarks" benchmarks
+  stage benchmarks "Benchmarks" benchmarks
 fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then

@@ -3,6 +3,7 @@
 # (apps/corvanta-web/tests/bench.mjs). Needs what `scripts/install-deps.sh --test` installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-env.sh
 scripts/build-web.sh
 scripts/build-web.sh --target corvanta-web-bench
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release >/dev/null

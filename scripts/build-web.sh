@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the browser edition: the page folder build-web/ (the CMake tree is build-emscripten/).
 # Needs what `scripts/install-deps.sh --web` installs; fetches the page's npm packages (pinned in
-# apps/corvanta-web/package-lock.json) when they are missing or changed. Later runs only rebuild
-# what changed.
+# apps/corvanta-web/package-lock.json) when they are missing or changed, with npm running on the
+# node that scripts/node-env.sh picks. Later runs only rebuild what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-env.sh
 web=apps/corvanta-web
 stamp=$web/node_modules/.installed-package-lock.json
 if ! cmp -s "$web/package-lock.json" "$stamp"; then
