@@ -54,6 +54,7 @@ constexpr struct {
     {GameMode::Novice, "novice"},
     {GameMode::TwoPlayer, "two-player"},
     {GameMode::Advanced, "advanced"},
+    {GameMode::Expert, "expert"},
 };
 
 }  // namespace

@@ -21,6 +21,16 @@ void BallMarker::RestoreUnder(Canvas& c, int x, int y) const {
   for (int s = 0; s < 32; ++s) c.SetPixel(x + kMarkerSlots[s][0], y + kMarkerSlots[s][1], under_[s]);
 }
 
+bool BallMarker::UnderAt(int markerX, int markerY, int x, int y, Color& out) const {
+  for (int s = 0; s < 32; ++s) {
+    if (markerX + kMarkerSlots[s][0] == x && markerY + kMarkerSlots[s][1] == y) {
+      out = under_[s];
+      return true;
+    }
+  }
+  return false;
+}
+
 void BallMarker::Draw(Canvas& c, int x, int y) const {
   for (int s = 2; s < 32; ++s) c.SetPixel(x + kMarkerSlots[s][0], y + kMarkerSlots[s][1], clRed);
 }

@@ -8,6 +8,7 @@
 #include "field/landing_points.h"
 #include "field/marker.h"
 #include "match/match_state.h"
+#include "opponent/expert.h"
 #include "opponent/opponent.h"
 #include "platform/canvas.h"
 
@@ -66,7 +67,8 @@ class Game {
 
   // What started a call of the turn engine, until the input point has taken it.
   struct EngineInput {
-    enum class Kind : std::uint8_t { None, Key, Click } kind = Kind::None;
+    // ComputerClick: the Expert plays a step or a kick as a person's click would.
+    enum class Kind : std::uint8_t { None, Key, Click, ComputerClick } kind = Kind::None;
     int clickX = 0, clickY = 0;
     bool Any() const { return kind != Kind::None; }
   };
@@ -106,19 +108,19 @@ class Game {
   void RunTurnEngine(EngineInput input);
   Station SideSetup(const EngineInput& in);
   Station CornerPictures(const EngineInput& in);
-  Station InputPoint(EngineInput& in);
-  Station StepConfirm();
+  Station InputPoint(EngineInput& in, bool& byComputer);
+  Station StepConfirm(bool byComputer);
   Station BlockedTest();
   Station MarkerRedraw();
   Station FreeKickPlay();
   Station ComputerTurn();
   Station RallyEnd();
 
-  // A person's steps (steps.cpp).
-  void TranslateClick(int clickX, int clickY);
+  // A person's steps (steps.cpp); the Expert's clicks take the same way (byComputer).
+  void TranslateClick(int clickX, int clickY, bool byComputer);
   void ApplyCursorKeys();
   bool ApplySpaceRules();
-  void ConfirmTarget();
+  void ConfirmTarget(bool byComputer);
   void DrawStep();
   void CountStep();
 
@@ -128,6 +130,11 @@ class Game {
   bool CheckGoalAfterPersonMove();
   void CountGoal(Side scorer);
   void ShowScore();
+
+  // The Expert (expert_turn.cpp): its turn, handed over like the other levels', and its clicks.
+  Station ExpertTurn();
+  void LetExpertPlay();
+  LatticePosition ExpertView() const;
 
   Pitch PitchForComputer() { return {match_, picture_, flags_}; }
 
@@ -139,6 +146,7 @@ class Game {
   BallMarker marker_;
   LandingPoints landing_;
   Opponent opponent_;
+  Expert expert_;
   // Stations the last engine call passed through (a guard against endless loops).
   int lastCallStations_ = 0;
 };

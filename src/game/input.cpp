@@ -35,6 +35,14 @@ void Game::OnKey(int key) {
   MatchState& m = match_;
   if (ended_ || m.InputBusy) return;
   const BusyWhileHandling busy(m.InputBusy, ended_);
+  if (key == kExpertVirtualKey) {
+    if (!m.OnTitleScreen) return;
+    m.KeyCode = 0;
+    m.Mode = GameMode::Expert;
+    m.MenuChoice = kExpertMenuChoice;
+    StartRally();
+    return;
+  }
   const KeyEntry* entry = nullptr;
   for (const KeyEntry& e : kKeyTable)
     if (e.virtualKey == key) entry = &e;
@@ -62,6 +70,7 @@ void Game::OnKey(int key) {
   }
   if (m.OnTitleScreen) return;
   RunTurnEngine({EngineInput::Kind::Key});
+  LetExpertPlay();
 }
 
 void Game::OnMouseDown(MouseButton button, int x, int y) {
@@ -87,6 +96,7 @@ void Game::OnMouseDown(MouseButton button, int x, int y) {
     return;
   }
   RunTurnEngine({EngineInput::Kind::Click, x, y});
+  LetExpertPlay();
 }
 
 void Game::OnMouseUp(MouseButton button, int, int) {

@@ -23,4 +23,9 @@ constexpr std::array<MenuFrame, 3> kMenuFrames = {{
     {400, 565, kCmdF3, GameMode::Advanced, 3},
 }};
 
+// F4 starts an Expert match from the title screen, which has no frame for it. It is no game key:
+// anywhere else it does nothing, as before the Expert existed.
+constexpr int kExpertVirtualKey = 115;
+constexpr std::uint8_t kExpertMenuChoice = 4;
+
 }  // namespace corv

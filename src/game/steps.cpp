@@ -22,9 +22,9 @@ std::int64_t Snap(std::int64_t d) {
 
 // While the computer is to move, a click hands it the move, like Space; otherwise the marker
 // jumps to the lattice point nearest the click and the click confirms it, like Enter.
-void Game::TranslateClick(int clickX, int clickY) {
+void Game::TranslateClick(int clickX, int clickY, bool byComputer) {
   MatchState& m = match_;
-  if (m.ComputerMode() && m.Side == Side::Aqua && m.BallFree) {
+  if (!byComputer && m.ComputerMode() && m.Side == Side::Aqua && m.BallFree) {
     m.KeyCode = kCmdSpace;
     return;
   }
@@ -78,11 +78,11 @@ bool Game::ApplySpaceRules() {
   return false;
 }
 
-void Game::ConfirmTarget() {
+void Game::ConfirmTarget(bool byComputer) {
   MatchState& m = match_;
   // A person never steps for the computer, except to take a free kick.
-  const bool confirm =
-      m.KeyCode == kCmdEnter && (!m.ComputerMode() || m.Side == Side::Lime || m.FreeKickActive);
+  const bool confirm = m.KeyCode == kCmdEnter && (byComputer || !m.ComputerMode() ||
+                                                  m.Side == Side::Lime || m.FreeKickActive);
   if (!confirm) {
     m.Resume = ResumePoint::NoStep;
     return;

@@ -32,6 +32,8 @@ namespace corv {
 void Game::RunTurnEngine(EngineInput in) {
   Station s = Station::SideSetup;
   int passed = 0;
+  // Set by the input point when it takes the Expert's click, for that click's confirm only.
+  bool byComputer = false;
   while (s != Station::Return) {
     if (++passed > kMaxStationsPerCall) {
       // No legal flow comes near this bound (the longest, a person's free kick followed by the
@@ -43,8 +45,11 @@ void Game::RunTurnEngine(EngineInput in) {
     switch (s) {
       case Station::SideSetup: s = SideSetup(in); break;
       case Station::CornerPictures: s = CornerPictures(in); break;
-      case Station::InputPoint: s = InputPoint(in); break;
-      case Station::StepConfirm: s = StepConfirm(); break;
+      case Station::InputPoint: s = InputPoint(in, byComputer); break;
+      case Station::StepConfirm:
+        s = StepConfirm(byComputer);
+        byComputer = false;
+        break;
       case Station::BlockedTest: s = BlockedTest(); break;
       case Station::MarkerRedraw: s = MarkerRedraw(); break;
       case Station::FreeKickPlay: s = FreeKickPlay(); break;
@@ -79,7 +84,7 @@ Game::Station Game::CornerPictures(const EngineInput& in) {
   return Station::InputPoint;
 }
 
-Game::Station Game::InputPoint(EngineInput& in) {
+Game::Station Game::InputPoint(EngineInput& in, bool& byComputer) {
   MatchState& m = match_;
   if (m.Resume == ResumePoint::NoStep) m.Resume = ResumePoint::Input;
   if (m.Resume == ResumePoint::TestBlocked) {
@@ -88,7 +93,8 @@ Game::Station Game::InputPoint(EngineInput& in) {
   }
   if (m.InputArmed) {
     if (!in.Any()) return Station::Return;
-    if (in.kind == EngineInput::Kind::Click) TranslateClick(in.clickX, in.clickY);
+    byComputer = in.kind == EngineInput::Kind::ComputerClick;
+    if (in.kind == EngineInput::Kind::Click || byComputer) TranslateClick(in.clickX, in.clickY, byComputer);
   }
   in = {};
   if (m.InputArmed) RestoreUnderMarker();
@@ -98,13 +104,13 @@ Game::Station Game::InputPoint(EngineInput& in) {
   return Station::StepConfirm;
 }
 
-Game::Station Game::StepConfirm() {
+Game::Station Game::StepConfirm(bool byComputer) {
   MatchState& m = match_;
   if (m.Resume == ResumePoint::TestBlocked) return Station::BlockedTest;
   if (m.Resume == ResumePoint::ComputerTurnDone) m.Resume = ResumePoint::Input;
   SaveUnderMarker();
   DrawMarker();
-  ConfirmTarget();
+  ConfirmTarget(byComputer);
   return Station::BlockedTest;
 }
 
@@ -157,6 +163,7 @@ Game::Station Game::ComputerTurn() {
   if (r == ResumePoint::ShowSide) return Station::CornerPictures;
   if (r != ResumePoint::ComputerTurn) return Station::InputPoint;  // unreachable; rest rather than guess
   m.Resume = ResumePoint::Input;
+  if (m.Mode == GameMode::Expert) return ExpertTurn();
   opponent_.PlayTurn(PitchForComputer());
   SaveUnderMarker();
   DrawMarker();

@@ -12,7 +12,7 @@ enum class Side : std::uint8_t {
 };
 constexpr Side OtherSide(Side side) { return side == Side::Lime ? Side::Aqua : Side::Lime; }
 
-enum class GameMode : std::uint8_t { None, Novice, TwoPlayer, Advanced };
+enum class GameMode : std::uint8_t { None, Novice, TwoPlayer, Advanced, Expert };
 
 // The side that kicks off the next rally, numbered as the trace reports it.
 enum class NextKickoff : std::uint8_t { Aqua = 1, Lime = 2 };
@@ -67,7 +67,9 @@ struct MatchState {
   bool MusicOff = false;
   bool MusicArmed = false;
 
-  bool ComputerMode() const { return Mode == GameMode::Novice || Mode == GameMode::Advanced; }
+  bool ComputerMode() const {
+    return Mode == GameMode::Novice || Mode == GameMode::Advanced || Mode == GameMode::Expert;
+  }
 };
 
 }  // namespace corv

@@ -1,0 +1,99 @@
+#include <bitset>
+
+#include "game/game.h"
+
+namespace corv {
+
+namespace {
+
+// No turn of steps and kicks comes near this many clicks; the bound keeps a handler finite
+// whatever a position holds.
+constexpr int kMaxExpertClicks = 64;
+
+}  // namespace
+
+// The board as the Expert reads it: the whole field from the picture, through the marker and
+// the landing marks, with the side to move and the free kick as the match has them.
+LatticePosition Game::ExpertView() const {
+  const MatchState& m = match_;
+  LatticePosition p;
+  p.Board = ReadLattice(picture_, m.FromX, m.FromY, marker_, m.MarkerX, m.MarkerY,
+                        m.FreeKickActive ? &landing_ : nullptr);
+  p.ToMove = m.Side;
+  p.Phase = m.FreeKickActive ? TurnPhase::Kick : TurnPhase::Steps;
+  p.StepsInTurn = static_cast<std::int8_t>(m.StepsInTurn);
+  return p;
+}
+
+// Space or a click handed the move to the Expert: it plans its line here; the handler then plays
+// it click by click (LetExpertPlay).
+Game::Station Game::ExpertTurn() {
+  MatchState& m = match_;
+  ++m.MoveTally;
+  m.ComputerOutcome = ComputerOutcome::NoGoal;
+  m.ComputerTurnComplete = false;
+  // The turn starts where the ball is, wherever the person left the cursor.
+  m.MarkerX = m.FromX;
+  m.MarkerY = m.FromY;
+  expert_.PlanLine(ExpertView());
+  SaveUnderMarker();
+  DrawMarker();
+  return Station::CornerPictures;
+}
+
+// After each input of an Expert match: the Expert's planned steps, and its free kicks whenever
+// the lime side is stuck, each as one click through the turn engine, exactly as a person's.
+void Game::LetExpertPlay() {
+  MatchState& m = match_;
+  // Points the Expert has kicked from since this input: it does not kick back onto them while
+  // another landing point is there, so a run of kicks cannot go round in a circle.
+  std::bitset<kLatticeCols * kLatticeRows> kickedFrom;
+  for (int clicks = 0; clicks < kMaxExpertClicks; ++clicks) {
+    if (m.Mode != GameMode::Expert || ended_ || m.OnTitleScreen || m.RallyOver) return;
+    std::int32_t x = 0, y = 0;
+    if (m.FreeKickActive && m.Side == Side::Lime) {
+      // The lime side is stuck: the aqua side kicks.
+      std::uint16_t allowed = 0;
+      for (int d = 1; d <= kDirections; ++d) {
+        const int col = (landing_.EndX(d) + kCentreX) / 16, row = (landing_.EndY(d) + kCentreY) / 16;
+        if (!kickedFrom.test(static_cast<std::size_t>(row * kLatticeCols + col)))
+          allowed = static_cast<std::uint16_t>(allowed | (1u << d));
+      }
+      kickedFrom.set(static_cast<std::size_t>(((m.FromY + kCentreY) / 16) * kLatticeCols +
+                                              (m.FromX + kCentreX) / 16));
+      const int dir = expert_.ChooseKick(ExpertView(), allowed);
+      if (dir == 0) return;
+      x = landing_.EndX(dir);
+      y = landing_.EndY(dir);
+    } else if (m.Side == Side::Aqua && m.BallFree && !m.FreeKickActive) {
+      int dir = expert_.NextStep();
+      // A turn under way is finished even when the plan ran out (or a person stepped for the
+      // stuck aqua side instead of kicking).
+      if (dir == 0 && m.StepsInTurn != 0) {
+        expert_.PlanLine(ExpertView());
+        dir = expert_.NextStep();
+      }
+      if (dir == 0) return;
+      x = m.FromX + 16 * kRayCol[dir];
+      y = m.FromY + 16 * kRayRow[dir];
+    } else {
+      expert_.DropPlan();
+      return;
+    }
+    const std::int32_t fromX = m.FromX, fromY = m.FromY;
+    RunTurnEngine({EngineInput::Kind::ComputerClick, kCentreX + x, kCentreY + y});
+    if (m.RallyOver) {
+      m.ComputerOutcome =
+          m.MarkerX == -kCentreX ? ComputerOutcome::LeftGoalLine : ComputerOutcome::RightGoalLine;
+    }
+    if (m.Side == Side::Lime && !m.FreeKickActive) m.ComputerTurnComplete = true;
+    // A click the game refused leaves the ball where it was: the Expert stops rather than try
+    // it again.
+    if (!m.RallyOver && m.FromX == fromX && m.FromY == fromY) {
+      expert_.DropPlan();
+      return;
+    }
+  }
+}
+
+}  // namespace corv

@@ -1,0 +1,76 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "opponent/lattice.h"
+
+namespace corv {
+
+// What the Expert chose for the side to act: the steps of its line (up to three), or the
+// direction of its kick, and what the search saw.
+struct ExpertChoice {
+  std::array<std::uint8_t, 3> Steps{};  // directions 1..8, 0 after the last
+  int StepCount = 0;
+  std::uint8_t KickDir = 0;  // for a kick: the direction of the chosen ray
+  int Score = 0;             // from the acting side's view
+  int Depth = 0;             // turns of the last search completed
+  std::uint64_t Nodes = 0;   // positions visited (actions played)
+};
+
+// Alpha-beta over whole turns: a node is one step or one kick, depth counts the changes of the
+// acting side, so that every leaf is the start of a turn. Iterative deepening with a
+// transposition table; bounded by a count of positions, never a clock, so the same position
+// always gives the same choice. Nothing is allocated after construction.
+class ExpertSearch {
+ public:
+  // Positions (steps and kicks played on the model) one choice may visit; the first depth is
+  // always finished, so a goal this turn is never missed whatever the budget.
+  static constexpr std::uint64_t kDefaultNodeBudget = 200000;
+  static constexpr int kMaxDepth = 16;
+
+  ExpertSearch();
+  ExpertSearch(const ExpertSearch& other);
+  ExpertSearch& operator=(const ExpertSearch& other);
+
+  // The best action for the side to act at `start`. With `decider` other than that side (a
+  // person who must play the other side's kick), the action worst for the actor is chosen.
+  // `rootDirs` limits the first action to the directions whose bit (1 << dir) is set; when none
+  // of them is possible, every direction is allowed.
+  ExpertChoice Choose(const LatticePosition& start, Side decider, std::uint16_t rootDirs = 0x1FE);
+
+  std::uint64_t NodeBudget = kDefaultNodeBudget;
+
+  // Scores: a goal is worth kWin less the number of actions before it.
+  static constexpr int kWin = 30000;
+  static constexpr int kMaxPly = 64;
+
+ private:
+  struct Entry {
+    std::uint64_t key;
+    std::int16_t score;
+    std::int8_t depth;
+    std::uint8_t bound;  // kExact, kLower, kUpper
+    std::uint8_t move;
+  };
+  static constexpr int kTableBits = 16;
+
+  int Search(int depth, int alpha, int beta, int ply);
+  int Evaluate() const;
+  std::uint64_t Key() const;
+  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
+                   std::uint16_t allowed) const;
+
+  LatticePosition pos_;
+  std::uint64_t hash_ = 0;  // the changes since the root
+  std::uint64_t nodes_ = 0;
+  std::uint64_t budget_ = 0;
+  bool aborted_ = false;
+  std::uint16_t rootDirs_ = 0x1FE;
+  std::unique_ptr<Entry[]> table_;
+  // The principal variation, triangular: pv_[ply] holds the best line from that ply on.
+  std::array<std::array<std::uint8_t, kMaxPly>, kMaxPly> pv_{};
+  std::array<int, kMaxPly> pvLength_{};
+};
+
+}  // namespace corv

@@ -1,0 +1,95 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "field/landing_points.h"
+#include "field/marker.h"
+#include "match/match_state.h"
+#include "platform/canvas.h"
+
+namespace corv {
+
+// The Expert's model of the whole field: which lattice points a step may still go to, which the
+// blocked test sees free, and which cells no diagonal crosses yet, read from the picture the way
+// the game's own tests read it. Columns 0..40 are picture x 0..640 (the goal lines at 0 and 40),
+// rows 0..30 picture y 0..480; bit c of a row word is column c.
+constexpr int kLatticeCols = 41;
+constexpr int kLatticeRows = 31;
+constexpr int kLeftGoalCol = 0;
+constexpr int kRightGoalCol = 40;
+
+// The column a side attacks, and the one it defends.
+constexpr int TargetCol(Side side) { return side == Side::Lime ? kLeftGoalCol : kRightGoalCol; }
+constexpr int OwnGoalCol(Side side) { return side == Side::Lime ? kRightGoalCol : kLeftGoalCol; }
+
+// Step and kick directions, as the landing points number them: 1..8 clockwise from up-left.
+constexpr int kDirections = 8;
+
+struct LatticeBoard {
+  using Rows = std::array<std::uint64_t, kLatticeRows>;
+  // A person's click may step there: the point's own pixels are silver (the click test).
+  Rows StepFree{};
+  // The blocked test sees the point free (its upper left pixel is silver).
+  Rows TestFree{};
+  // The cell whose upper left point this is is crossed by no diagonal (its middle is black).
+  Rows Open{};
+  // The point's own pixel is blue: a kick's ray stops before it.
+  Rows Blue{};
+  std::int8_t BallCol = 20, BallRow = 14;
+
+  static bool Bit(const Rows& rows, int col, int row) { return ((rows[row] >> col) & 1u) != 0; }
+
+  // A person's click on the neighbour in `dir` would make a step.
+  bool CanStep(int dir) const {
+    return Bit(StepFree, BallCol + kRayCol[dir], BallRow + kRayRow[dir]);
+  }
+  // The game's blocked test at the ball: no free neighbour it counts (a diagonal only through
+  // an open cell), and not beside a goal mouth, where the ball is always free.
+  bool Blocked() const;
+  // Where a free kick's ray of direction `dir` lands (the ball itself when it cannot move), and
+  // after how many steps.
+  int RayLength(int dir) const;
+
+  // Moves the ball one step: the point is used, a diagonal closes its cell.
+  void Step(int dir);
+  // Moves the ball along the ray of `dir` for `length` steps, over whatever lies there: every
+  // point it passes is used, a diagonal kick closes every cell it crosses.
+  void Kick(int dir, int length);
+};
+
+// Reads the board from the picture with the ball at (ballX, ballY), offsets from the centre
+// spot. The red marker at (markerX, markerY) and the landing marks (when given) are looked
+// through: what they cover is read instead.
+LatticeBoard ReadLattice(const Canvas& picture, std::int32_t ballX, std::int32_t ballY,
+                         const BallMarker& marker, std::int32_t markerX, std::int32_t markerY,
+                         const LandingPoints* landing);
+
+// What the play has come to: whose turn it is, and whether a free kick is due.
+enum class TurnPhase : std::uint8_t {
+  Steps,  // ToMove steps
+  Kick,   // ToMove is stuck: the other side kicks
+};
+
+struct LatticePosition {
+  LatticeBoard Board;
+  Side ToMove = Side::Lime;
+  TurnPhase Phase = TurnPhase::Steps;
+  std::int8_t StepsInTurn = 0;
+
+  // The side that plays the next action: the one that steps, or the kicker.
+  Side Actor() const { return Phase == TurnPhase::Kick ? OtherSide(ToMove) : ToMove; }
+};
+
+// The outcome of an action.
+enum class ActionResult : std::uint8_t { Play, LimeGoal, AquaGoal };
+
+// Plays a step (phase Steps) or a kick (phase Kick) of direction `dir` as the game does in an
+// Expert match, both sides alike: a step into a goal line ends the rally; after the third step
+// the other side is to move; a side whose ball is blocked lets the other side kick, which is
+// that side's whole turn, again until the stuck side is free.
+ActionResult PlayAction(LatticePosition& p, int dir);
+
+// Whether a goal line lies at the ball (a goal for the side that attacks it).
+ActionResult GoalAt(int col);
+
+}  // namespace corv
