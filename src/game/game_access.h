@@ -16,6 +16,7 @@ struct GameTestAccess {
   static const LandingPoints& Landing(const Game& g) { return g.landing_; }
   static Opponent& Computer(Game& g) { return g.opponent_; }
   static const Opponent& Computer(const Game& g) { return g.opponent_; }
+  static Expert& ExpertOf(Game& g) { return g.expert_; }
   static Pitch PitchOf(Game& g) { return g.PitchForComputer(); }
   static int LastCallStations(const Game& g) { return g.lastCallStations_; }
 
