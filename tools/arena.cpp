@@ -11,6 +11,7 @@
 // Prints each match, then goals, own goals (and how many could have been avoided), missed
 // one-turn goals, and think times per turn of every side the Expert plays.
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +179,10 @@ class Arena {
         g.OnKey(27);  // a rally that goes nowhere: the match ends here
         return true;
       }
+      if (getenv("ARENA_DEBUG") && rallyInputs > 2990)
+        std::fprintf(stderr, "side %d kick %d free %d steps %d from %d,%d marker %d,%d resume %d tally %d\n",
+                     (int)m.Side, m.FreeKickActive, m.BallFree, m.StepsInTurn, m.FromX, m.FromY, m.MarkerX,
+                     m.MarkerY, (int)m.Resume, m.MoveTally);
       const bool kickOffer = m.FreeKickActive;
       const Side actor = kickOffer ? OtherSide(m.Side) : m.Side;
       if (actor == Side::Aqua && !kickOffer) {
@@ -270,7 +275,20 @@ class Arena {
     if (o_.lime == "expert" && planned) {
       dir = plan_.Steps[planNext_++];
     } else if (o_.lime == "expert" && (opened || root.Phase == TurnPhase::Kick || forAqua)) {
-      plan_ = limeSearch_.Choose(root, Side::Lime);
+      // As the game does for the Expert: no kick back onto a point this run of kicks left.
+      std::uint16_t allowed = 0x1FE;
+      if (root.Phase == TurnPhase::Kick) {
+        allowed = 0;
+        for (int d = 1; d <= kDirections; ++d) {
+          const int n = root.Board.RayLength(d);
+          const int c = root.Board.BallCol + n * kRayCol[d], r = root.Board.BallRow + n * kRayRow[d];
+          if (!kickedFrom_.test(static_cast<std::size_t>(r * kLatticeCols + c))) allowed |= 1u << d;
+        }
+        kickedFrom_.set(static_cast<std::size_t>(root.Board.BallRow * kLatticeCols + root.Board.BallCol));
+      } else {
+        kickedFrom_.reset();
+      }
+      plan_ = limeSearch_.Choose(root, Side::Lime, allowed);
       planNext_ = 1;
       dir = root.Phase == TurnPhase::Kick ? plan_.KickDir : plan_.Steps[0];
       if (root.Phase == TurnPhase::Kick) planNext_ = plan_.StepCount;
@@ -341,6 +359,7 @@ class Arena {
   ExpertSearch limeSearch_;
   ExpertChoice plan_;
   int planNext_ = 0;
+  std::bitset<kLatticeCols * kLatticeRows> kickedFrom_;
   SideFigures lime_, aqua_;
   bool limeChance_ = false, limeOwnGoalFree_ = true;
   int stalledRallies_ = 0;

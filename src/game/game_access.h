@@ -24,6 +24,12 @@ struct GameTestAccess {
   static void RestoreUnderMarker(Game& g) { g.RestoreUnderMarker(); }
   static void DrawMarker(Game& g) { g.DrawMarker(); }
   static void RunTurnEngine(Game& g) { g.RunTurnEngine({}); }
+  // One click through the turn engine alone: a person's, or the Expert's own.
+  static void EngineClick(Game& g, int x, int y, bool byComputer) {
+    g.RunTurnEngine({byComputer ? Game::EngineInput::Kind::ComputerClick : Game::EngineInput::Kind::Click, x, y});
+  }
+  static void LetExpertPlay(Game& g) { g.LetExpertPlay(); }
+  static LatticePosition ExpertView(const Game& g) { return g.ExpertView(); }
 };
 
 }  // namespace corv

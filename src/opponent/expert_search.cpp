@@ -116,6 +116,12 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   if (ply >= kMaxPly - 1 || (depth <= 0 && turnStart)) return Evaluate();
 
   const std::uint64_t key = Key();
+  path_[ply] = key;
+  // Only kicks can bring a position back (over points already used): a run of kicks that goes
+  // round in a circle decides nothing.
+  if (p.Phase == TurnPhase::Kick)
+    for (int k = ply - 2; k >= 0; --k)
+      if (path_[k] == key) return 0;
   Entry& e = table_[key & ((std::uint64_t{1} << kTableBits) - 1)];
   std::uint8_t first = 0;
   if (e.key == key) {
@@ -140,18 +146,27 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   std::uint8_t bestMove = 0;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t d = dirs[i];
-    // Saves what the action may change: the rows between the ball and where it goes.
-    const LatticePosition saved = pos_;
+    // Saves what the action may change: the rows from the ball to where it goes.
+    LatticeBoard& b = pos_.Board;
+    const int r0 = b.BallRow;
+    const int reach = p.Phase == TurnPhase::Kick ? b.RayLength(d) : 1;
+    const int r1 = r0 + reach * kRayRow[d];
+    const int top = std::min(r0, r1), bottom = std::max(r0, r1);
+    std::array<std::uint64_t, 7> stepFree, testFree, open;
+    for (int row = top; row <= bottom; ++row) {
+      stepFree[row - top] = b.StepFree[row];
+      testFree[row - top] = b.TestFree[row];
+      open[row - top] = b.Open[row];
+    }
+    const std::int8_t ballCol = b.BallCol, ballRow = b.BallRow, steps = pos_.StepsInTurn;
+    const Side toMove = pos_.ToMove;
+    const TurnPhase phase = pos_.Phase;
     const std::uint64_t savedHash = hash_;
-    const int c0 = p.Board.BallCol, r0 = p.Board.BallRow;
     ++nodes_;
     const ActionResult result = PlayAction(pos_, d);
-    const int r1 = pos_.Board.BallRow;
-    const LatticeBoard& before = saved.Board;
-    const LatticeBoard& after = pos_.Board;
-    for (int row = std::max(0, std::min(r0, r1) - 1); row <= std::min(kLatticeRows - 1, std::max(r0, r1)); ++row) {
-      std::uint64_t used = (before.StepFree[row] | before.TestFree[row]) & ~(after.StepFree[row] | after.TestFree[row]);
-      std::uint64_t closed = before.Open[row] & ~after.Open[row];
+    for (int row = top; row <= bottom; ++row) {
+      std::uint64_t used = (stepFree[row - top] | testFree[row - top]) & ~(b.StepFree[row] | b.TestFree[row]);
+      std::uint64_t closed = open[row - top] & ~b.Open[row];
       while (used != 0) {
         hash_ ^= PointKey(__builtin_ctzll(used), row);
         used &= used - 1;
@@ -161,7 +176,6 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
         closed &= closed - 1;
       }
     }
-    (void)c0;
     int v;
     if (result != ActionResult::Play) {
       const bool mine = (result == ActionResult::AquaGoal) == (actor == Side::Aqua);
@@ -171,7 +185,16 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
     } else {
       v = -Search(depth - 1, -beta, -alpha, ply + 1);
     }
-    pos_ = saved;
+    for (int row = top; row <= bottom; ++row) {
+      b.StepFree[row] = stepFree[row - top];
+      b.TestFree[row] = testFree[row - top];
+      b.Open[row] = open[row - top];
+    }
+    b.BallCol = ballCol;
+    b.BallRow = ballRow;
+    pos_.StepsInTurn = steps;
+    pos_.ToMove = toMove;
+    pos_.Phase = phase;
     hash_ = savedHash;
     if (aborted_) return 0;
     if (v > best) {

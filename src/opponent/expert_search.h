@@ -71,6 +71,8 @@ class ExpertSearch {
   // The principal variation, triangular: pv_[ply] holds the best line from that ply on.
   std::array<std::array<std::uint8_t, kMaxPly>, kMaxPly> pv_{};
   std::array<int, kMaxPly> pvLength_{};
+  // The keys of the positions on the way from the root.
+  std::array<std::uint64_t, kMaxPly> path_{};
 };
 
 }  // namespace corv
