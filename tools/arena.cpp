@@ -12,7 +12,7 @@
 // one-turn goals, and think times per turn of every side the Expert plays.
 #include <algorithm>
 #include <bitset>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +30,18 @@
 namespace corv {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Think times are this thread's processor time: what one core spends, whatever else the
+// machine runs meanwhile.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+  }
+};
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
+double Ms(double a, double b) { return b - a; }
 
 // The model as the Expert reads it, from outside the game.
 LatticePosition View(Game& g) {

@@ -17,8 +17,64 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: corvanta-replay SCRIPT [--assets DIR] [--no-text] [--trace FILE] "
+               "[--state FILE] [--png FILE]\n"
+               "       corvanta-replay --follow [--assets DIR] [--no-text] [--trace FILE] "
                "[--state FILE] [--png FILE]\n";
   return 2;
+}
+
+// Writes the picture whole under another name first, so that a reader of `path` never sees
+// half a picture.
+bool ReplacePng(const corv::Canvas& picture, const std::string& path) {
+  const std::string temporary = path + ".part";
+  if (!corv::WritePng(picture, temporary)) return false;
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  return !ec;
+}
+
+// --follow: the events come one line at a time on standard input, each applied as it arrives,
+// its trace line written and flushed at once, and the picture (with --png) rewritten after it.
+int Follow(const corv::NewGameOptions& options, std::ostream* trace, const std::string& state_path,
+           const std::string& png_path) {
+  const std::unique_ptr<corv::Game> game = corv::NewGame(options);
+  if (game == nullptr) return 2;
+  std::string last = corv::TraceLine(*game, 0);
+  if (trace != nullptr) *trace << last << std::endl;
+  if (!png_path.empty() && !ReplacePng(game->Picture(), png_path)) {
+    std::cerr << "corvanta-replay: cannot write " << png_path << "\n";
+    return 2;
+  }
+  std::string line, error;
+  int number = 0, event = 0;
+  while (!game->Ended() && std::getline(std::cin, line)) {
+    ++number;
+    std::vector<corv::ScriptEvent> events;
+    if (!corv::ParseScript(line, events, error)) {
+      // The parser counts this one line as line 1.
+      std::cerr << "corvanta-replay: standard input: line " << number
+                << error.substr(error.find(':')) << "\n";
+      return 2;
+    }
+    if (events.empty()) continue;  // a blank line or a comment
+    corv::ApplyEvent(*game, events[0]);
+    ++event;
+    if (trace != nullptr || !state_path.empty()) last = corv::TraceLine(*game, event);
+    if (trace != nullptr) *trace << last << std::endl;
+    if (!png_path.empty() && !ReplacePng(game->Picture(), png_path)) {
+      std::cerr << "corvanta-replay: cannot write " << png_path << "\n";
+      return 2;
+    }
+  }
+  if (!state_path.empty()) {
+    std::ofstream out(state_path, std::ios::binary);
+    out << last << "\n";
+    if (!out) {
+      std::cerr << "corvanta-replay: cannot write " << state_path << "\n";
+      return 2;
+    }
+  }
+  return 0;
 }
 
 bool ReadAll(const std::string& path, std::string& out) {
@@ -37,7 +93,7 @@ bool ReadAll(const std::string& path, std::string& out) {
 
 int main(int argc, char** argv) {
   std::string script_path, assets, trace_path, state_path, png_path;
-  bool no_text = false, have_assets = false;
+  bool no_text = false, have_assets = false, follow = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -50,6 +106,8 @@ int main(int argc, char** argv) {
       have_assets = true;
     } else if (a == "--no-text") {
       no_text = true;
+    } else if (a == "--follow") {
+      follow = true;
     } else if (a == "--trace") {
       if (!value(trace_path)) return Usage();
     } else if (a == "--state") {
@@ -62,18 +120,8 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (script_path.empty()) return Usage();
-
-  std::string text, error;
-  if (!ReadAll(script_path, text)) {
-    std::cerr << "corvanta-replay: cannot read the script " << script_path << "\n";
-    return 2;
-  }
-  std::vector<corv::ScriptEvent> events;
-  if (!corv::ParseScript(text, events, error)) {
-    std::cerr << "corvanta-replay: " << script_path << ": " << error << "\n";
-    return 2;
-  }
+  if (script_path.empty() && !follow) return Usage();
+  if (follow && !script_path.empty() && script_path != "-") return Usage();
 
   corv::NewGameOptions options;
   std::error_code ec;
@@ -87,6 +135,34 @@ int main(int argc, char** argv) {
   corv::SilentPlayer music;
   options.music = &music;
   options.text = !no_text;
+
+  if (follow) {
+    // "--trace -" is standard output, the natural place for a line protocol.
+    std::ofstream file;
+    std::ostream* trace = nullptr;
+    if (trace_path == "-") {
+      trace = &std::cout;
+    } else if (!trace_path.empty()) {
+      file.open(trace_path, std::ios::binary);
+      if (!file) {
+        std::cerr << "corvanta-replay: cannot write " << trace_path << "\n";
+        return 2;
+      }
+      trace = &file;
+    }
+    return Follow(options, trace, state_path, png_path);
+  }
+
+  std::string text, error;
+  if (!ReadAll(script_path, text)) {
+    std::cerr << "corvanta-replay: cannot read the script " << script_path << "\n";
+    return 2;
+  }
+  std::vector<corv::ScriptEvent> events;
+  if (!corv::ParseScript(text, events, error)) {
+    std::cerr << "corvanta-replay: " << script_path << ": " << error << "\n";
+    return 2;
+  }
 
   // The trace is made only when it is asked for: the picture hash is most of a replay's time.
   std::string trace, last;
