@@ -1,6 +1,7 @@
 // corvanta-arena: whole matches between move choosers, played through the game's own handlers.
 //
 //   corvanta-arena MODE LIME [--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N]
+//                  [--record FILE]
 //
 // MODE is the level of the aqua side: novice, advanced or expert (the Expert as aqua). LIME is
 // the chooser of the lime side: expert (the Expert's search) or heuristic (a simple player: a
@@ -9,7 +10,8 @@
 // (from the seed), so that matches differ. A match lasts until G goals have been scored.
 //
 // Prints each match, then goals, own goals (and how many could have been avoided), missed
-// one-turn goals, and think times per turn of every side the Expert plays.
+// one-turn goals, and think times per turn of every side the Expert plays (this thread's
+// processor time). --record writes the inputs of the first match as a replay script.
 #include <algorithm>
 #include <bitset>
 #include <ctime>
@@ -26,6 +28,7 @@
 #include "opponent/expert_search.h"
 #include "opponent/lattice.h"
 #include "rng.h"
+#include "script.h"
 
 namespace corv {
 namespace {
@@ -152,7 +155,7 @@ struct SideFigures {
 };
 
 struct Options {
-  std::string mode, lime;
+  std::string mode, lime, record;
   int matches = 20, goals = 10;
   std::uint64_t seed = 1, nodes = ExpertSearch::kDefaultNodeBudget, limeNodes = 0;
 };
@@ -166,24 +169,26 @@ class Arena {
     no.assetsDir = CORVANTA_SOURCE_DIR "/assets";
     game_ = NewGame(no);
     if (game_ == nullptr) return false;
+    recording_ = index == 0 && !o_.record.empty();
+    record_ = "# corvanta-arena " + o_.mode + " " + o_.lime + ", seed " + std::to_string(o_.seed) + "\n";
     GameTestAccess::ExpertOf(*game_).Search.NodeBudget = o_.nodes;
     const int key = o_.mode == "novice" ? 112 : o_.mode == "advanced" ? 114 : 115;
-    game_->OnKey(key);
     Game& g = *game_;
+    Press(key);
     const MatchState& m = g.State();
     int inputs = 0, rallyInputs = 0;
     bool limeOpened = false;
     while (m.LimeGoals + m.AquaGoals < o_.goals) {
       if (++inputs > 200000) return false;
       if (m.RallyOver) {
-        g.OnKey(13);
+        Press(13);
         limeOpened = false;
         rallyInputs = 0;
         continue;
       }
       if (++rallyInputs > 3000) {
         ++stalledRallies_;
-        g.OnKey(27);  // a rally that goes nowhere: the match ends here
+        Press(27);  // a rally that goes nowhere: the match ends here
         return true;
       }
       if (getenv("ARENA_DEBUG") && rallyInputs > 2990)
@@ -201,6 +206,11 @@ class Arena {
       limeOpened = true;
     }
     std::printf("match %d: lime %d aqua %d\n", index, m.LimeGoals, m.AquaGoals);
+    if (index == 0 && !o_.record.empty()) {
+      FILE* f = std::fopen(o_.record.c_str(), "w");
+      if (f == nullptr || std::fputs(record_.c_str(), f) < 0 || std::fclose(f) != 0)
+        std::fprintf(stderr, "corvanta-arena: cannot write %s\n", o_.record.c_str());
+    }
     std::fflush(stdout);
     return true;
   }
@@ -234,6 +244,16 @@ class Arena {
   }
 
  private:
+  // Every input goes to the game through its handlers, and into the record of the first match.
+  void Press(int key) {
+    game_->OnKey(key);
+    if (recording_) record_ += FormatEvent({ScriptEvent::Kind::Key, key, 0, 0, 0}) + "\n";
+  }
+  void Click(int x, int y) {
+    game_->OnMouseDown(MouseButton::Left, x, y);
+    if (recording_) record_ += FormatEvent({ScriptEvent::Kind::Down, 0, 0, x, y}) + "\n";
+  }
+
   // Counts a goal scored during one input; `lime` says whether lime acted with it.
   void CountGoals(int limeBefore, int aquaBefore, bool limeMovedLast) {
     const MatchState& m = game_->State();
@@ -254,7 +274,7 @@ class Arena {
     const TurnReach reach = Reach(root);
     const int lb = m.LimeGoals, ab = m.AquaGoals;
     const auto t0 = Clock::now();
-    g.OnKey(32);
+    Press(32);
     const auto t1 = Clock::now();
     const bool scored = m.AquaGoals > ab && m.MarkerX == 320;
     if (reach.goal) {
@@ -310,7 +330,7 @@ class Arena {
       dir = Heuristic(root, rng_, !opened && root.Phase == TurnPhase::Steps && !forAqua);
     }
     if (dir == 0) {
-      g.OnKey(27);  // no move at all: give the rally up (never seen)
+      Press(27);  // no move at all: give the rally up (never seen)
       return;
     }
     // One-turn goals and own goals of the lime side, counted at the start of its turns.
@@ -340,7 +360,7 @@ class Arena {
     TurnReach aquaReach;
     if (aquaKicks) aquaReach = Reach(View(copy));
     const int lb = m.LimeGoals, ab = m.AquaGoals;
-    g.OnMouseDown(MouseButton::Left, 320 + x, 224 + y);
+    Click(320 + x, 224 + y);
     const bool limeMoved = !aquaKicks;
     if (m.LimeGoals > lb && limeMoved) limeChance_ = false;
     if (m.AquaGoals > ab && limeMoved && !forAqua && limeOwnGoalFree_) ++lime_.avoidableOwnGoals;
@@ -370,6 +390,8 @@ class Arena {
   SideFigures lime_, aqua_;
   bool limeChance_ = false, limeOwnGoalFree_ = true;
   int stalledRallies_ = 0;
+  bool recording_ = false;
+  std::string record_;
 };
 
 }  // namespace
@@ -379,7 +401,7 @@ int main(int argc, char** argv) {
   corv::Options o;
   if (argc < 3) {
     std::cerr << "usage: corvanta-arena novice|advanced|expert expert|heuristic [--matches N] "
-                 "[--goals G] [--seed S] [--nodes N] [--lime-nodes N]\n";
+                 "[--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--record FILE]\n";
     return 2;
   }
   o.mode = argv[1];
@@ -397,6 +419,7 @@ int main(int argc, char** argv) {
     else if (a == "--seed") o.seed = v;
     else if (a == "--nodes") o.nodes = v;
     else if (a == "--lime-nodes") o.limeNodes = v;
+    else if (a == "--record") o.record = argv[i + 1];
     else {
       std::cerr << "corvanta-arena: unknown option " << a << "\n";
       return 2;

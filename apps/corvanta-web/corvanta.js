@@ -13,10 +13,10 @@
   // table and the replay scripts use them (13 Enter, 27 Esc, 32 Space, 37-40 arrows, 65-90 letters,
   // 112-123 F1-F12), and browsers give the same numbers in keyCode, not in key or code.
   const VK = Object.freeze({
-    Enter: 13, Esc: 27, Space: 32, Left: 37, Up: 38, Right: 39, Down: 40, M: 77, F1: 112, F2: 113, F3: 114,
+    Enter: 13, Esc: 27, Space: 32, Left: 37, Up: 38, Right: 39, Down: 40, M: 77, F1: 112, F2: 113, F3: 114, F4: 115,
   });
   // Keys the game uses that would otherwise scroll the page or work the browser.
-  const GAME_KEYS = new Set([VK.Enter, VK.Esc, VK.Space, VK.Left, VK.Up, VK.Right, VK.Down, VK.F1, VK.F2, VK.F3]);
+  const GAME_KEYS = new Set([VK.Enter, VK.Esc, VK.Space, VK.Left, VK.Up, VK.Right, VK.Down, VK.F1, VK.F2, VK.F3, VK.F4]);
   // MouseEvent.button, which corv_mouse_down and corv_mouse_up take as it is.
   const MouseButton = Object.freeze({ Left: 0, Middle: 1, Right: 2 });
   // What the game asks the page about before it plays (musicProblem): web_player.cpp's Need,

@@ -81,6 +81,9 @@ std::string UsageText() {
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"
+         "On the title screen F1, F2, F3 and F4 start a Novice, 2 Player, Advanced or Expert\n"
+         "match (you are lime; in 2 Player two people share the keyboard and mouse).\n"
+         "\n"
          "Window keys: Ctrl+Plus and Ctrl+Minus zoom in and out (kept for the next start),\n"
          "F11 switches fullscreen on and off.\n";
 }
