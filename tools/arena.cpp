@@ -13,7 +13,6 @@
 // one-turn goals, and think times per turn of every side the Expert plays (this thread's
 // processor time). --record writes the inputs of the first match as a replay script.
 #include <algorithm>
-#include <bitset>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -191,10 +190,6 @@ class Arena {
         Press(27);  // a rally that goes nowhere: the match ends here
         return true;
       }
-      if (getenv("ARENA_DEBUG") && rallyInputs > 2990)
-        std::fprintf(stderr, "side %d kick %d free %d steps %d from %d,%d marker %d,%d resume %d tally %d\n",
-                     (int)m.Side, m.FreeKickActive, m.BallFree, m.StepsInTurn, m.FromX, m.FromY, m.MarkerX,
-                     m.MarkerY, (int)m.Resume, m.MoveTally);
       const bool kickOffer = m.FreeKickActive;
       const Side actor = kickOffer ? OtherSide(m.Side) : m.Side;
       if (actor == Side::Aqua && !kickOffer) {
@@ -305,15 +300,16 @@ class Arena {
       // As the game does for the Expert: no kick back onto a point this run of kicks left.
       std::uint16_t allowed = 0x1FE;
       if (root.Phase == TurnPhase::Kick) {
+        kickedFrom_.push_back(root.Board.Fingerprint());
         allowed = 0;
         for (int d = 1; d <= kDirections; ++d) {
-          const int n = root.Board.RayLength(d);
-          const int c = root.Board.BallCol + n * kRayCol[d], r = root.Board.BallRow + n * kRayRow[d];
-          if (!kickedFrom_.test(static_cast<std::size_t>(r * kLatticeCols + c))) allowed |= 1u << d;
+          LatticeBoard after = root.Board;
+          after.Kick(d, after.RayLength(d));
+          if (std::find(kickedFrom_.begin(), kickedFrom_.end(), after.Fingerprint()) == kickedFrom_.end())
+            allowed |= 1u << d;
         }
-        kickedFrom_.set(static_cast<std::size_t>(root.Board.BallRow * kLatticeCols + root.Board.BallCol));
       } else {
-        kickedFrom_.reset();
+        kickedFrom_.clear();
       }
       plan_ = limeSearch_.Choose(root, Side::Lime, allowed);
       planNext_ = 1;
@@ -386,7 +382,7 @@ class Arena {
   ExpertSearch limeSearch_;
   ExpertChoice plan_;
   int planNext_ = 0;
-  std::bitset<kLatticeCols * kLatticeRows> kickedFrom_;
+  std::vector<std::uint64_t> kickedFrom_;
   SideFigures lime_, aqua_;
   bool limeChance_ = false, limeOwnGoalFree_ = true;
   int stalledRallies_ = 0;

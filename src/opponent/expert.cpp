@@ -8,7 +8,11 @@ void Expert::PlanLine(const LatticePosition& start) {
 }
 
 int Expert::ChooseKick(const LatticePosition& start, std::uint16_t allowed) {
+  // A kick has eight ways at most: a quarter of the turn's budget sees as far.
+  const std::uint64_t budget = Search.NodeBudget;
+  Search.NodeBudget = budget / 4;
   plan_ = Search.Choose(start, start.Actor(), allowed);
+  Search.NodeBudget = budget;
   next_ = plan_.StepCount;
   return plan_.KickDir;
 }

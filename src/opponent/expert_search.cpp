@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint8_t kExact = 0, kLower = 1, kUpper = 2;
 constexpr int kInfinity = 32000;
+constexpr int kKicksInARow = 2;
 // Scores beyond this are goals found by the search; they are stored relative to the node.
 constexpr int kGoalScores = ExpertSearch::kWin - ExpertSearch::kMaxPly - 1;
 
@@ -114,6 +115,9 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   const LatticePosition& p = pos_;
   const bool turnStart = p.Phase == TurnPhase::Steps && p.StepsInTurn == 0;
   if (ply >= kMaxPly - 1 || (depth <= 0 && turnStart)) return Evaluate();
+  // A stuck side may stay stuck kick after kick, each kick with eight ways to go: after two
+  // kicks in a row the evaluation looks for the goal of a third.
+  if (p.Phase == TurnPhase::Kick && kickRun_[ply] >= kKicksInARow) return Evaluate();
 
   const std::uint64_t key = Key();
   path_[ply] = key;
@@ -177,6 +181,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
       }
     }
     int v;
+    kickRun_[ply + 1] = phase == TurnPhase::Kick && pos_.Phase == TurnPhase::Kick ? kickRun_[ply] + 1 : 0;
     if (result != ActionResult::Play) {
       const bool mine = (result == ActionResult::AquaGoal) == (actor == Side::Aqua);
       v = mine ? kWin - ply : -(kWin - ply);
@@ -224,6 +229,31 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   return best;
 }
 
+bool ExpertSearch::FindGoal(const LatticePosition& p, int ply) {
+  const Side actor = p.Actor();
+  goalPath_[ply] = p.Board.Fingerprint();
+  // A kick may bring a board back; going round again finds nothing new.
+  for (int k = 0; k < ply; ++k)
+    if (goalPath_[k] == goalPath_[ply]) return false;
+  for (int d = 1; d <= kDirections; ++d) {
+    if (ply == 0 && ((rootDirs_ >> d) & 1u) == 0) continue;
+    const bool possible = p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) > 0 : p.Board.CanStep(d);
+    if (!possible || ++goalNodes_ > kGoalSearchNodes) continue;
+    LatticePosition q = p;
+    const ActionResult r = PlayAction(q, d);
+    goalLine_[ply] = static_cast<std::uint8_t>(d);
+    if (r != ActionResult::Play) {
+      if ((r == ActionResult::AquaGoal) == (actor == Side::Aqua)) {
+        goalLength_ = ply + 1;
+        return true;
+      }
+      continue;
+    }
+    if (q.Actor() == actor && ply + 1 < kGoalSearchActions && FindGoal(q, ply + 1)) return true;
+  }
+  return false;
+}
+
 ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
                                   std::uint16_t rootDirs) {
   ExpertChoice out;
@@ -237,7 +267,18 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   const Side actor = start.Actor();
   std::array<std::uint8_t, kMaxPly> line{};
   int lineLength = 0;
-  for (int depth = 1; depth <= kMaxDepth; ++depth) {
+  kickRun_[0] = 0;
+  kickRun_[1] = 0;
+  // A goal within the turn is taken whatever the search would see: the search follows runs
+  // of kicks only so far, and a goal may lie at the end of a long one.
+  goalNodes_ = 0;
+  const bool goal = decider == actor && FindGoal(start, 0);
+  if (goal) {
+    std::copy(goalLine_.begin(), goalLine_.begin() + goalLength_, line.begin());
+    lineLength = goalLength_;
+    out.Score = kWin - goalLength_;
+  }
+  for (int depth = 1; depth <= kMaxDepth && !goal; ++depth) {
     pos_ = start;
     hash_ = 0;
     aborted_ = false;

@@ -44,6 +44,9 @@ class ExpertSearch {
   // Scores: a goal is worth kWin less the number of actions before it.
   static constexpr int kWin = 30000;
   static constexpr int kMaxPly = 64;
+  // The goal search's bounds: actions in one turn, and positions in all.
+  static constexpr int kGoalSearchActions = 16;
+  static constexpr std::uint64_t kGoalSearchNodes = 60000;
 
  private:
   struct Entry {
@@ -56,6 +59,9 @@ class ExpertSearch {
   static constexpr int kTableBits = 16;
 
   int Search(int depth, int alpha, int beta, int ply);
+  // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
+  // actions in goalLine_.
+  bool FindGoal(const LatticePosition& p, int ply);
   int Evaluate() const;
   std::uint64_t Key() const;
   int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
@@ -73,6 +79,13 @@ class ExpertSearch {
   std::array<int, kMaxPly> pvLength_{};
   // The keys of the positions on the way from the root.
   std::array<std::uint64_t, kMaxPly> path_{};
+  // A goal of the actor's turn, and the positions the goal search may still visit.
+  std::array<std::uint8_t, kMaxPly> goalLine_{};
+  int goalLength_ = 0;
+  std::uint64_t goalNodes_ = 0;
+  std::array<std::uint64_t, kMaxPly> goalPath_{};
+  // Kicks played in a row before the node, by ply.
+  std::array<int, kMaxPly + 1> kickRun_{};
 };
 
 }  // namespace corv

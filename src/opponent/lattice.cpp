@@ -59,6 +59,23 @@ bool Diagonal(int dir) { return kRayCol[dir] != 0 && kRayRow[dir] != 0; }
 
 }  // namespace
 
+std::uint64_t LatticeBoard::Fingerprint() const {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto add = [&h](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xFFu;
+      h *= 0x100000001b3ull;
+    }
+  };
+  for (int r = 0; r < kLatticeRows; ++r) {
+    add(StepFree[r]);
+    add(TestFree[r]);
+    add(Open[r]);
+  }
+  add(static_cast<std::uint64_t>(BallCol) << 8 | static_cast<std::uint8_t>(BallRow));
+  return h;
+}
+
 void LatticeBoard::Step(int dir) {
   if (Diagonal(dir)) CloseCell(*this, BallCol, BallRow, dir);
   BallCol = static_cast<std::int8_t>(BallCol + kRayCol[dir]);

@@ -50,6 +50,9 @@ struct LatticeBoard {
   // after how many steps.
   int RayLength(int dir) const;
 
+  // Tells boards apart: equal boards with the ball on the same point give the same number.
+  std::uint64_t Fingerprint() const;
+
   // Moves the ball one step: the point is used, a diagonal closes its cell.
   void Step(int dir);
   // Moves the ball along the ray of `dir` for `length` steps, over whatever lies there: every
