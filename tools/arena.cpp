@@ -280,7 +280,7 @@ class Arena {
     CountGoals(lb, ab, false);
     if (o_.mode == "expert") {
       aqua_.thinkMs.push_back(Ms(t0, t1));
-      const ExpertChoice& c = GameTestAccess::ExpertOf(g).LastChoice();
+      const ExpertChoice& c = GameTestAccess::ExpertOf(g).LastLine();
       aqua_.depths.push_back(c.Depth);
       aqua_.nodes.push_back(static_cast<double>(c.Nodes));
     }

@@ -21,11 +21,12 @@ class Expert {
   void DropPlan() { next_ = plan_.StepCount; }
 
   ExpertSearch Search;
-  // What the last search chose, with its depth and positions.
+  // What the last search chose, with its depth and positions, and the last line planned.
   const ExpertChoice& LastChoice() const { return plan_; }
+  const ExpertChoice& LastLine() const { return line_; }
 
  private:
-  ExpertChoice plan_;
+  ExpertChoice plan_, line_;
   int next_ = 0;
 };
 

@@ -45,8 +45,8 @@ class ExpertSearch {
   static constexpr int kWin = 30000;
   static constexpr int kMaxPly = 64;
   // The goal search's bounds: actions in one turn, and positions in all.
-  static constexpr int kGoalSearchActions = 16;
-  static constexpr std::uint64_t kGoalSearchNodes = 60000;
+  static constexpr int kGoalSearchActions = 12;
+  static constexpr std::uint64_t kGoalSearchNodes = 30000;
 
  private:
   struct Entry {

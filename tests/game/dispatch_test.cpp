@@ -91,7 +91,7 @@ TEST(Dispatch, ModeKeysAndMenuClicksStartARally) {
 
 TEST(Dispatch, TitleScreenIgnoresEverythingElse) {
   const char* scripts[] = {"key Enter", "key Space", "key S",  "key Up",   "key 9",
-                           "key 16",    "key F4",    "key A",  "key 0",    "down left 65 250",
+                           "key 16",    "key F5",    "key A",  "key 0",    "down left 65 250",
                            "down left 215 250", "down left 225 250", "down left 565 250",
                            "down left 100 195", "down left 100 295", "down left 220 250",
                            "down left 700 250"};

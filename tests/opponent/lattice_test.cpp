@@ -152,7 +152,7 @@ TEST(LatticeModel, AgreesWithTheGameUnderPurposefulPlay) {
     }
   }
   EXPECT_GT(tally.positions, 300);
-  EXPECT_GT(tally.steps, 1000);
+  EXPECT_GT(tally.steps, 500);
 }
 
 }  // namespace

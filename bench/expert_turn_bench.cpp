@@ -1,0 +1,30 @@
+// The Expert's turn over the Expert matches kept in bench/expert/ (expert_turn_corpus.h).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "expert_turn_corpus.h"
+
+namespace corv {
+namespace {
+
+void ExpertTurn(benchmark::State& state) {
+  for (auto _ : state) {
+    const bench::ExpertFigures fig = bench::MeasureExpertTurns(3);
+    std::vector<double> us = fig.us;
+    std::sort(us.begin(), us.end());
+    double total = 0;
+    for (double u : us) total += u;
+    state.SetIterationTime(total / 1e6);
+    std::vector<int> depths = fig.depths;
+    std::sort(depths.begin(), depths.end());
+    state.counters["positions"] = static_cast<double>(us.size());
+    state.counters["median_us"] = us.empty() ? 0 : us[us.size() / 2];
+    state.counters["max_us"] = us.empty() ? 0 : us.back();
+    state.counters["median_depth"] = depths.empty() ? 0 : depths[depths.size() / 2];
+  }
+}
+BENCHMARK(ExpertTurn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corv
