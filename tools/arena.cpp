@@ -122,10 +122,13 @@ void Lines(const LatticePosition& p, Side actor, std::uint8_t first, std::vector
 
 // The simple player of the issue, for either side: a goal, else never a line that leaves it
 // stuck, a line that leaves the other side stuck, else the line that ends nearest its target.
-std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random) {
+std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random, std::uint16_t allowed) {
   const Side actor = p.Actor();
-  std::vector<Line> lines;
-  Lines(p, actor, 0, lines);
+  std::vector<Line> lines, all;
+  Lines(p, actor, 0, all);
+  for (const Line& l : all)
+    if (((allowed >> l.first) & 1u) != 0) lines.push_back(l);
+  if (lines.empty()) lines = all;
   if (lines.empty()) return 0;
   std::vector<int> value(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -293,24 +296,24 @@ class Arena {
     const bool forAqua = root.Actor() == Side::Aqua;  // a person plays aqua's kick
     std::uint8_t dir = 0;
     const auto t0 = Clock::now();
+    // As the game does for the Expert: no kick that brings a board of this run of kicks back.
+    std::uint16_t allowed = 0x1FE;
+    if (root.Phase == TurnPhase::Kick) {
+      kickedFrom_.push_back(root.Board.Fingerprint());
+      allowed = 0;
+      for (int d = 1; d <= kDirections; ++d) {
+        LatticeBoard after = root.Board;
+        after.Kick(d, after.RayLength(d));
+        if (std::find(kickedFrom_.begin(), kickedFrom_.end(), after.Fingerprint()) == kickedFrom_.end())
+          allowed |= 1u << d;
+      }
+    } else {
+      kickedFrom_.clear();
+    }
     const bool planned = root.Phase == TurnPhase::Steps && root.StepsInTurn != 0 && planNext_ < plan_.StepCount;
     if (o_.lime == "expert" && planned) {
       dir = plan_.Steps[planNext_++];
     } else if (o_.lime == "expert" && (opened || root.Phase == TurnPhase::Kick || forAqua)) {
-      // As the game does for the Expert: no kick back onto a point this run of kicks left.
-      std::uint16_t allowed = 0x1FE;
-      if (root.Phase == TurnPhase::Kick) {
-        kickedFrom_.push_back(root.Board.Fingerprint());
-        allowed = 0;
-        for (int d = 1; d <= kDirections; ++d) {
-          LatticeBoard after = root.Board;
-          after.Kick(d, after.RayLength(d));
-          if (std::find(kickedFrom_.begin(), kickedFrom_.end(), after.Fingerprint()) == kickedFrom_.end())
-            allowed |= 1u << d;
-        }
-      } else {
-        kickedFrom_.clear();
-      }
       plan_ = limeSearch_.Choose(root, Side::Lime, allowed);
       planNext_ = 1;
       dir = root.Phase == TurnPhase::Kick ? plan_.KickDir : plan_.Steps[0];
@@ -323,7 +326,7 @@ class Arena {
       }
     } else {
       planNext_ = plan_.StepCount;
-      dir = Heuristic(root, rng_, !opened && root.Phase == TurnPhase::Steps && !forAqua);
+      dir = Heuristic(root, rng_, !opened && root.Phase == TurnPhase::Steps && !forAqua, allowed);
     }
     if (dir == 0) {
       Press(27);  // no move at all: give the rally up (never seen)
