@@ -19,9 +19,10 @@
 
 namespace corv::bench {
 
-inline std::vector<std::vector<ScriptEvent>> LoadCorpus() {
+// The scripts of a corpus folder, in the order of their names.
+inline std::vector<std::vector<ScriptEvent>> LoadCorpus(const char* dir = CORVANTA_SOURCE_DIR "/bench/corpus") {
   std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(CORVANTA_SOURCE_DIR "/bench/corpus"))
+  for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".txt") files.push_back(e.path());
   std::sort(files.begin(), files.end());
   std::vector<std::vector<ScriptEvent>> games;

@@ -4,14 +4,9 @@
 // any kicks that follow. Shared by the native benchmark and the one that runs in the browser.
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
-#include "opponent/fixture.h"
-#include "parts.h"
-#include "script.h"
+#include "computer_turn_corpus.h"
 
 namespace corv::bench {
 
@@ -22,17 +17,7 @@ struct ExpertFigures {
 
 inline ExpertFigures MeasureExpertTurns(int reps) {
   ExpertFigures out;
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(CORVANTA_SOURCE_DIR "/bench/expert"))
-    if (e.path().extension() == ".txt") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& path : files) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<ScriptEvent> events;
-    std::string error;
-    if (!ParseScript(text.str(), events, error)) continue;
+  for (const std::vector<ScriptEvent>& events : LoadCorpus(CORVANTA_SOURCE_DIR "/bench/expert")) {
     auto f = test::NewTestGame();
     for (const ScriptEvent& ev : events) {
       const MatchState& m = Match(f);

@@ -84,4 +84,5 @@ set_target_properties(corvanta-web-bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_
 target_link_options(corvanta-web-bench PRIVATE ${WEB_LINK_OPTIONS} -sEXPORT_NAME=CorvantaBench
   "--js-library=${WEB_SRC}/fluidsynth_bridge.js"
   "--embed-file=${CMAKE_SOURCE_DIR}/assets@${CMAKE_SOURCE_DIR}/assets"
-  "--embed-file=${CMAKE_SOURCE_DIR}/bench/corpus@${CMAKE_SOURCE_DIR}/bench/corpus")
+  "--embed-file=${CMAKE_SOURCE_DIR}/bench/corpus@${CMAKE_SOURCE_DIR}/bench/corpus"
+  "--embed-file=${CMAKE_SOURCE_DIR}/bench/expert@${CMAKE_SOURCE_DIR}/bench/expert")

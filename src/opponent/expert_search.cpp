@@ -17,6 +17,13 @@ constexpr int kGoalScores = ExpertSearch::kWin - ExpertSearch::kMaxPly - 1;
 // The rows of the goal mouths: the points between the posts.
 constexpr int kMouthFirstRow = 12, kMouthLastRow = 17;
 
+// The evaluation's weights: a column nearer the target, a row nearer the mouth, a free kick to
+// take. A goal the side to act will surely score is worth a little less than one found.
+constexpr int kColumnWorth = 10;
+constexpr int kRowWorth = 2;
+constexpr int kKickWorth = 60;
+constexpr int kGoalInReach = ExpertSearch::kWin - ExpertSearch::kMaxPly - 1 - 1000;
+
 std::uint64_t Mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -65,12 +72,12 @@ int ExpertSearch::Evaluate() const {
   const int c = b.BallCol, r = b.BallRow;
   const int toTarget = std::abs(c - TargetCol(actor));
   const int toOwn = std::abs(c - OwnGoalCol(actor));
-  int score = 10 * (toOwn - toTarget) - 2 * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
+  int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
   if (p.Phase == TurnPhase::Kick) {
-    score += 60;
+    score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
       const int n = b.RayLength(d);
-      if (n > 0 && b.BallCol + n * kRayCol[d] == TargetCol(actor)) return kGoalScores - 1000;
+      if (n > 0 && b.BallCol + n * kRayCol[d] == TargetCol(actor)) return kGoalInReach;
     }
     return score;
   }
@@ -87,7 +94,7 @@ int ExpertSearch::Evaluate() const {
         std::uint64_t around = 0;
         for (int j = std::max(0, i - 1); j <= std::min(6, i + 1); ++j) around |= reach[j];
         next[i] = (around | (around << 1) | (around >> 1)) & b.StepFree[row];
-        if (((next[i] >> goal) & 1u) != 0) return kGoalScores - 1000;
+        if (((next[i] >> goal) & 1u) != 0) return kGoalInReach;
       }
       std::memcpy(reach, next, sizeof reach);
     }
