@@ -85,6 +85,7 @@ try {
 } catch (e) {
   fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
 }
-console.log(`Corvanta is served at http://localhost:${port}/` +
+// The port actually bound (PORT=0 picks a free one): the tests read it from this line.
+console.log(`Corvanta is served at http://localhost:${server.transport.server.address().port}/` +
             `${env.REDIS_URL ? ` (rooms shared through ${env.REDIS_URL}, this process at ${env.PUBLIC_ADDRESS || 'no public address'})` : ''}` +
             ' (Ctrl+C stops the server)');

@@ -9,7 +9,7 @@
 // abandonment.
 import { randomBytes, randomInt } from 'node:crypto';
 import { CloseCode, Room, matchMaker } from '@colyseus/core';
-import { schema } from '@colyseus/schema';
+import { schema, t } from '@colyseus/schema';
 import { Verdict } from './game-core.mjs';
 
 export const ROOM_NAME = 'match';
@@ -28,21 +28,21 @@ const CODE_LENGTH = 6;
 const CLOSE_DELAY_MS = 1000;
 
 export const MatchState = schema({
-  seq: 'uint32',            // lines in the log
-  hash: 'string',           // the picture hash after the last line, as the replay trace prints it
-  toMove: 'string',         // 'lime' or 'aqua'
-  limeGoals: 'uint8',
-  aquaGoals: 'uint8',
-  limeConnected: 'boolean',
-  aquaConnected: 'boolean',
-  limeHeld: 'uint8',        // seconds left to reclaim a dropped seat (0: not held)
-  aquaHeld: 'uint8',
-  holdSeconds: 'uint8',
-  limeRematch: 'boolean',
-  aquaRematch: 'boolean',
-  watchers: 'uint16',
-  ended: 'boolean',
-  result: 'string',         // why the match ended, for everyone
+  seq: t.uint32(),            // lines in the log
+  hash: t.string(),           // the picture hash after the last line, as the replay trace prints it
+  toMove: t.string(),         // 'lime' or 'aqua'
+  limeGoals: t.uint8(),
+  aquaGoals: t.uint8(),
+  limeConnected: t.boolean(),
+  aquaConnected: t.boolean(),
+  limeHeld: t.uint8(),        // seconds left to reclaim a dropped seat (0: not held)
+  aquaHeld: t.uint8(),
+  holdSeconds: t.uint8(),
+  limeRematch: t.boolean(),
+  aquaRematch: t.boolean(),
+  watchers: t.uint16(),
+  ended: t.boolean(),
+  result: t.string(),         // why the match ended, for everyone
 }, 'MatchState');
 
 // Why an input was refused ({reason} of message `refused`).
@@ -94,7 +94,11 @@ export class MatchRoom extends Room {
     this.dropped = new Map();  // session id -> 'held' | 'kicked'
     this.refusedOnce = new Set();
     this.state = new MatchState();
-    Object.assign(this.state, { holdSeconds: config.holdSeconds, toMove: 'lime', result: '' });
+    Object.assign(this.state, {
+      limeConnected: false, aquaConnected: false, limeHeld: 0, aquaHeld: 0,
+      holdSeconds: config.holdSeconds, limeRematch: false, aquaRematch: false, watchers: 0,
+      ended: false, result: '',
+    });
     this.updateGameState();
 
     this.onMessage('input', (client, line) => this.onInput(client, line));
@@ -119,7 +123,8 @@ export class MatchRoom extends Room {
 
   sendLog(client) {
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.state.hash,
-                         seat: this.seatOf(client) || 'watcher', room: this.roomId });
+                         toMove: this.state.toMove, seat: this.seatOf(client) || 'watcher',
+                         room: this.roomId });
   }
 
   refuse(client, reason) {
@@ -146,7 +151,8 @@ export class MatchRoom extends Room {
     }
     this.lines.push(this.game.line);
     this.updateGameState();
-    this.broadcast('input', { seq: this.state.seq, line: this.game.line, hash: this.state.hash });
+    this.broadcast('input', { seq: this.state.seq, line: this.game.line, hash: this.state.hash,
+                              toMove: this.state.toMove });
   }
 
   onJoin(client, options = {}) {
