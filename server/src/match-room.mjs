@@ -103,6 +103,8 @@ export class MatchRoom extends Room {
 
     this.onMessage('input', (client, line) => this.onInput(client, line));
     this.onMessage('rematch', (client) => this.onRematch(client));
+    // A client whose picture went another way than the room's asks for the log again.
+    this.onMessage('log', (client) => this.sendLog(client));
     this.onMessage('*', (client) => this.refuse(client, Refusal.UnknownType));
   }
 
