@@ -162,6 +162,8 @@
       over ||= 'The match has ended.';
       show();
     });
+    // The room sends the log as the client joins, maybe before these handlers were there.
+    r.send('log');
     const link = `${location.origin}${location.pathname}#match=${r.roomId}`;
     $('invite-link').value = link;
     $('invite').hidden = $('copy-invite').hidden = false;
