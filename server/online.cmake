@@ -26,13 +26,11 @@ target_link_options(corvanta-node PRIVATE
 # The module is CommonJS, whatever package.json a folder above it names.
 file(WRITE "${CORVANTA_SERVER_CORE_DIR}/package.json" "{ \"type\": \"commonjs\" }\n")
 
-set(ONLINE_PAGE_FILES "${WEB_SRC}/online.js" "${CORVANTA_NODE_MODULES}/@colyseus/sdk/dist/colyseus.js")
-set(ONLINE_PAGE_OUTPUTS)
-foreach(f ${ONLINE_PAGE_FILES})
-  get_filename_component(name "${f}" NAME)
-  add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/${name}"
-    COMMAND ${CMAKE_COMMAND} -E copy "${f}" "${CORVANTA_WEB_DIR}/${name}"
-    DEPENDS "${f}" VERBATIM)
-  list(APPEND ONLINE_PAGE_OUTPUTS "${CORVANTA_WEB_DIR}/${name}")
-endforeach()
-add_custom_target(corvanta-online-page ALL DEPENDS ${ONLINE_PAGE_OUTPUTS})
+set(ONLINE_JS "${WEB_SRC}/online.js")
+set(COLYSEUS_SDK_JS "${CORVANTA_NODE_MODULES}/@colyseus/sdk/dist/colyseus.js")
+add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/online.js" "${CORVANTA_WEB_DIR}/colyseus.js"
+  COMMAND ${CMAKE_COMMAND} -E copy "${ONLINE_JS}" "${CORVANTA_WEB_DIR}/online.js"
+  COMMAND ${CMAKE_COMMAND} -E copy "${COLYSEUS_SDK_JS}" "${CORVANTA_WEB_DIR}/colyseus.js"
+  DEPENDS "${ONLINE_JS}" "${COLYSEUS_SDK_JS}" VERBATIM)
+add_custom_target(corvanta-online-page ALL
+  DEPENDS "${CORVANTA_WEB_DIR}/online.js" "${CORVANTA_WEB_DIR}/colyseus.js")
