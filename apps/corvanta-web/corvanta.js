@@ -50,13 +50,15 @@
   // --- the picture ---
   // The largest whole zoom, in device pixels, that fits the window (at least 1), centred on
   // whole device pixels: a canvas between pixels would be shown resampled.
+  // The bottom `corvanta.reservedHeight` CSS pixels belong to the online bar (online.js).
   function fit() {
     const dpr = window.devicePixelRatio || 1;
-    const zoom = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, innerHeight * dpr / H)));
+    const height = innerHeight - (corvanta.reservedHeight || 0);
+    const zoom = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, height * dpr / H)));
     const place = (room, size) => Math.max(0, Math.floor((room * dpr - size * zoom) / 2)) / dpr + 'px';
     Object.assign(canvas.style, {
       width: W * zoom / dpr + 'px', height: H * zoom / dpr + 'px',
-      left: place(innerWidth, W), top: place(innerHeight, H),
+      left: place(innerWidth, W), top: place(height, H),
     });
     corvanta.zoom = zoom;
   }

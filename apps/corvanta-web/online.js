@@ -23,7 +23,9 @@
   const style = document.createElement('style');
   style.textContent = `
     #online { position: fixed; left: 0; right: 0; bottom: 0; display: flex; gap: .5em; align-items: center;
-              flex-wrap: wrap; padding: .3em .5em; background: rgba(0,0,0,.6); color: #eee; font: 14px sans-serif; }
+              white-space: nowrap; overflow: hidden; padding: .2em .5em; background: #1b1b1b; color: #eee;
+              font: 13px sans-serif; }
+    #online-status { overflow: hidden; text-overflow: ellipsis; }
     #online input { width: 22em; font: inherit; }
     #online button { font: inherit; }
     #online [hidden] { display: none; }`;
@@ -39,6 +41,13 @@
     <button id="save-game" hidden>Save game</button>
     <button id="leave" hidden>Leave</button>`;
   document.body.appendChild(bar);
+  // The picture is fitted into the window above the bar, never under it.
+  function reserve() {
+    if (corvanta.reservedHeight === bar.offsetHeight) return;
+    corvanta.reservedHeight = bar.offsetHeight;
+    dispatchEvent(new Event('resize'));
+  }
+  reserve();
   const $ = (id) => document.getElementById(id);
   const ask = document.createElement('dialog');
   ask.id = 'leave-question';
@@ -54,7 +63,10 @@
   let over = null;          // why the match ended
   const online = corvanta.onlineMatch = { lines: () => lines.slice(), seat: () => seat, toMove: () => toMove };
 
-  function status(text) { $('online-status').textContent = text; }
+  function status(text) {
+    $('online-status').textContent = text;
+    reserve();
+  }
   function show() {
     const inMatch = room !== null;
     $('play-online').hidden = inMatch;
