@@ -25,8 +25,8 @@
     #online { position: fixed; left: 0; right: 0; bottom: 0; display: flex; gap: .5em; align-items: center;
               white-space: nowrap; overflow: hidden; padding: .2em .5em; background: #1b1b1b; color: #eee;
               font: 13px sans-serif; }
-    #online-status { overflow: hidden; text-overflow: ellipsis; }
-    #online input { width: 22em; font: inherit; }
+    #online-status { flex: 1; overflow: hidden; text-overflow: ellipsis; }
+    #online input { width: 15em; font: inherit; }
     #online button { font: inherit; }
     #online [hidden] { display: none; }`;
   document.head.appendChild(style);
