@@ -37,9 +37,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# Node.js: the page's tests (Playwright) and the game server need 22 or newer. The system's node
-# will do when it is that new; else the project's own comes from the npm registry (below), fetched
-# with the system's npm, which Debian's npm package brings along with its Node.js 18.
+# Node.js 22 or newer: Playwright (the page's tests) needs 20, and the project keeps all its
+# JavaScript on 22. The system's node will do when it is that new; else the project's own comes
+# from the npm registry (below), fetched with the system's npm, which Debian's npm package brings
+# along with its Node.js 18.
 if $web; then
   command -v node >/dev/null 2>&1 || missing+=(nodejs)
   command -v npm >/dev/null 2>&1 || missing+=(npm)
@@ -62,7 +63,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     -o DPkg::Lock::Timeout=300 "${missing[@]}"
 fi
 
-[[ $web == true ]] || exit 0
+$web || exit 0
 node_major() { "$1" -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0; }
 # The system's node, before node-env.sh puts the project's first.
 system_version=$(node --version)
