@@ -50,13 +50,15 @@
   // --- the picture ---
   // The largest whole zoom, in device pixels, that fits the window (at least 1), centred on
   // whole device pixels: a canvas between pixels would be shown resampled.
+  // The bottom `corvanta.reservedHeight` CSS pixels belong to the online bar (online.js).
   function fit() {
     const dpr = window.devicePixelRatio || 1;
-    const zoom = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, innerHeight * dpr / H)));
+    const height = innerHeight - (corvanta.reservedHeight || 0);
+    const zoom = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, height * dpr / H)));
     const place = (room, size) => Math.max(0, Math.floor((room * dpr - size * zoom) / 2)) / dpr + 'px';
     Object.assign(canvas.style, {
       width: W * zoom / dpr + 'px', height: H * zoom / dpr + 'px',
-      left: place(innerWidth, W), top: place(innerHeight, H),
+      left: place(innerWidth, W), top: place(height, H),
     });
     corvanta.zoom = zoom;
   }
@@ -100,6 +102,7 @@
     const vk = e.keyCode;
     if (GAME_KEYS.has(vk)) e.preventDefault();
     if (!vk || ended) return;
+    if (corvanta.online?.key(vk, e)) return;  // online.js: a match's inputs go to the server
     // The sound is switched on inside the key press: browsers allow audio only from there.
     if (vk === VK.M && !held && !musicReady()) hold(prepareMusic());
     input(() => api.key(vk), e.timeStamp);
@@ -116,6 +119,7 @@
     e.preventDefault();  // no autoscroll with the middle button, no selection
     pressed |= 1 << e.button;
     const [x, y] = at(e);
+    if (corvanta.online?.down(e.button, x, y)) return;
     input(() => api.down(e.button, x, y), e.timeStamp);
   });
   addEventListener('mouseup', (e) => {
@@ -124,6 +128,7 @@
     pressed &= ~(1 << e.button);
     if (!ours || dialog.open) return;
     const [x, y] = at(e);
+    if (corvanta.online?.up(e.button, x, y)) return;
     input(() => api.up(e.button, x, y), e.timeStamp);
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -332,11 +337,31 @@
       key: M._corv_key, down: M._corv_mouse_down, up: M._corv_mouse_up,
       musicEnded: M._corv_music_ended, ended: M._corv_ended, frame: M._corv_frame,
       replay: M.cwrap('corv_replay', 'string', ['string', 'string', 'number']),
+      hash: M.cwrap('corv_picture_hash', 'string', []),
     };
     M.folder = here.endsWith('/') ? here : here + '/';
     M.FS.mkdirTree('/' + M.folder.replace(/\/+/g, '/'));
     return startGame(pictures);
   })();
+
+  // --- online play (online.js) ---
+  // A match's game is the page's game fed the room's log: a new game, then every line the room
+  // accepted, in its order. `event` applies one line's event: ['key', vk] or [down|up, button, x, y].
+  corvanta.play = {
+    restart() {
+      stopMusic();
+      waiting.length = 0;
+      if (!api.start(here)) return false;
+      ended = false;
+      present();
+      return true;
+    },
+    event([kind, a, x, y]) {
+      const calls = { key: () => api.key(a), down: () => api.down(a, x, y), up: () => api.up(a, x, y) };
+      if (calls[kind]) input(calls[kind]);
+    },
+    hash: () => api.hash(),
+  };
 
   // Runs a replay script as corvanta-replay does (the page's folder as --assets), on a game of
   // its own. Resolves to { trace, state, pictureHash, errors }; rejects with the driver's message.

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,18 @@ EMSCRIPTEN_KEEPALIVE const char* corv_replay(const char* script, const char* dir
   for (const std::string& m : messages) shown += "E " + m + "\n";
   answer = trace + shown;
   return answer.c_str();
+}
+
+// The live game's picture hash as the replay trace prints it: online play checks it against the
+// room's after every input.
+EMSCRIPTEN_KEEPALIVE const char* corv_picture_hash() {
+  static char hash[17];
+  hash[0] = '\0';
+  if (Live().game) {
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(Live().game->Picture().Hash()));
+  }
+  return hash;
 }
 
 }  // extern "C"
