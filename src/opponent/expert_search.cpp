@@ -236,27 +236,41 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   return best;
 }
 
-bool ExpertSearch::FindGoal(const LatticePosition& p, int ply) {
+bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   const Side actor = p.Actor();
   goalPath_[ply] = p.Board.Fingerprint();
   // A kick may bring a board back; going round again finds nothing new.
   for (int k = 0; k < ply; ++k)
     if (goalPath_[k] == goalPath_[ply]) return false;
+  // The actions that bring the ball nearest the actor's target first.
+  std::array<LatticePosition, kDirections> next;
+  std::array<int, kDirections> order{}, distance{};
+  int n = 0;
   for (int d = 1; d <= kDirections; ++d) {
     if (ply == 0 && ((rootDirs_ >> d) & 1u) == 0) continue;
     const bool possible = p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) > 0 : p.Board.CanStep(d);
-    if (!possible || ++goalNodes_ > kGoalSearchNodes) continue;
-    LatticePosition q = p;
+    if (!possible) continue;
+    if (++goalNodes_ > kGoalSearchNodes) return false;
+    LatticePosition& q = next[n];
+    q = p;
     const ActionResult r = PlayAction(q, d);
-    goalLine_[ply] = static_cast<std::uint8_t>(d);
     if (r != ActionResult::Play) {
-      if ((r == ActionResult::AquaGoal) == (actor == Side::Aqua)) {
-        goalLength_ = ply + 1;
-        return true;
-      }
-      continue;
+      if ((r == ActionResult::AquaGoal) != (actor == Side::Aqua)) continue;
+      goalLine_[ply] = static_cast<std::uint8_t>(d);
+      goalLength_ = ply + 1;
+      return true;
     }
-    if (q.Actor() == actor && ply + 1 < kGoalSearchActions && FindGoal(q, ply + 1)) return true;
+    if (q.Actor() != actor || ply + 1 >= limit) continue;
+    distance[n] = std::max(std::abs(q.Board.BallCol - TargetCol(actor)), RowsOffMouth(q.Board.BallRow));
+    order[n] = d;
+    ++n;
+  }
+  std::array<int, kDirections> index{};
+  for (int i = 0; i < n; ++i) index[i] = i;
+  std::stable_sort(index.begin(), index.begin() + n, [&distance](int x, int y) { return distance[x] < distance[y]; });
+  for (int i = 0; i < n; ++i) {
+    goalLine_[ply] = static_cast<std::uint8_t>(order[index[i]]);
+    if (FindGoal(next[index[i]], ply + 1, limit)) return true;
   }
   return false;
 }
@@ -279,7 +293,9 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   // A goal within the turn is taken whatever the search would see: the search follows runs
   // of kicks only so far, and a goal may lie at the end of a long one.
   goalNodes_ = 0;
-  const bool goal = decider == actor && FindGoal(start, 0);
+  bool goal = false;
+  for (int limit = 1; decider == actor && !goal && limit <= kGoalSearchActions; ++limit)
+    goal = FindGoal(start, 0, limit);
   if (goal) {
     std::copy(goalLine_.begin(), goalLine_.begin() + goalLength_, line.begin());
     lineLength = goalLength_;

@@ -61,7 +61,7 @@ class ExpertSearch {
   int Search(int depth, int alpha, int beta, int ply);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
   // actions in goalLine_.
-  bool FindGoal(const LatticePosition& p, int ply);
+  bool FindGoal(const LatticePosition& p, int ply, int limit);
   int Evaluate() const;
   std::uint64_t Key() const;
   int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
