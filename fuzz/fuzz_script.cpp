@@ -21,6 +21,8 @@ const corv::Game& StartedGame() {
     o.assetsDir = CORVANTA_SOURCE_DIR "/assets";
     auto game = corv::NewGame(o);
     if (game == nullptr) std::abort();
+    // The Expert's choices need not be strong here, only every path of its play quick to reach.
+    corv::GameTestAccess::ExpertOf(*game).Search.NodeBudget = 2000;
     return game;
   }();
   return *started;
