@@ -50,9 +50,9 @@ struct RowSpan {
 
 }  // namespace
 
-ExpertSearch::ExpertSearch() : table_(new Entry[std::size_t{1} << kTableBits]) {}
-ExpertSearch::ExpertSearch(const ExpertSearch& other)
-    : NodeBudget(other.NodeBudget), table_(new Entry[std::size_t{1} << kTableBits]) {}
+ExpertSearch::ExpertSearch() = default;
+// The table holds nothing from one choice to the next: a copy makes its own when it searches.
+ExpertSearch::ExpertSearch(const ExpertSearch& other) : NodeBudget(other.NodeBudget) {}
 ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   NodeBudget = other.NodeBudget;
   return *this;
@@ -242,35 +242,35 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   // A kick may bring a board back; going round again finds nothing new.
   for (int k = 0; k < ply; ++k)
     if (goalPath_[k] == goalPath_[ply]) return false;
-  // The actions that bring the ball nearest the actor's target first.
-  std::array<LatticePosition, kDirections> next;
+  // Where each action takes the ball: a goal at once, or the nearest the target tried first.
   std::array<int, kDirections> order{}, distance{};
   int n = 0;
   for (int d = 1; d <= kDirections; ++d) {
     if (ply == 0 && ((rootDirs_ >> d) & 1u) == 0) continue;
-    const bool possible = p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) > 0 : p.Board.CanStep(d);
-    if (!possible) continue;
+    const int length = p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) : (p.Board.CanStep(d) ? 1 : 0);
+    if (length == 0) continue;
     if (++goalNodes_ > kGoalSearchNodes) return false;
-    LatticePosition& q = next[n];
-    q = p;
-    const ActionResult r = PlayAction(q, d);
-    if (r != ActionResult::Play) {
-      if ((r == ActionResult::AquaGoal) != (actor == Side::Aqua)) continue;
+    const int col = p.Board.BallCol + length * kRayCol[d], row = p.Board.BallRow + length * kRayRow[d];
+    if (col == TargetCol(actor)) {
       goalLine_[ply] = static_cast<std::uint8_t>(d);
       goalLength_ = ply + 1;
       return true;
     }
-    if (q.Actor() != actor || ply + 1 >= limit) continue;
-    distance[n] = std::max(std::abs(q.Board.BallCol - TargetCol(actor)), RowsOffMouth(q.Board.BallRow));
-    order[n] = d;
-    ++n;
+    if (col == OwnGoalCol(actor) || ply + 1 >= limit) continue;
+    distance[n] = std::max(std::abs(col - TargetCol(actor)), RowsOffMouth(row));
+    order[n++] = d;
   }
   std::array<int, kDirections> index{};
   for (int i = 0; i < n; ++i) index[i] = i;
-  std::stable_sort(index.begin(), index.begin() + n, [&distance](int x, int y) { return distance[x] < distance[y]; });
+  std::stable_sort(index.begin(), index.begin() + n,
+                   [&distance](int x, int y) { return distance[x] < distance[y]; });
   for (int i = 0; i < n; ++i) {
-    goalLine_[ply] = static_cast<std::uint8_t>(order[index[i]]);
-    if (FindGoal(next[index[i]], ply + 1, limit)) return true;
+    LatticePosition q = p;
+    const int d = order[index[i]];
+    PlayAction(q, d);
+    if (q.Actor() != actor) continue;
+    goalLine_[ply] = static_cast<std::uint8_t>(d);
+    if (FindGoal(q, ply + 1, limit)) return true;
   }
   return false;
 }
@@ -283,6 +283,8 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     pos_ = start;
     rootDirs_ = OrderActions(dirs, 0, rootDirs) > 0 ? rootDirs : 0x1FE;
   }
+  // Made at the first search and kept: a game that never meets the Expert never holds it.
+  if (table_ == nullptr) table_.reset(new Entry[std::size_t{1} << kTableBits]);
   std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
   nodes_ = 0;
   const Side actor = start.Actor();

@@ -21,7 +21,7 @@ struct ExpertChoice {
 // Alpha-beta over whole turns: a node is one step or one kick, depth counts the changes of the
 // acting side, so that every leaf is the start of a turn. Iterative deepening with a
 // transposition table; bounded by a count of positions, never a clock, so the same position
-// always gives the same choice. Nothing is allocated after construction.
+// always gives the same choice. Its one allocation is the table, at the first search.
 class ExpertSearch {
  public:
   // Positions (steps and kicks played on the model) one choice may visit; the first depth is
