@@ -19,6 +19,14 @@ using testing::TestGame;
 
 struct Tally {
   int positions = 0, steps = 0, kicks = 0, goals = 0, stuck = 0;
+  // Shown with --gtest_output: how much of the game a run went through.
+  void Record() const {
+    ::testing::Test::RecordProperty("positions", positions);
+    ::testing::Test::RecordProperty("steps", steps);
+    ::testing::Test::RecordProperty("kicks", kicks);
+    ::testing::Test::RecordProperty("goals", goals);
+    ::testing::Test::RecordProperty("stuck", stuck);
+  }
 };
 
 std::string Where(const LatticePosition& p, int dir) {
@@ -111,6 +119,7 @@ TEST(LatticeModel, AgreesWithTheGameUnderRandomPlay) {
       ApplyEvent(g, RandomEvent(g, rng, key, /*leave=*/false));
     }
   }
+  tally.Record();
   EXPECT_GT(tally.positions, 1000);
   EXPECT_GT(tally.kicks, 50);
   EXPECT_GT(tally.stuck, 20);
@@ -151,6 +160,7 @@ TEST(LatticeModel, AgreesWithTheGameUnderPurposefulPlay) {
                     224 + m.FromY + 16 * n * kRayRow[dir]);
     }
   }
+  tally.Record();
   EXPECT_GT(tally.positions, 300);
   EXPECT_GT(tally.steps, 500);
 }
