@@ -23,7 +23,9 @@ if(NOT EXISTS /usr/include/stb/stb_image.h OR NOT EXISTS /usr/include/fluidsynth
 endif()
 file(COPY /usr/include/fluidsynth.h /usr/include/fluidsynth DESTINATION "${WEB_INCLUDE}")
 
-set(FONT_FILE "${CMAKE_SOURCE_DIR}/assets/RobotoCondensed-Regular.ttf")
+# The shipped font cut down to the ASCII the game draws (tools/subset_font.py): the whole font
+# would be more than half of the WebAssembly. tests/platform/web_font_test.cpp holds the cut to it.
+set(FONT_FILE "${CMAKE_SOURCE_DIR}/assets/RobotoCondensed-ASCII.ttf")
 set(FONT_CPP "${CMAKE_BINARY_DIR}/generated/embedded_font.cpp")
 add_custom_command(OUTPUT "${FONT_CPP}"
   COMMAND ${CMAKE_COMMAND} -DFONT_FILE=${FONT_FILE} -DOUT=${FONT_CPP} -P "${WEB_SRC}/embed_font.cmake"
