@@ -17,8 +17,14 @@
   });
   // Keys the game uses that would otherwise scroll the page or work the browser.
   const GAME_KEYS = new Set([VK.Enter, VK.Esc, VK.Space, VK.Left, VK.Up, VK.Right, VK.Down, VK.F1, VK.F2, VK.F3]);
-  // MouseEvent.button, which corv_mouse_down and corv_mouse_up take as it is.
+  // MouseEvent.button, which corv_mouse_down and corv_mouse_up take as it is, and the buttons'
+  // names in a replay script.
   const MouseButton = Object.freeze({ Left: 0, Middle: 1, Right: 2 });
+  const BUTTONS = ['left', 'middle', 'right'];
+  // A key as a replay script names it (as the desktop's recordings do), else its number.
+  const KEY_NAMES = { 13: 'Enter', 27: 'Esc', 32: 'Space', 37: 'Left', 38: 'Up', 39: 'Right', 40: 'Down' };
+  const keyName = (vk) => KEY_NAMES[vk] || (vk >= 65 && vk <= 90 ? String.fromCharCode(vk)
+    : vk >= 112 && vk <= 123 ? `F${vk - 111}` : String(vk));
   // What the game asks the page about before it plays (musicProblem): web_player.cpp's Need,
   // name for name and number for number.
   const Need = Object.freeze({ Synthesiser: 0, SoundFont: 1, AudioOutput: 2 });
@@ -32,6 +38,13 @@
   const corvanta = window.corvanta = { stats: {} };
   let M = null, api = null;
 
+  // What the page's other scripts build on (fit.js, touch.js, viewer.js): the canvas, keys and
+  // pointer presses as the game's inputs, the inputs given so far as a replay script, and events:
+  //   'picture' (detail: the ImageData just put on the canvas), 'message' (detail: its kind),
+  //   'start' (a new game is on the title screen).
+  const page = corvanta.page = Object.assign(new EventTarget(), { canvas, W, H, VK, script: [] });
+  const tell = (type, detail) => page.dispatchEvent(new CustomEvent(type, { detail }));
+
   // --- messages ---
   // A message holds the game still until it is closed (Enter, Space, Esc or the button), as
   // the desktop's message box does. 'fatal' cannot be closed; closing 'ended' starts anew.
@@ -42,31 +55,37 @@
     dialog.querySelector('form').hidden = kind === 'fatal';
     dialog.querySelector('button').textContent = kind === 'ended' ? 'Play again' : 'OK';
     if (!dialog.open) dialog.showModal();
+    tell('message', kind);
   }
   dialog.addEventListener('cancel', (e) => { if (dialog.dataset.kind === 'fatal') e.preventDefault(); });
   dialog.addEventListener('close', () => { if (dialog.dataset.kind === 'ended') corvanta.ready = startGame(); });
   corvanta.message = () => (dialog.open ? dialog.querySelector('p').textContent : null);
+  page.message = showMessage;
 
   // --- the picture ---
-  // The largest whole zoom, in device pixels, that fits the window (at least 1), centred on
-  // whole device pixels: a canvas between pixels would be shown resampled.
-  function fit() {
-    const dpr = window.devicePixelRatio || 1;
-    const zoom = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, innerHeight * dpr / H)));
-    const place = (room, size) => Math.max(0, Math.floor((room * dpr - size * zoom) / 2)) / dpr + 'px';
-    Object.assign(canvas.style, {
-      width: W * zoom / dpr + 'px', height: H * zoom / dpr + 'px',
-      left: place(innerWidth, W), top: place(innerHeight, H),
-    });
-    corvanta.zoom = zoom;
-  }
-  addEventListener('resize', fit);
-  fit();
+  // Where the canvas is shown, and how large, is fit.js's business; it also tells which
+  // picture pixel a pointer is over (page.at).
 
-  function present(since) {
-    const p = api.frame();
+  // Puts a 641 x 481 RGBA picture from the module's memory on the canvas.
+  page.show = (p) => {
+    const image = new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, p, W * H * RGBA_BYTES), W, H);
+    picture.putImageData(image, 0, 0);
+    tell('picture', image);
+  };
+
+  // While a replay link is watched the live game steps aside: it takes no input and its
+  // picture waits until it is back.
+  let away = false;
+  page.away = (yes) => {
+    away = yes;
+    if (!yes && api) present(undefined, true);
+  };
+
+  function present(since, again = false) {
+    if (away) return;
+    const p = api.frame(again ? 1 : 0);
     if (!p) return;
-    picture.putImageData(new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, p, W * H * RGBA_BYTES), W, H), 0, 0);
+    page.show(p);
     if (since !== undefined) corvanta.stats.inputToCanvasMs = performance.now() - since;
   }
 
@@ -75,7 +94,7 @@
   let held = false, ended = true;
   const waiting = [];
   function input(call, since) {
-    if (ended) return;
+    if (ended || away) return;
     if (held) { waiting.push([call, since]); return; }
     call();
     present(since);
@@ -95,21 +114,25 @@
     });
   }
 
+  // A key for the game, from the keyboard or a button of the page. The sound is switched on
+  // inside the key press or tap: browsers allow audio only from there.
+  page.key = (vk, since) => {
+    if (ended || away) return;
+    if (vk === VK.M && !held && !musicReady()) hold(prepareMusic());
+    input(() => api.key(vk), since);
+  };
+  // A press or release of a mouse button (0 left, 1 middle, 2 right) at a picture pixel.
+  page.down = (button, x, y, since) => input(() => api.down(button, x, y), since);
+  page.up = (button, x, y, since) => input(() => api.up(button, x, y), since);
+
   addEventListener('keydown', (e) => {
-    if (dialog.open) return;  // the message's own keys
+    if (document.querySelector('dialog[open]') || away) return;  // a dialog's own keys, or the viewer's
     const vk = e.keyCode;
     if (GAME_KEYS.has(vk)) e.preventDefault();
-    if (!vk || ended) return;
-    // The sound is switched on inside the key press: browsers allow audio only from there.
-    if (vk === VK.M && !held && !musicReady()) hold(prepareMusic());
-    input(() => api.key(vk), e.timeStamp);
+    if (vk) page.key(vk, e.timeStamp);
   });
 
-  // Picture pixel under the pointer, from the zoomed canvas.
-  function at(e) {
-    const r = canvas.getBoundingClientRect();
-    return [Math.floor((e.clientX - r.left) * W / r.width), Math.floor((e.clientY - r.top) * H / r.height)];
-  }
+  const at = (e) => page.at(e);
   let pressed = 0;  // buttons pressed on the canvas, whose release belongs to the game too
   canvas.addEventListener('mousedown', (e) => {
     if (e.button > MouseButton.Right) return;
@@ -122,7 +145,7 @@
     if (e.button > MouseButton.Right) return;
     const ours = (pressed & (1 << e.button)) !== 0 || e.target === canvas;
     pressed &= ~(1 << e.button);
-    if (!ours || dialog.open) return;
+    if (!ours || dialog.open || away) return;
     const [x, y] = at(e);
     input(() => api.up(e.button, x, y), e.timeStamp);
   });
@@ -301,10 +324,19 @@
     return a.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
   };
 
+  // A replay's game checks the tune on M as the desktop does, with FluidSynth and the tune.
+  // Resolves to what could not be loaded, or null.
+  page.readyToCheckTune = async () => {
+    await loadSynthesiser();
+    if (!music.tune) music.tune = !(await fetchIntoFolder(TUNE));
+    return music.synthError;
+  };
+
   // --- start ---
   async function startGame(pictures = PICTURES.map(fetchFile)) {
     stopMusic();
     waiting.length = 0;
+    page.script = [];
     const failures = (await Promise.all(pictures.map(intoFolder))).filter((f) => f);
     if (!api.start(here)) {
       if (failures.length) showMessage(failures.join('\n'), 'fatal');
@@ -313,6 +345,7 @@
     ended = false;
     present();
     corvanta.stats.titleShownMs = performance.now();
+    tell('start');
     return true;
   }
 
@@ -327,12 +360,18 @@
       showMessage(`The game could not be loaded (corvanta-core.js, corvanta-core.wasm): ${e.message || e}`, 'fatal');
       return false;
     }
+    // Every input the game gets is also written down as a line of a replay script.
+    const record = (line) => page.script.push(line);
     api = {
       start: M.cwrap('corv_start', 'number', ['string']),
-      key: M._corv_key, down: M._corv_mouse_down, up: M._corv_mouse_up,
-      musicEnded: M._corv_music_ended, ended: M._corv_ended, frame: M._corv_frame,
+      key: (vk) => { record(`key ${keyName(vk)}`); M._corv_key(vk); },
+      down: (b, x, y) => { record(`down ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_down(b, x, y); },
+      up: (b, x, y) => { record(`up ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_up(b, x, y); },
+      musicEnded: () => { record('notify'); M._corv_music_ended(); },
+      ended: M._corv_ended, frame: M._corv_frame,
       replay: M.cwrap('corv_replay', 'string', ['string', 'string', 'number']),
     };
+    page.module = M;
     M.folder = here.endsWith('/') ? here : here + '/';
     M.FS.mkdirTree('/' + M.folder.replace(/\/+/g, '/'));
     return startGame(pictures);
@@ -342,8 +381,7 @@
   // its own. Resolves to { trace, state, pictureHash, errors }; rejects with the driver's message.
   corvanta.replay = async (script, options = {}) => {
     if (!(await corvanta.ready) && !api) throw new Error('the game could not be loaded');
-    await loadSynthesiser();  // the tune's check needs FluidSynth, as on the desktop
-    if (!music.tune) music.tune = !(await fetchIntoFolder(TUNE));
+    await page.readyToCheckTune();
     const lines = api.replay(script, here, options.noText ? 1 : 0).split('\n').filter((l) => l);
     if (lines.length && lines[0].startsWith('F ')) throw new Error(lines[0].slice(2));
     const trace = lines.filter((l) => l.startsWith('T ')).map((l) => l.slice(2));

@@ -61,9 +61,16 @@ set(PAGE_FILES
   "${CMAKE_SOURCE_DIR}/assets/corv3.bmp" "${CMAKE_SOURCE_DIR}/assets/corv4.bmp"
   "${CMAKE_SOURCE_DIR}/assets/corvanti.mid" "${CMAKE_SOURCE_DIR}/assets/RobotoCondensed-LICENSE.txt"
   "${LIBFLUIDSYNTH_JS}" "${LIBFLUIDSYNTH_LICENSE}" "${CORVANTA_SOUNDFONT}")
+# Phones, the installable app and replay links.
+list(APPEND PAGE_FILES
+  "${WEB_SRC}/fit.js" "${WEB_SRC}/touch.js" "${WEB_SRC}/viewer.js" "${WEB_SRC}/offline.js"
+  "${WEB_SRC}/corvanta.webmanifest" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-48.png"
+  "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-128.png" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-256.png")
 set(PAGE_OUTPUTS)
+set(PAGE_NAMES corvanta-core.js corvanta-core.wasm TimGM6mb-copyright.txt)
 foreach(f ${PAGE_FILES})
   get_filename_component(name "${f}" NAME)
+  list(APPEND PAGE_NAMES "${name}")
   add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/${name}"
     COMMAND ${CMAKE_COMMAND} -E copy "${f}" "${CORVANTA_WEB_DIR}/${name}"
     DEPENDS "${f}" VERBATIM)
@@ -74,7 +81,14 @@ add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt"
           "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt"
   DEPENDS "${CORVANTA_SOUNDFONT_COPYRIGHT}" VERBATIM)
 list(APPEND PAGE_OUTPUTS "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt")
-add_custom_target(corvanta-web-page ALL DEPENDS ${PAGE_OUTPUTS})
+# The service worker, written after every other file of the page: it holds their hashes.
+add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/sw.js"
+  COMMAND ${CMAKE_COMMAND} "-DSOURCE=${WEB_SRC}/sw.js" "-DDIR=${CORVANTA_WEB_DIR}" "-DFILES=${PAGE_NAMES}"
+          -P "${WEB_SRC}/make_sw.cmake"
+  DEPENDS ${PAGE_OUTPUTS} "$<TARGET_FILE:corvanta-web>" "${WEB_SRC}/sw.js" "${WEB_SRC}/make_sw.cmake"
+  VERBATIM)
+add_custom_target(corvanta-web-page ALL DEPENDS ${PAGE_OUTPUTS} "${CORVANTA_WEB_DIR}/sw.js")
+add_dependencies(corvanta-web-page corvanta-web)
 
 # The computer turn over the benchmark corpus, timed inside the browser (not part of the page).
 set(BENCH_DIR "${CMAKE_BINARY_DIR}/bench-page")

@@ -1,21 +1,17 @@
 // The page in a real headless Chromium, held to the native replay driver: the same events must
-// give the same pictures and states. Run by ./test.sh (node --test), with
-//   CORVANTA_WEB_DIR  the built page folder (build-web)
-//   CORVANTA_REPLAY   the native corvanta-replay
+// give the same pictures and states. Run by ./test.sh (node --test); see browser.mjs.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, pictureHash, pngPixels } from './browser.mjs';
+import { join } from 'node:path';
+import * as shared from './browser.mjs';
+import { launchBrowser, pictureHash, pngPixels, repo, webDir } from './browser.mjs';
 import { serve } from '../serve.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const webDir = resolve(process.env.CORVANTA_WEB_DIR || join(repo, 'build-web'));
-const replayBin = resolve(process.env.CORVANTA_REPLAY || join(repo, 'build-test/corvanta-replay'));
 const scratch = mkdtempSync(join(tmpdir(), 'corvanta-web-test-'));
+const nativeReplay = (script, options) => shared.nativeReplay(scratch, script, options);
+const pageFolder = (changes) => shared.pageFolder(scratch, changes);
 let browser, site;
 
 before(async () => {
@@ -28,34 +24,10 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// The native driver on a script: its trace objects, its PNG, and what it said on stderr.
-function nativeReplay(script, { assets = join(repo, 'assets'), noText = false } = {}) {
-  const dir = mkdtempSync(join(scratch, 'native-'));
-  writeFileSync(join(dir, 's.txt'), script);
-  const args = [join(dir, 's.txt'), '--assets', assets, '--trace', join(dir, 't.jsonl'), '--png', join(dir, 'p.png')];
-  if (noText) args.push('--no-text');
-  let stderr = '';
-  try {
-    execFileSync(replayBin, args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  } catch (e) {
-    stderr = String(e.stderr);
-  }
-  const read = (f) => { try { return readFileSync(join(dir, f)); } catch { return null; } };
-  const trace = read('t.jsonl');
-  return { trace: trace && String(trace), states: trace ? String(trace).trim().split('\n').map((l) => JSON.parse(l)) : [],
-           png: read('p.png'), stderr };
-}
-
-// A copy of the page folder (links to the built files) with some files replaced or removed.
-function pageFolder(changes) {
-  const dir = mkdtempSync(join(scratch, 'page-'));
-  for (const name of readdirSync(webDir)) if (!(name in changes)) symlinkSync(join(webDir, name), join(dir, name));
-  for (const [name, bytes] of Object.entries(changes)) if (bytes !== null) writeFileSync(join(dir, name), bytes);
-  return dir;
-}
-
+// Without the service worker: it would refuse the changed files below as not of this build (its
+// own tests are in device.test.mjs).
 async function openPage(url, size = { width: 800, height: 600 }, before = null) {
-  const context = await browser.newContext({ viewport: size });
+  const context = await browser.newContext({ viewport: size, serviceWorkers: 'block' });
   const page = await context.newPage();
   if (before) await page.addInitScript(before);
   const problems = [];
