@@ -3,7 +3,8 @@
 #   1. the unit and replay tests, release build;
 #   2. the desktop program in a real window under a headless X server (tests/window/);
 #   3. the browser edition, built as WebAssembly and tested in headless Chromium against the
-#      native replay driver;
+#      native replay driver, online matches included;
+#   3b. the game server (server/), its rooms played by clients against the native replay driver;
 #   4. the same unit and replay tests built with the address and undefined-behaviour sanitizers;
 #   5. the Debian package: built, then checked (tests/package/check.sh);
 #   6. the fuzzers: the picture decoder for about 30 s, the others briefly;
@@ -109,15 +110,30 @@ window_tests() {
 }
 
 # The page is built in build-web/ and compared with the release build's corvanta-replay, on the
-# node that scripts/node-env.sh picked.
+# node that scripts/node-env.sh picked; its online tests start the game server (server/). The
+# test files are named one by one: since Node.js 21, node --test takes files and globs, not a
+# folder.
 browser_tests() {
-  scripts/build-web.sh || return 1
+  scripts/build-server.sh || return 1
   cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
   local status=0
   CORVANTA_WEB_DIR=$PWD/build-web CORVANTA_REPLAY=$PWD/build-test/corvanta-replay \
     logged build-emscripten/browser-tests.log \
-    node --test --test-reporter=spec apps/corvanta-web/tests/ || status=$?
+    node --test --test-reporter=spec apps/corvanta-web/tests/*.test.mjs || status=$?
   node_test_counts browser build-emscripten/browser-tests.log
+  return "$status"
+}
+
+# The game server (server/) with the game module the browser build made, against the release
+# build's corvanta-replay; its tests start their own server processes and redis-server.
+server_tests() {
+  scripts/build-server.sh || return 1
+  cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
+  local status=0
+  (cd server && CORVANTA_REPLAY=$PWD/../build-test/corvanta-replay \
+    logged ../build-emscripten/server-tests.log \
+    node --test --test-reporter=spec --test-timeout=120000 tests/*.test.mjs) || status=$?
+  node_test_counts server build-emscripten/server-tests.log
   return "$status"
 }
 
@@ -186,6 +202,7 @@ summary() {
 stage release "Release build and tests" release_tests
 stage window "Window tests" window_tests
 stage browser "Browser build and tests" browser_tests
+stage server "Game server tests" server_tests
 stage sanitizer "Sanitizer build and tests" sanitizer_tests
 stage "package checks" "Debian package" package_checks
 stage "fuzz build" "Fuzz build" fuzz_build

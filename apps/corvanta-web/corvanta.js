@@ -73,8 +73,8 @@
     tell('picture', image);
   };
 
-  // While a replay link is watched the live game steps aside: it takes no input and its
-  // picture waits until it is back.
+  // While a replay link is watched the live game steps aside: the player's inputs do not reach
+  // it (an online match's still do), and its picture waits until it is back.
   let away = false;
   page.away = (yes) => {
     away = yes;
@@ -94,7 +94,7 @@
   let held = false, ended = true;
   const waiting = [];
   function input(call, since) {
-    if (ended || away) return;
+    if (ended) return;
     if (held) { waiting.push([call, since]); return; }
     call();
     present(since);
@@ -114,22 +114,28 @@
     });
   }
 
-  // A key for the game, from the keyboard or a button of the page. The sound is switched on
-  // inside the key press or tap: browsers allow audio only from there.
-  page.key = (vk, since) => {
+  // The player's inputs, from the keyboard, the mouse, taps and the page's buttons. In an online
+  // match they go to the server first (online.js takes them). The sound is switched on inside
+  // the key press or tap: browsers allow audio only from there.
+  page.key = (vk, since, e = {}) => {
     if (ended || away) return;
+    if (corvanta.online?.key(vk, e)) return;
     if (vk === VK.M && !held && !musicReady()) hold(prepareMusic());
     input(() => api.key(vk), since);
   };
   // A press or release of a mouse button (0 left, 1 middle, 2 right) at a picture pixel.
-  page.down = (button, x, y, since) => input(() => api.down(button, x, y), since);
-  page.up = (button, x, y, since) => input(() => api.up(button, x, y), since);
+  page.down = (button, x, y, since) => {
+    if (!away && !corvanta.online?.down(button, x, y)) input(() => api.down(button, x, y), since);
+  };
+  page.up = (button, x, y, since) => {
+    if (!away && !corvanta.online?.up(button, x, y)) input(() => api.up(button, x, y), since);
+  };
 
   addEventListener('keydown', (e) => {
     if (document.querySelector('dialog[open]') || away) return;  // a dialog's own keys, or the viewer's
     const vk = e.keyCode;
     if (GAME_KEYS.has(vk)) e.preventDefault();
-    if (vk) page.key(vk, e.timeStamp);
+    if (vk) page.key(vk, e.timeStamp, e);
   });
 
   const at = (e) => page.at(e);
@@ -139,15 +145,15 @@
     e.preventDefault();  // no autoscroll with the middle button, no selection
     pressed |= 1 << e.button;
     const [x, y] = at(e);
-    input(() => api.down(e.button, x, y), e.timeStamp);
+    page.down(e.button, x, y, e.timeStamp);
   });
   addEventListener('mouseup', (e) => {
     if (e.button > MouseButton.Right) return;
     const ours = (pressed & (1 << e.button)) !== 0 || e.target === canvas;
     pressed &= ~(1 << e.button);
-    if (!ours || dialog.open || away) return;
+    if (!ours || dialog.open) return;
     const [x, y] = at(e);
-    input(() => api.up(e.button, x, y), e.timeStamp);
+    page.up(e.button, x, y, e.timeStamp);
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
@@ -370,12 +376,33 @@
       musicEnded: () => { record('notify'); M._corv_music_ended(); },
       ended: M._corv_ended, frame: M._corv_frame,
       replay: M.cwrap('corv_replay', 'string', ['string', 'string', 'number']),
+      hash: M.cwrap('corv_picture_hash', 'string', []),
     };
     page.module = M;
     M.folder = here.endsWith('/') ? here : here + '/';
     M.FS.mkdirTree('/' + M.folder.replace(/\/+/g, '/'));
     return startGame(pictures);
   })();
+
+  // --- online play (online.js) ---
+  // A match's game is the page's game fed the room's log: a new game, then every line the room
+  // accepted, in its order. `event` applies one line's event: ['key', vk] or [down|up, button, x, y].
+  corvanta.play = {
+    restart() {
+      stopMusic();
+      waiting.length = 0;
+      page.script = [];
+      if (!api.start(here)) return false;
+      ended = false;
+      present();
+      return true;
+    },
+    event([kind, a, x, y]) {
+      const calls = { key: () => api.key(a), down: () => api.down(a, x, y), up: () => api.up(a, x, y) };
+      if (calls[kind]) input(calls[kind]);
+    },
+    hash: () => api.hash(),
+  };
 
   // Runs a replay script as corvanta-replay does (the page's folder as --assets), on a game of
   // its own. Resolves to { trace, state, pictureHash, errors }; rejects with the driver's message.

@@ -4,7 +4,9 @@
 // that fills at least 70 % of the free width or height. Otherwise it is scaled to fit: a canvas
 // of its own, one canvas pixel per device pixel, each the colour of the picture pixel nearest to
 // it. Colours stay exact; lines are 1 or 2 device pixels wide. The free room is the window less
-// the bar (touch.js), which goes under the picture or beside it, wherever the picture gets larger.
+// the online bar at the bottom (online.js, corvanta.reservedHeight) and the bar of buttons
+// (touch.js), which goes above the online bar or beside the picture, wherever the picture gets
+// larger.
 'use strict';
 (() => {
   const corvanta = window.corvanta;
@@ -67,11 +69,13 @@
     const dpr = window.devicePixelRatio || 1;
     const unit = Number.isInteger(dpr) ? dpr : 1;
     const bar = document.getElementById('bar');
+    const below = corvanta.reservedHeight || 0;
+    if (bar) bar.style.bottom = below + 'px';
     let best = null;
     for (const side of bar && !bar.hidden ? ['bottom', 'right'] : [null]) {
       if (side) bar.dataset.side = side;
       const roomW = innerWidth - (side === 'right' ? bar.offsetWidth : 0);
-      const roomH = innerHeight - (side === 'bottom' ? bar.offsetHeight : 0);
+      const roomH = innerHeight - below - (side === 'bottom' ? bar.offsetHeight : 0);
       const size = choose(roomW * dpr, roomH * dpr, unit);
       if (!best || size.width > best.size.width) best = { side, roomW, roomH, size };
     }

@@ -32,11 +32,11 @@ function compressed(file, st, accepted) {
   return { coding, body: packed.get(key) };
 }
 
-// Serves `folder` on 127.0.0.1:`port` (0 picks a free port). Resolves to { server, url, requests }.
-export function serve(folder, { port = 0, host = '127.0.0.1', headers = {} } = {}) {
+// The request handler that serves `folder`; each path asked for is added to `requests`. The game
+// server (server/src/main.mjs) serves the page with it too.
+export function staticFiles(folder, { headers = {}, requests = [] } = {}) {
   const root = resolve(folder);
-  const requests = [];
-  const server = createServer((req, res) => {
+  return (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     requests.push(path);
     let file = normalize(join(root, path));
@@ -71,7 +71,13 @@ export function serve(folder, { port = 0, host = '127.0.0.1', headers = {} } = {
     res.writeHead(200, { ...common, 'Content-Type': type, 'Content-Length': st.size });
     if (req.method === 'HEAD') res.end();
     else createReadStream(file).pipe(res);
-  });
+  };
+}
+
+// Serves `folder` on 127.0.0.1:`port` (0 picks a free port). Resolves to { server, url, requests }.
+export function serve(folder, { port = 0, host = '127.0.0.1', headers = {} } = {}) {
+  const requests = [];
+  const server = createServer(staticFiles(folder, { headers, requests }));
   return new Promise((ok, fail) => {
     server.once('error', fail);
     server.listen(port, host, () => {

@@ -66,29 +66,34 @@ list(APPEND PAGE_FILES
   "${WEB_SRC}/fit.js" "${WEB_SRC}/touch.js" "${WEB_SRC}/viewer.js" "${WEB_SRC}/offline.js"
   "${WEB_SRC}/corvanta.webmanifest" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-48.png"
   "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-128.png" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-256.png")
-set(PAGE_OUTPUTS)
-set(PAGE_NAMES corvanta-core.js corvanta-core.wasm TimGM6mb-copyright.txt)
-foreach(f ${PAGE_FILES})
-  get_filename_component(name "${f}" NAME)
-  list(APPEND PAGE_NAMES "${name}")
-  add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/${name}"
-    COMMAND ${CMAKE_COMMAND} -E copy "${f}" "${CORVANTA_WEB_DIR}/${name}"
-    DEPENDS "${f}" VERBATIM)
-  list(APPEND PAGE_OUTPUTS "${CORVANTA_WEB_DIR}/${name}")
-endforeach()
-add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt"
-  COMMAND ${CMAKE_COMMAND} -E copy "${CORVANTA_SOUNDFONT_COPYRIGHT}"
-          "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt"
-  DEPENDS "${CORVANTA_SOUNDFONT_COPYRIGHT}" VERBATIM)
-list(APPEND PAGE_OUTPUTS "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt")
-# The service worker, written after every other file of the page: it holds their hashes.
-add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/sw.js"
-  COMMAND ${CMAKE_COMMAND} "-DSOURCE=${WEB_SRC}/sw.js" "-DDIR=${CORVANTA_WEB_DIR}" "-DFILES=${PAGE_NAMES}"
-          -P "${WEB_SRC}/make_sw.cmake"
-  DEPENDS ${PAGE_OUTPUTS} "$<TARGET_FILE:corvanta-web>" "${WEB_SRC}/sw.js" "${WEB_SRC}/make_sw.cmake"
-  VERBATIM)
-add_custom_target(corvanta-web-page ALL DEPENDS ${PAGE_OUTPUTS} "${CORVANTA_WEB_DIR}/sw.js")
-add_dependencies(corvanta-web-page corvanta-web)
+# The files are copied, and the service worker written, once the whole list is known: at the end
+# of the configuration, since server/online.cmake adds the online client's files to PAGE_FILES.
+function(corvanta_page_folder)
+  set(outputs)
+  set(names corvanta-core.js corvanta-core.wasm TimGM6mb-copyright.txt)
+  foreach(f ${PAGE_FILES})
+    get_filename_component(name "${f}" NAME)
+    list(APPEND names "${name}")
+    add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/${name}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${f}" "${CORVANTA_WEB_DIR}/${name}"
+      DEPENDS "${f}" VERBATIM)
+    list(APPEND outputs "${CORVANTA_WEB_DIR}/${name}")
+  endforeach()
+  add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CORVANTA_SOUNDFONT_COPYRIGHT}"
+            "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt"
+    DEPENDS "${CORVANTA_SOUNDFONT_COPYRIGHT}" VERBATIM)
+  list(APPEND outputs "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt")
+  # The service worker, written after every other file of the page: it holds their hashes.
+  add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/sw.js"
+    COMMAND ${CMAKE_COMMAND} "-DSOURCE=${WEB_SRC}/sw.js" "-DDIR=${CORVANTA_WEB_DIR}" "-DFILES=${names}"
+            -P "${WEB_SRC}/make_sw.cmake"
+    DEPENDS ${outputs} "$<TARGET_FILE:corvanta-web>" "${WEB_SRC}/sw.js" "${WEB_SRC}/make_sw.cmake"
+    VERBATIM)
+  add_custom_target(corvanta-web-page ALL DEPENDS ${outputs} "${CORVANTA_WEB_DIR}/sw.js")
+  add_dependencies(corvanta-web-page corvanta-web)
+endfunction()
+cmake_language(DEFER CALL corvanta_page_folder)
 
 # The computer turn over the benchmark corpus, timed inside the browser (not part of the page).
 set(BENCH_DIR "${CMAKE_BINARY_DIR}/bench-page")

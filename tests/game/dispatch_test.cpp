@@ -161,6 +161,58 @@ TEST(Dispatch, BusyGuardDropsInput) {
   EXPECT_EQ(Match(g).MarkerX, 0);
 }
 
+// A message box runs its own event loop, so a handler that shows a message can be entered
+// again; the busy flag drops such inputs and is released once the handler is done.
+TEST(Dispatch, InputDuringAMessageIsDroppedAndTheGameIsFreeAfterwards) {
+  std::unique_ptr<Game> game;
+  bool busyDuringMessage = false;
+  NewGameOptions o;
+  o.assetsDir = testing::AssetsDir();
+  o.onError = [&](const std::string&) {
+    busyDuringMessage = Match(game).InputBusy;
+    game->OnKey(39);  // Right, from the message box's loop
+    game->OnMouseDown(MouseButton::Left, 336, 224);
+  };
+  game = NewGame(o);  // no music player: M fails with a message
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(RunScript(*game, "key F2"));
+  const auto before = Pic(game).Hash();
+  ASSERT_TRUE(RunScript(*game, "key M"));
+  EXPECT_TRUE(busyDuringMessage);
+  EXPECT_EQ(Pic(game).Hash(), before);
+  EXPECT_EQ(Match(game).MarkerX, 0);
+  EXPECT_FALSE(Match(game).InputBusy);
+  ASSERT_TRUE(RunScript(*game, "key Right"));
+  EXPECT_EQ(Match(game).MarkerX, 16);
+}
+
+// Every way through the key and button handlers leaves the game free for the next input; only
+// quitting leaves it busy, since a game that has ended takes no more input.
+TEST(Dispatch, EveryHandlerPathFreesTheGameExceptQuitting) {
+  const char* paths[] = {
+      "key 9",                                // unknown key
+      "key S",                                // a game key on the title screen
+      "down left 10 10",                      // a press outside the mode frames
+      "key F1",                               // a mode key
+      "down left 100 250",                    // a press in a mode frame
+      "key F2\nkey Right",                    // a key for the turn engine
+      "key F2\ndown left 336 224",            // a press for the turn engine
+      "key F2\nkey M\nkey M",                 // music on (failing) and off
+      "key F2\nkey Esc",                      // back to the title screen
+      "key F1\nkey Space\nkey Space",         // the computer's turns
+  };
+  for (const char* script : paths) {
+    TestGame g;
+    g.Run(script);
+    EXPECT_FALSE(Match(g).InputBusy) << script;
+    EXPECT_FALSE(g->Ended()) << script;
+  }
+  TestGame g;
+  g.Run("key Esc");
+  EXPECT_TRUE(g->Ended());
+  EXPECT_TRUE(Match(g).InputBusy);
+}
+
 TEST(TitleScreen, ScoreTextPutsAquaFirstAndTheNextMatchStartsAtZero) {
   TestGame g;
   g.Run("key F2");

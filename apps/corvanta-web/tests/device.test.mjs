@@ -129,15 +129,15 @@ for (const [name, viewport] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]
 }
 
 test('the picture fits the screen: a whole zoom that fills 70 %, else nearest-neighbour in device pixels', async () => {
-  // [viewport, device scale, touch, the zoom (a whole number) or the fitted canvas's size]
+  // [viewport, device scale, touch, the whole zoom or 'fit']; the bars take some of the height.
   const cases = [
     [{ width: 800, height: 600 }, 1, false, 1],
     [{ width: 1400, height: 1000 }, 1, false, 2],
-    [{ width: 1000, height: 700 }, 1, false, [932, 700]],  // zoom 1 fills 64 % and 69 %
-    [{ width: 500, height: 400 }, 2, false, [1000, 750]],   // zoom 1 fills 64 % and 60 % of the device pixels
-    [{ width: 700, height: 520 }, 2, false, 2],             // zoom 2 fills 92 %
-    [PORTRAIT, 3, true, [1170, 876]],      // 292 CSS pixels high: whole device pixels each
-    [LANDSCAPE, 3, true, 2],
+    [{ width: 1100, height: 780 }, 1, false, 'fit'],  // zoom 1 would fill 58 % and about 64 %
+    [{ width: 500, height: 400 }, 2, false, 'fit'],   // zoom 1: 64 % and 64 % of the device pixels
+    [{ width: 700, height: 520 }, 2, false, 2],       // zoom 2: 92 % and 97 %
+    [PORTRAIT, 3, true, 'fit'],
+    [LANDSCAPE, 3, true, 2],                          // the bar beside the picture
   ];
   const want = nativeReplay(script(['key F1', 'key Up', 'key Enter', 'key Space']));
   for (const [viewport, scale, hasTouch, expected] of cases) {
@@ -149,15 +149,24 @@ test('the picture fits the screen: a whole zoom that fills 70 %, else nearest-ne
       const got = await page.evaluate(() => {
         const f = document.getElementById('fitted'), bar = document.getElementById('bar');
         const r = (f.hidden ? document.getElementById('picture') : f).getBoundingClientRect();
-        const b = bar.hidden ? null : bar.getBoundingClientRect();
-        return { zoom: window.corvanta.zoom, fitted: f.hidden ? null : [f.width, f.height],
-                 inside: r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
-                 clear: !b || r.bottom <= b.top || r.right <= b.left, width: r.width };
+        // The room the picture has: the window less the bars.
+        const bars = [bar, document.getElementById('online')].filter((b) => b && !b.hidden).map((b) => b.getBoundingClientRect());
+        const room = { w: Math.min(innerWidth, ...bars.filter((b) => b.top === 0).map((b) => b.left)),
+                       h: Math.min(innerHeight, ...bars.filter((b) => b.top > 0).map((b) => b.top)) };
+        return { zoom: window.corvanta.zoom, fitted: f.hidden ? null : [f.width, f.height], room, dpr: devicePixelRatio,
+                 inside: r.left >= 0 && r.top >= 0 && r.right <= room.w && r.bottom <= room.h, width: r.width };
       });
-      assert.deepEqual(Array.isArray(expected) ? got.fitted : got.zoom, expected, label);
-      assert.ok(got.inside && got.clear, `${label}: the picture lies in the window, clear of the bar`);
+      assert.equal(got.fitted ? 'fit' : got.zoom, expected, label);
+      assert.ok(got.inside, `${label}: the picture lies in the window, clear of the bars`);
       if (viewport === PORTRAIT) assert.equal(got.width, viewport.width, 'a phone held upright: the picture spans the width');
-      if (!Array.isArray(expected)) continue;
+      if (expected !== 'fit') continue;
+      // Scaled to fit: as large as the room allows in one direction (to a CSS pixel), the
+      // picture's shape kept, and no whole zoom that would have filled 70 %.
+      const [fw, fh] = got.fitted, roomW = got.room.w * got.dpr, roomH = got.room.h * got.dpr;
+      assert.ok(roomW - fw < got.dpr || roomH - fh < got.dpr, `${label}: ${fw} x ${fh} fills ${roomW} x ${roomH}`);
+      assert.ok(Math.abs(fw / fh - W / H) < 2 * got.dpr / fh, `${label}: the picture's shape`);
+      const zoom = Math.floor(Math.min(roomW / W, roomH / H));
+      assert.ok(zoom < 1 || (W * zoom < 0.7 * roomW && H * zoom < 0.7 * roomH), `${label}: zoom ${zoom} would have filled 70 %`);
       // Each pixel of the fitted canvas, as held and as shown on the screen, has the colour of the
       // picture pixel its centre lies in.
       const shot = (await page.screenshot()).toString('base64');

@@ -1,0 +1,199 @@
+// The game of an online match, for the server: the same core as the page's, built for Node.js.
+// One module serves every room of a process; each room holds one RoomGame, made by
+// corv_room_new and freed by corv_room_free when the room is disposed.
+//
+// The room is the authority on what a side may send: one script line, one game input, from the
+// side to move. Everything that would take the match elsewhere (Esc, the right button, the
+// music, the player's notifications) is the page's business, never a line of the log.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/commands.h"
+#include "game/game.h"
+#include "new_game.h"
+#include "script.h"
+
+namespace {
+
+// What corv_room_apply answers; the server turns these into refusal reasons.
+enum Verdict : int {
+  kAccepted = 0,
+  kMalformed = 1,     // not exactly one well-formed script line
+  kNotAnInput = 2,    // a line the game takes no input from in an online match
+  kNotYourTurn = 3,   // the other side is to move
+};
+
+// Seats, numbered as the trace numbers the sides.
+constexpr int kLime = static_cast<int>(corv::Side::Lime);
+constexpr int kAqua = static_cast<int>(corv::Side::Aqua);
+
+struct RoomGame {
+  std::unique_ptr<corv::Game> game;
+  std::string error;     // what the game said when it could not start
+  std::string line;      // the last accepted line, as the log keeps it
+  char hash[17] = {};
+  bool hashed = false;
+  std::uint64_t hashedVersion = 0;
+};
+
+int SideToMove(const corv::MatchState& m) {
+  if (m.RallyOver) return m.NextKickoff == corv::NextKickoff::Aqua ? kAqua : kLime;
+  // During a free kick the side other than the stuck one kicks.
+  const corv::Side side = m.FreeKickActive ? corv::OtherSide(m.Side) : m.Side;
+  return static_cast<int>(side);
+}
+
+bool IsGameInput(const corv::ScriptEvent& ev) {
+  switch (ev.kind) {
+    case corv::ScriptEvent::Kind::Key:
+      if (ev.key == 27 || ev.key == 77) return false;  // leaving, and the music, stay local
+      for (const corv::KeyEntry& e : corv::kKeyTable)
+        if (e.virtualKey == ev.key) return true;
+      return false;
+    case corv::ScriptEvent::Kind::Down:
+      return ev.button != 2;  // the right button acts on its release, which leaves the match
+    default:
+      return false;  // releases, paint and notify
+  }
+}
+
+// The picture hash of the replay trace (Canvas::Hash: FNV-1a, 64 bit, over each pixel's 4 bytes),
+// a few times faster, since the server hashes after every input of every match.
+//
+// One FNV step is h' = (h ^ b) * P. With l the low byte of h, h ^ b = h + ((l ^ b) - l), so
+// h' = h * P + ((l ^ b) - l) * P; and the low byte of h' depends on l and b alone. A pixel's four
+// steps are therefore h * P^4 plus a term that depends only on l and the colour, and the next
+// low byte likewise. Both are tabled per colour (all 256 values of l), once per process, in a
+// small cache the games share: a picture has few colours.
+class PictureHasher {
+ public:
+  std::uint64_t Hash(const std::vector<corv::Color>& pixels) {
+    std::uint64_t h = kOffset;
+    unsigned l = kOffset & 0xFFu;
+    for (const corv::Color c : pixels) {
+      const Entry& e = EntryOf(c);
+      h = h * kPrime4 + e.add[l];
+      l = e.next[l];
+    }
+    return h;
+  }
+
+ private:
+  static constexpr std::uint64_t kOffset = 0xcbf29ce484222325ULL;
+  static constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+  static constexpr std::uint64_t kPrime4 = kPrime * kPrime * kPrime * kPrime;
+  static constexpr std::size_t kSlots = 1024;
+
+  struct Entry {
+    corv::Color colour = 0;
+    bool filled = false;
+    std::uint8_t next[256];
+    std::uint64_t add[256];
+  };
+
+  const Entry& EntryOf(corv::Color c) {
+    Entry& e = slots_[(c * 0x9E3779B1u) >> 22];
+    if (!e.filled || e.colour != c) Fill(e, c);
+    return e;
+  }
+
+  static void Fill(Entry& e, corv::Color c) {
+    for (unsigned l0 = 0; l0 < 256; ++l0) {
+      // The four steps from h = l0 (high bits zero) give exactly the added term.
+      std::uint64_t h = l0;
+      for (int k = 0; k < 4; ++k) h = (h ^ ((c >> (8 * k)) & 0xFFu)) * kPrime;
+      e.add[l0] = h - static_cast<std::uint64_t>(l0) * kPrime4;
+      e.next[l0] = static_cast<std::uint8_t>(h & 0xFFu);
+    }
+    e.colour = c;
+    e.filled = true;
+  }
+
+  Entry slots_[kSlots];
+};
+
+PictureHasher& Hasher() {
+  static PictureHasher* hasher = new PictureHasher;
+  return *hasher;
+}
+
+void UpdateHash(RoomGame& r) {
+  // A picture that did not change keeps its hash.
+  const std::uint64_t version = r.game->Picture().Version();
+  if (r.hashed && version == r.hashedVersion) return;
+  r.hashed = true;
+  r.hashedVersion = version;
+  std::snprintf(r.hash, sizeof r.hash, "%016llx",
+                static_cast<unsigned long long>(Hasher().Hash(r.game->Picture().Pixels())));
+}
+
+}  // namespace
+
+extern "C" {
+
+// A match's game with its pictures in `dir`, text drawn as on the page: started, first paint
+// done, and in a 2 Player match (the log's first line, `key F2`). Check corv_room_error.
+EMSCRIPTEN_KEEPALIVE RoomGame* corv_room_new(const char* dir) {
+  auto* r = new RoomGame;
+  corv::NewGameOptions options;
+  options.assetsDir = dir;
+  options.text = true;
+  options.onError = [r](const std::string& e) {
+    if (r->error.empty()) r->error = e;
+  };
+  r->game = corv::NewGame(options);
+  if (r->game) {
+    r->game->OnKey(113);
+    UpdateHash(*r);
+  }
+  return r;
+}
+
+// Null when the game started, else what it said.
+EMSCRIPTEN_KEEPALIVE const char* corv_room_error(RoomGame* r) {
+  return r->game ? nullptr : r->error.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void corv_room_free(RoomGame* r) { delete r; }
+
+// Checks `line` for the seat `side` (2 lime, 3 aqua) and applies it when accepted; then
+// corv_room_line is the line as the log keeps it and corv_room_hash the picture's hash. Nothing
+// changes when it is refused.
+EMSCRIPTEN_KEEPALIVE int corv_room_apply(RoomGame* r, const char* text, int side) {
+  std::vector<corv::ScriptEvent> events;
+  std::string why;
+  if (!corv::ParseScript(text, events, why) || events.size() != 1) return kMalformed;
+  const std::string raw = text;
+  if (raw.find_first_of("\r\n") != std::string::npos) return kMalformed;
+  if (!IsGameInput(events[0])) return kNotAnInput;
+  if (side != SideToMove(r->game->State())) return kNotYourTurn;
+  corv::ApplyEvent(*r->game, events[0]);
+  r->line = corv::FormatEvent(events[0]);
+  UpdateHash(*r);
+  return kAccepted;
+}
+
+// Applies a line of a log the room has accepted before (a watcher's or a check's replay).
+EMSCRIPTEN_KEEPALIVE int corv_room_replay(RoomGame* r, const char* text) {
+  std::vector<corv::ScriptEvent> events;
+  std::string why;
+  if (!corv::ParseScript(text, events, why)) return kMalformed;
+  for (const corv::ScriptEvent& ev : events) corv::ApplyEvent(*r->game, ev);
+  UpdateHash(*r);
+  return kAccepted;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* corv_room_line(RoomGame* r) { return r->line.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* corv_room_hash(RoomGame* r) { return r->hash; }
+EMSCRIPTEN_KEEPALIVE int corv_room_to_move(RoomGame* r) { return SideToMove(r->game->State()); }
+EMSCRIPTEN_KEEPALIVE int corv_room_goals(RoomGame* r, int side) {
+  const corv::MatchState& m = r->game->State();
+  return side == kLime ? m.LimeGoals : m.AquaGoals;
+}
+
+}  // extern "C"

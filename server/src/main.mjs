@@ -1,0 +1,91 @@
+// The game server: the page and the online matches on one port.
+//   node server/src/main.mjs
+// Environment:
+//   PORT            the port (default 8000)
+//   HOST            the address to listen on (default: every address of the machine)
+//   REDIS_URL       when set, the processes that name the same Redis share their rooms and
+//                   matchmaking (Debian's redis-server does); else this process is on its own
+//   PUBLIC_ADDRESS  this process's address as clients reach it (host:port, or host/path behind a
+//                   reverse proxy): needed with REDIS_URL, since a match lives in one process
+//   CORVANTA_WEB_DIR   the page folder to serve (default build-web/)
+//   CORVANTA_CORE      the game module (default build-emscripten/server/corvanta-node.js)
+//   CORVANTA_ASSETS    the pictures' folder (default assets/)
+//   CORVANTA_HOLD_SECONDS  how long a dropped seat is held (default 60)
+import { existsSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Server } from '@colyseus/core';
+import { WebSocketTransport } from '@colyseus/ws-transport';
+import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
+import { loadCore } from './game-core.mjs';
+import { DEFAULT_HOLD_SECONDS, MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const env = process.env;
+
+// Colyseus reports what a client did wrong with the error's stack; bad input from outside is no
+// fault of the server, so every report is one line.
+const oneLine = (args) => args.map((a) => String(a instanceof Error ? a.message : a).split('\n')[0]).join(' ');
+const logger = {
+  debug() {},
+  trace() {},
+  info: (...a) => console.log(oneLine(a)),
+  warn: (...a) => console.warn(oneLine(a)),
+  error: (...a) => console.error(oneLine(a)),
+};
+
+function fail(message) {
+  console.error(`corvanta-server: ${message}`);
+  process.exit(1);
+}
+
+const port = Number(env.PORT || 8000);
+if (!Number.isInteger(port) || port < 0 || port > 65535) fail(`PORT is not a port number: ${env.PORT}`);
+const holdSeconds = Number(env.CORVANTA_HOLD_SECONDS || DEFAULT_HOLD_SECONDS);
+if (!(holdSeconds > 0 && holdSeconds <= 255)) fail(`CORVANTA_HOLD_SECONDS must be 1 to 255: ${env.CORVANTA_HOLD_SECONDS}`);
+const webDir = resolve(env.CORVANTA_WEB_DIR || `${repo}/build-web`);
+const corePath = resolve(env.CORVANTA_CORE || `${repo}/build-emscripten/server/corvanta-node.js`);
+const assetsDir = resolve(env.CORVANTA_ASSETS || `${repo}/assets`);
+for (const [what, path] of [['the page', `${webDir}/index.html`], ['the game module', corePath]]) {
+  if (!existsSync(path)) fail(`${what} is not built (${path} is missing): run scripts/build-web.sh`);
+}
+
+let core;
+try {
+  core = await loadCore(corePath, assetsDir);
+  core.newGame().free();  // the pictures load: a broken folder fails here, not in a room
+} catch (e) {
+  fail(e.message);
+}
+configureMatches({ core, holdSeconds, log: (line) => console.log(line) });
+
+let presence, driver;
+if (env.REDIS_URL) {
+  const { RedisPresence } = await import('@colyseus/redis-presence');
+  const { RedisDriver } = await import('@colyseus/redis-driver');
+  presence = new RedisPresence(env.REDIS_URL);
+  driver = new RedisDriver(env.REDIS_URL);
+}
+
+const server = new Server({
+  transport: new WebSocketTransport(),
+  presence,
+  driver,
+  publicAddress: env.PUBLIC_ADDRESS || undefined,
+  greet: false,
+  logger,
+  express: (app) => {
+    const serveFile = staticFiles(webDir);
+    app.use((req, res) => serveFile(req, res));
+  },
+});
+server.define(ROOM_NAME, MatchRoom);
+try {
+  await server.listen(port, env.HOST || undefined);
+} catch (e) {
+  fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
+}
+// The port actually bound (PORT=0 picks a free one): the tests read it from this line.
+console.log(`Corvanta is served at http://localhost:${server.transport.server.address().port}/` +
+            `${env.REDIS_URL ? ` (rooms shared through ${env.REDIS_URL}, this process at ${env.PUBLIC_ADDRESS || 'no public address'})` : ''}` +
+            ' (Ctrl+C stops the server)');
