@@ -7,6 +7,7 @@
   const W = 641, H = 481, RGBA_BYTES = 4;
   const PICTURES = ['corv1.bmp', 'corv2.bmp', 'corv3.bmp', 'corv4.bmp'];
   const TUNE = 'corvanti.mid', SOUNDFONT = 'TimGM6mb.sf2', SYNTH = 'libfluidsynth-2.3.0.js';
+  const SYNTH_WASM = 'libfluidsynth-2.3.0.wasm';  // the synthesiser's WebAssembly (split_synth.mjs)
   const WORKLET = 'corvanta-music.js', PROCESSOR = 'corvanta-music';
   const SAMPLE_RATE = 44100;  // the desktop's
   // The game takes keyCode as it is, and it must stay Windows virtual-key numbers: the game's key
@@ -191,15 +192,18 @@
   let answer = null;  // takes the audio thread's answer to the soundfont
   function musicReady() { return music.F && music.node && music.sfLoaded && music.tune; }
 
-  // FluidSynth as a WebAssembly module of its own; it lives in the page's global Module.
+  // FluidSynth as a WebAssembly module of its own; it lives in the page's global Module. Its
+  // WebAssembly is kept for the audio thread's copy, which cannot fetch it.
   function loadSynthesiser() {
     if (music.F) return Promise.resolve();
-    return fetch(SYNTH).then((r) => {
-      if (!r.ok) throw new Error(`HTTP ${r.status}`);
-      return r.text();
-    }).then((code) => new Promise((resolve, reject) => {
+    const get = (name, read) => fetch(name).then((r) => {
+      if (!r.ok) throw new Error(`${name === SYNTH ? '' : `${name}: `}HTTP ${r.status}`);
+      return r[read]();
+    });
+    return Promise.all([get(SYNTH, 'text'), get(SYNTH_WASM, 'arrayBuffer')]).then(([code, wasm]) => new Promise((resolve, reject) => {
+      music.synthWasm = wasm;
       const F = window.Module = {
-        print() {}, printErr() {},
+        wasmBinary: wasm, print() {}, printErr() {},
         onRuntimeInitialized() { music.F = globalThis.corvantaFluidSynth = F; resolve(); },
         onAbort: reject,
       };
@@ -223,7 +227,8 @@
       }
       if (!music.workletAdded) await audio.audioWorklet.addModule(WORKLET);
       music.workletAdded = true;
-      const node = new AudioWorkletNode(audio, PROCESSOR, { numberOfInputs: 0, outputChannelCount: [2] });
+      const node = new AudioWorkletNode(audio, PROCESSOR, { numberOfInputs: 0, outputChannelCount: [2],
+                                                            processorOptions: { synth: music.synthWasm } });
       await new Promise((resolve, reject) => {
         node.onprocessorerror = () => reject(new Error('its processor failed'));
         node.port.onmessage = (e) => (e.data.ready ? resolve() : reject(new Error(e.data.failure)));

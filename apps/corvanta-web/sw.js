@@ -10,7 +10,7 @@
 // than fetched again. Once installed, the new build takes over and the caches of older ones go.
 'use strict';
 const FILES = {/* FILES */};
-const LATER = new Set(['libfluidsynth-2.3.0.js', 'TimGM6mb.sf2']);
+const LATER = new Set(['libfluidsynth-2.3.0.js', 'libfluidsynth-2.3.0.wasm', 'TimGM6mb.sf2']);
 const SCOPE = self.registration.scope;
 const PREFIX = `corvanta ${SCOPE} `;
 const CACHE = PREFIX + '/* BUILD */';

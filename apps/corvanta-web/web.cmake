@@ -14,6 +14,7 @@ set(CORVANTA_SOUNDFONT_COPYRIGHT "/usr/share/doc/timgm6mb-soundfont/copyright" C
     "The soundfont's licence")
 set(LIBFLUIDSYNTH_JS "${CORVANTA_NODE_MODULES}/js-synthesizer/externals/libfluidsynth-2.3.0.js")
 set(LIBFLUIDSYNTH_LICENSE "${CORVANTA_NODE_MODULES}/js-synthesizer/externals/LICENSE.fluidsynth.txt")
+find_program(CORVANTA_NODE node REQUIRED)
 
 # Header-only libraries from the host: the emscripten toolchain looks only in its own sysroot,
 # and the host's /usr/include as a whole would shadow emscripten's C library.
@@ -53,6 +54,8 @@ set_target_properties(corvanta-web PROPERTIES OUTPUT_NAME corvanta-core SUFFIX "
 target_link_options(corvanta-web PRIVATE ${WEB_LINK_OPTIONS} -sEXPORT_NAME=CorvantaModule
   "--js-library=${WEB_SRC}/fluidsynth_bridge.js")
 set_property(TARGET corvanta-web APPEND PROPERTY LINK_DEPENDS "${WEB_SRC}/fluidsynth_bridge.js")
+add_custom_command(TARGET corvanta-web POST_BUILD
+  COMMAND "${CORVANTA_NODE}" "${WEB_SRC}/minify.mjs" "$<TARGET_FILE:corvanta-web>" VERBATIM)
 
 # Everything else the page needs, copied only when it changed.
 set(PAGE_FILES
@@ -60,7 +63,7 @@ set(PAGE_FILES
   "${CMAKE_SOURCE_DIR}/assets/corv1.bmp" "${CMAKE_SOURCE_DIR}/assets/corv2.bmp"
   "${CMAKE_SOURCE_DIR}/assets/corv3.bmp" "${CMAKE_SOURCE_DIR}/assets/corv4.bmp"
   "${CMAKE_SOURCE_DIR}/assets/corvanti.mid" "${CMAKE_SOURCE_DIR}/assets/RobotoCondensed-LICENSE.txt"
-  "${LIBFLUIDSYNTH_JS}" "${LIBFLUIDSYNTH_LICENSE}" "${CORVANTA_SOUNDFONT}")
+  "${LIBFLUIDSYNTH_LICENSE}" "${CORVANTA_SOUNDFONT}")
 # Phones, the installable app and replay links.
 list(APPEND PAGE_FILES
   "${WEB_SRC}/fit.js" "${WEB_SRC}/touch.js" "${WEB_SRC}/viewer.js" "${WEB_SRC}/offline.js"
@@ -70,7 +73,8 @@ list(APPEND PAGE_FILES
 # of the configuration, since server/online.cmake adds the online client's files to PAGE_FILES.
 function(corvanta_page_folder)
   set(outputs)
-  set(names corvanta-core.js corvanta-core.wasm TimGM6mb-copyright.txt)
+  set(names corvanta-core.js corvanta-core.wasm TimGM6mb-copyright.txt libfluidsynth-2.3.0.js
+      libfluidsynth-2.3.0.wasm)
   foreach(f ${PAGE_FILES})
     get_filename_component(name "${f}" NAME)
     list(APPEND names "${name}")
@@ -84,6 +88,11 @@ function(corvanta_page_folder)
             "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt"
     DEPENDS "${CORVANTA_SOUNDFONT_COPYRIGHT}" VERBATIM)
   list(APPEND outputs "${CORVANTA_WEB_DIR}/TimGM6mb-copyright.txt")
+  # FluidSynth with its WebAssembly in a file of its own rather than as base64 in the script.
+  add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/libfluidsynth-2.3.0.js" "${CORVANTA_WEB_DIR}/libfluidsynth-2.3.0.wasm"
+    COMMAND "${CORVANTA_NODE}" "${WEB_SRC}/split_synth.mjs" "${LIBFLUIDSYNTH_JS}" "${CORVANTA_WEB_DIR}"
+    DEPENDS "${LIBFLUIDSYNTH_JS}" "${WEB_SRC}/split_synth.mjs" "${WEB_SRC}/minify.mjs" VERBATIM)
+  list(APPEND outputs "${CORVANTA_WEB_DIR}/libfluidsynth-2.3.0.js" "${CORVANTA_WEB_DIR}/libfluidsynth-2.3.0.wasm")
   # The service worker, written after every other file of the page: it holds their hashes.
   add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/sw.js"
     COMMAND ${CMAKE_COMMAND} "-DSOURCE=${WEB_SRC}/sw.js" "-DDIR=${CORVANTA_WEB_DIR}" "-DFILES=${names}"

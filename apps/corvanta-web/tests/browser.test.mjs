@@ -176,6 +176,7 @@ test('a music failure names what failed and the game plays on with the music off
     { changes: { 'TimGM6mb.sf2': null }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 could not be fetched \(HTTP 404/ },
     { changes: { 'libfluidsynth-2.3.0.js': null }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded/ },
     { changes: { 'libfluidsynth-2.3.0.js': 'var Module = ' }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded \(it does not run\)/ },
+    { changes: { 'libfluidsynth-2.3.0.wasm': null }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded \(libfluidsynth-2\.3\.0\.wasm: HTTP 404/ },
     { changes: { 'TimGM6mb.sf2': 'not a soundfont' }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 is not a SoundFont that can be loaded/ },
     { changes: { 'corvanta-music.js': null }, says: /Cannot play the music: the audio output cannot run the synthesiser corvanta-music\.js/ },
     { changes: {}, says: /Cannot play the music: there is no audio output \(no sound card\)/,
