@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "game/commands.h"
 #include "game/game.h"
 #include "new_game.h"
 #include "script.h"
@@ -52,74 +51,12 @@ bool IsGameInput(const corv::ScriptEvent& ev) {
   switch (ev.kind) {
     case corv::ScriptEvent::Kind::Key:
       if (ev.key == 27 || ev.key == 77) return false;  // leaving, and the music, stay local
-      for (const corv::KeyEntry& e : corv::kKeyTable)
-        if (e.virtualKey == ev.key) return true;
-      return false;
+      return corv::Game::KnowsKey(ev.key);
     case corv::ScriptEvent::Kind::Down:
       return ev.button != 2;  // the right button acts on its release, which leaves the match
     default:
       return false;  // releases, paint and notify
   }
-}
-
-// The picture hash of the replay trace (Canvas::Hash: FNV-1a, 64 bit, over each pixel's 4 bytes),
-// a few times faster, since the server hashes after every input of every match.
-//
-// One FNV step is h' = (h ^ b) * P. With l the low byte of h, h ^ b = h + ((l ^ b) - l), so
-// h' = h * P + ((l ^ b) - l) * P; and the low byte of h' depends on l and b alone. A pixel's four
-// steps are therefore h * P^4 plus a term that depends only on l and the colour, and the next
-// low byte likewise. Both are tabled per colour (all 256 values of l), once per process, in a
-// small cache the games share: a picture has few colours.
-class PictureHasher {
- public:
-  std::uint64_t Hash(const std::vector<corv::Color>& pixels) {
-    std::uint64_t h = kOffset;
-    unsigned l = kOffset & 0xFFu;
-    for (const corv::Color c : pixels) {
-      const Entry& e = EntryOf(c);
-      h = h * kPrime4 + e.add[l];
-      l = e.next[l];
-    }
-    return h;
-  }
-
- private:
-  static constexpr std::uint64_t kOffset = 0xcbf29ce484222325ULL;
-  static constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-  static constexpr std::uint64_t kPrime4 = kPrime * kPrime * kPrime * kPrime;
-  static constexpr std::size_t kSlots = 1024;
-
-  struct Entry {
-    corv::Color colour = 0;
-    bool filled = false;
-    std::uint8_t next[256];
-    std::uint64_t add[256];
-  };
-
-  const Entry& EntryOf(corv::Color c) {
-    Entry& e = slots_[(c * 0x9E3779B1u) >> 22];
-    if (!e.filled || e.colour != c) Fill(e, c);
-    return e;
-  }
-
-  static void Fill(Entry& e, corv::Color c) {
-    for (unsigned l0 = 0; l0 < 256; ++l0) {
-      // The four steps from h = l0 (high bits zero) give exactly the added term.
-      std::uint64_t h = l0;
-      for (int k = 0; k < 4; ++k) h = (h ^ ((c >> (8 * k)) & 0xFFu)) * kPrime;
-      e.add[l0] = h - static_cast<std::uint64_t>(l0) * kPrime4;
-      e.next[l0] = static_cast<std::uint8_t>(h & 0xFFu);
-    }
-    e.colour = c;
-    e.filled = true;
-  }
-
-  Entry slots_[kSlots];
-};
-
-PictureHasher& Hasher() {
-  static PictureHasher* hasher = new PictureHasher;
-  return *hasher;
 }
 
 void UpdateHash(RoomGame& r) {
@@ -129,7 +66,7 @@ void UpdateHash(RoomGame& r) {
   r.hashed = true;
   r.hashedVersion = version;
   std::snprintf(r.hash, sizeof r.hash, "%016llx",
-                static_cast<unsigned long long>(Hasher().Hash(r.game->Picture().Pixels())));
+                static_cast<unsigned long long>(r.game->Picture().Hash()));
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class Game {
   // A key press, as a virtual-key number (13 Enter, 27 Esc, 32 Space, 37-40 arrows, 65-90
   // letters, 112-123 F1-F12; others are ignored).
   void OnKey(int virtualKey);
+  // Whether the key table has the virtual key; the game ignores every other key.
+  static bool KnowsKey(int virtualKey);
   // A mouse button at picture pixel (x, y).
   void OnMouseDown(MouseButton button, int x, int y);
   void OnMouseUp(MouseButton button, int x, int y);

@@ -6,6 +6,12 @@ namespace corv {
 
 namespace {
 
+const KeyEntry* EntryOfKey(int virtualKey) {
+  for (const KeyEntry& e : kKeyTable)
+    if (e.virtualKey == virtualKey) return &e;
+  return nullptr;
+}
+
 const MenuFrame* FrameOfKey(std::uint8_t code) {
   for (const MenuFrame& f : kMenuFrames)
     if (f.key == code) return &f;
@@ -31,13 +37,13 @@ class BusyWhileHandling {
 
 }  // namespace
 
+bool Game::KnowsKey(int virtualKey) { return EntryOfKey(virtualKey) != nullptr; }
+
 void Game::OnKey(int key) {
   MatchState& m = match_;
   if (ended_ || m.InputBusy) return;
   const BusyWhileHandling busy(m.InputBusy, ended_);
-  const KeyEntry* entry = nullptr;
-  for (const KeyEntry& e : kKeyTable)
-    if (e.virtualKey == key) entry = &e;
+  const KeyEntry* entry = EntryOfKey(key);
   if (entry == nullptr) return;
   m.KeyCode = entry->command;
   if (m.KeyCode == kCmdMusic) {

@@ -79,15 +79,70 @@ void Canvas::Draw(int x, int y, const Bitmap& bmp) {
     for (int i = 0; i < bmp.width; ++i) SetPixel(x + i, y + j, bmp.At(i, j));
 }
 
-std::uint64_t Canvas::Hash() const {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (Color c : pixels_) {
-    for (int k = 0; k < 4; ++k) {
-      h ^= (c >> (8 * k)) & 0xFFu;
-      h *= 0x100000001b3ULL;
+namespace {
+
+// FNV-1a over each pixel's four bytes, a few times faster than byte by byte: traces and online
+// rooms hash the picture after every input.
+//
+// One FNV step is h' = (h ^ b) * P. With l the low byte of h, h ^ b = h + ((l ^ b) - l), so
+// h' = h * P + ((l ^ b) - l) * P; and the low byte of h' depends on l and b alone. A pixel's four
+// steps are therefore h * P^4 plus a term that depends only on l and the colour, and the next
+// low byte likewise. Both are tabled per colour (all 256 values of l) in a small cache: a
+// picture has few colours.
+class PixelHasher {
+ public:
+  static constexpr std::uint64_t kOffset = 0xcbf29ce484222325ULL;
+  static constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+
+  std::uint64_t Hash(const std::vector<Color>& pixels) {
+    std::uint64_t h = kOffset;
+    unsigned l = kOffset & 0xFFu;
+    for (const Color c : pixels) {
+      const Entry& e = EntryOf(c);
+      h = h * kPrime4 + e.add[l];
+      l = e.next[l];
     }
+    return h;
   }
-  return h;
+
+ private:
+  static constexpr std::uint64_t kPrime4 = kPrime * kPrime * kPrime * kPrime;
+  static constexpr std::size_t kSlots = 64;
+
+  struct Entry {
+    Color colour = 0;
+    bool filled = false;
+    std::uint8_t next[256];
+    std::uint64_t add[256];
+  };
+
+  const Entry& EntryOf(Color c) {
+    Entry& e = slots_[(c * 0x9E3779B1u) >> 26];
+    if (!e.filled || e.colour != c) Fill(e, c);
+    return e;
+  }
+
+  static void Fill(Entry& e, Color c) {
+    for (unsigned l0 = 0; l0 < 256; ++l0) {
+      // The four steps from h = l0 (high bits zero) give exactly the added term.
+      std::uint64_t h = l0;
+      for (int k = 0; k < 4; ++k) h = (h ^ ((c >> (8 * k)) & 0xFFu)) * kPrime;
+      e.add[l0] = h - static_cast<std::uint64_t>(l0) * kPrime4;
+      e.next[l0] = static_cast<std::uint8_t>(h & 0xFFu);
+    }
+    e.colour = c;
+    e.filled = true;
+  }
+
+  Entry slots_[kSlots];
+};
+
+}  // namespace
+
+std::uint64_t Canvas::Hash() const {
+  // Shared by every picture of the program; its tables depend on colours only.
+  static PixelHasher* const hasher = new PixelHasher;
+  return hasher->Hash(pixels_);
 }
 
 }  // namespace corv

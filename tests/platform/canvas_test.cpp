@@ -42,6 +42,28 @@ TEST(Canvas, StartsWhiteAndReadsOutsideAsInvalid) {
   EXPECT_EQ(c.Hash(), before);
 }
 
+// The hash is FNV-1a over each pixel's four little-endian bytes, as traces have always printed
+// it, whatever colours and how many (more than its per-colour cache holds).
+TEST(Canvas, HashIsFnv1aOverThePixelBytes) {
+  auto fnv = [](const Canvas& c) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (Color px : c.Pixels())
+      for (int k = 0; k < 4; ++k) h = (h ^ ((px >> (8 * k)) & 0xFFu)) * 0x100000001b3ULL;
+    return h;
+  };
+  Canvas white, field, many;
+  field.Rectangle(0, 0, 641, 481);
+  field.SetPixel(320, 224, clFuchsia);
+  field.SetPixel(0, 0, clInvalid);
+  std::uint32_t x = 12345;
+  for (int y = 0; y < Canvas::kHeight; ++y)
+    for (int i = 0; i < Canvas::kWidth; i += 7) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      many.SetPixel(i, y, x % 3 == 0 ? x : x & 0x3F3F3F);  // hundreds of colours
+    }
+  for (const Canvas* c : {&white, &field, &many}) EXPECT_EQ(c->Hash(), fnv(*c));
+}
+
 TEST(Canvas, LinesLeaveOutTheirEndPoint) {
   Canvas c;
   c.PenColor = P;
