@@ -1,10 +1,13 @@
 // Shared by the browser tests and the benchmark: Debian's Chromium driven by playwright-core,
 // the native replay driver, and functions that run inside the page.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
 
 // The tests run with
 //   CORVANTA_WEB_DIR  the built page folder (build-web)
@@ -112,3 +115,34 @@ export const pngPixels = {
     return { canvas: diff(reference, held), shown: diff(reference, await decode(shot), zoom) };
   },
 };
+
+// What a test file of the page needs: the page folder served (site), Chromium (browser) and a
+// scratch folder, made before its tests and removed after them; the native driver and copies of
+// the page folder in that scratch folder; and pages in contexts of their own.
+export function pageTests(name) {
+  const env = { scratch: mkdtempSync(join(tmpdir(), `corvanta-${name}-test-`)), site: null, browser: null };
+  before(async () => {
+    env.site = await serve(webDir);
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    await env.browser?.close();
+    env.site?.server.close();
+    rmSync(env.scratch, { recursive: true, force: true });
+  });
+  env.nativeReplay = (script, options) => nativeReplay(env.scratch, script, options);
+  env.pageFolder = (changes, options) => pageFolder(env.scratch, changes, options);
+  // A page in a context of its own (800 x 600 unless the options say otherwise), opened once
+  // `init` has run in it; `started` is whether its game started.
+  env.openPage = async (url, options = {}, init = null) => {
+    const context = await env.browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
+    const page = await context.newPage();
+    if (init) await page.addInitScript(init);
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(url);
+    const started = await page.evaluate(() => window.corvanta.ready);
+    return { page, context, started, problems };
+  };
+  return env;
+}

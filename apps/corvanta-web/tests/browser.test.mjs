@@ -1,47 +1,25 @@
 // The page in a real headless Chromium, held to the native replay driver: the same events must
 // give the same pictures and states. Run by ./test.sh (node --test); see browser.mjs.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import * as shared from './browser.mjs';
-import { launchBrowser, pictureHash, pngPixels, repo, webDir } from './browser.mjs';
+import { pageTests, pictureHash, pngPixels, repo } from './browser.mjs';
 import { serve } from '../serve.mjs';
 
-const scratch = mkdtempSync(join(tmpdir(), 'corvanta-web-test-'));
-const nativeReplay = (script, options) => shared.nativeReplay(scratch, script, options);
-const pageFolder = (changes) => shared.pageFolder(scratch, changes);
-let browser, site;
-
-before(async () => {
-  site = await serve(webDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
+const env = pageTests('web');
+const { nativeReplay, pageFolder } = env;
 
 // Without the service worker: it would refuse the changed files below as not of this build (its
 // own tests are in device.test.mjs).
-async function openPage(url, size = { width: 800, height: 600 }, before = null) {
-  const context = await browser.newContext({ viewport: size, serviceWorkers: 'block' });
-  const page = await context.newPage();
-  if (before) await page.addInitScript(before);
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  await page.goto(url);
-  const started = await page.evaluate(() => window.corvanta.ready);
-  return { page, context, started, problems };
-}
+const openPage = (url, size = { width: 800, height: 600 }, init = null) =>
+  env.openPage(url, { viewport: size, serviceWorkers: 'block' }, init);
 
 const canvasHash = (page) => page.evaluate(pictureHash);
 const until = async (page, f, arg) => page.waitForFunction(f, arg, { timeout: 20000, polling: 50 });
 
 test('the title picture on the canvas at zoom 1 equals the native PNG, text included', async () => {
-  const { page, context, started, problems } = await openPage(site.url);
+  const { page, context, started, problems } = await openPage(env.site.url);
   try {
     assert.equal(started, true);
     assert.equal(await page.title(), 'Corvanta');
@@ -59,7 +37,7 @@ test('the title picture on the canvas at zoom 1 equals the native PNG, text incl
 });
 
 test('real keys and clicks on a zoomed canvas give the native pictures', async () => {
-  const { page, context, started } = await openPage(site.url, { width: 1400, height: 1000 });
+  const { page, context, started } = await openPage(env.site.url, { width: 1400, height: 1000 });
   try {
     assert.equal(started, true);
     assert.equal(await page.evaluate(() => window.corvanta.zoom), 2);
@@ -112,7 +90,7 @@ test('real keys and clicks on a zoomed canvas give the native pictures', async (
 });
 
 test('every recorded replay ends in the native state through the page', async () => {
-  const { page, context } = await openPage(site.url);
+  const { page, context } = await openPage(env.site.url);
   try {
     const dir = join(repo, 'tests/replays');
     const scripts = readdirSync(dir).filter((f) => f.endsWith('.txt'));
@@ -141,11 +119,11 @@ function shortTune() {
 
 
 test('M plays the tune audibly, restarts it at its end, and a second M silences it', async () => {
-  const { page, context } = await openPage(site.url);
+  const { page, context } = await openPage(env.site.url);
   try {
-    assert.ok(!site.requests.includes('/TimGM6mb.sf2'), 'the soundfont waits for the first M');
+    assert.ok(!env.site.requests.includes('/TimGM6mb.sf2'), 'the soundfont waits for the first M');
     await page.keyboard.press('KeyM');
-    assert.ok(site.requests.includes('/TimGM6mb.sf2'));
+    assert.ok(env.site.requests.includes('/TimGM6mb.sf2'));
     await until(page, () => window.corvanta.music.level() > 0.01);
     await page.keyboard.press('KeyM');
     await until(page, () => window.corvanta.music.audio.state === 'suspended' || window.corvanta.music.level() === 0);

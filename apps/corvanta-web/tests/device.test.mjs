@@ -3,44 +3,21 @@
 // the service worker keeps the page for visits with no network and swaps in a new build whole,
 // Chromium rates the page installable, and a link of every recorded game plays it back. Run by
 // ./test.sh (node --test); see browser.mjs.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { appendFileSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import * as shared from './browser.mjs';
-import { LAUNCH, launchBrowser, pictureHash, repo, webDir } from './browser.mjs';
+import { LAUNCH, pageTests, pictureHash, repo, webDir } from './browser.mjs';
 import { serve } from '../serve.mjs';
 
-const scratch = mkdtempSync(join(tmpdir(), 'corvanta-device-test-'));
-const nativeReplay = (script, options) => shared.nativeReplay(scratch, script, options);
+const env = pageTests('device');
+const { nativeReplay, openPage } = env;
 const W = 641, H = 481;
-let browser, site;
-
-before(async () => {
-  site = await serve(webDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
 
 const PORTRAIT = { width: 390, height: 844 }, LANDSCAPE = { width: 844, height: 390 };
 const phone = (viewport) => ({ viewport, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
-
-async function openPage(url, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  await page.goto(url);
-  const started = await page.evaluate(() => window.corvanta.ready);
-  return { page, context, started, problems };
-}
 
 const canvasHash = (page) => page.evaluate(pictureHash);
 const until = (page, f, arg) => page.waitForFunction(f, arg, { timeout: 20000, polling: 50 });
@@ -78,7 +55,7 @@ const BAR_KEYS = { Computer: 'key Space', Title: 'key Esc', Music: 'key M' };
 
 for (const [name, viewport] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]]) {
   test(`taps alone play a Novice match on a phone in ${name}, each picture the native one`, async () => {
-    const { page, context, started, problems } = await openPage(site.url, phone(viewport));
+    const { page, context, started, problems } = await openPage(env.site.url, phone(viewport));
     try {
       assert.equal(started, true);
       await page.evaluate(() => {
@@ -141,7 +118,7 @@ test('the picture fits the screen: a whole zoom that fills 70 %, else nearest-ne
   ];
   const want = nativeReplay(script(['key F1', 'key Up', 'key Enter', 'key Space']));
   for (const [viewport, scale, hasTouch, expected] of cases) {
-    const { page, context } = await openPage(site.url, { viewport, deviceScaleFactor: scale, hasTouch });
+    const { page, context } = await openPage(env.site.url, { viewport, deviceScaleFactor: scale, hasTouch });
     try {
       const label = `${viewport.width} x ${viewport.height} at ${scale}`;
       for (const key of ['F1', 'ArrowUp', 'Enter', ' ']) await page.keyboard.press(key);
@@ -215,7 +192,7 @@ function rebuild(dir) {
 }
 
 test('offline: the page, a match and the music after the first M; a new build is taken whole on the next visit', async () => {
-  const dir = shared.pageFolder(scratch, {}, { copy: true });
+  const dir = env.pageFolder({}, { copy: true });
   const s = await serve(dir);
   const { page, context } = await openPage(s.url);
   const keys = ['F1', 'ArrowUp', 'Enter', ' ', 'ArrowLeft', 'Enter'];
@@ -310,10 +287,10 @@ test('the page is an installable app: its manifest, its icons, and Chromium rate
     assert.deepEqual(bytes, readFileSync(join(repo, 'assets/icons', icon.src)), `${icon.src} is the game's icon`);
   }
   // Chromium never rates a page installable in an incognito context: a profile of its own.
-  const context = await chromium.launchPersistentContext(mkdtempSync(join(scratch, 'profile-')), LAUNCH);
+  const context = await chromium.launchPersistentContext(mkdtempSync(join(env.scratch, 'profile-')), LAUNCH);
   try {
     const page = context.pages()[0] || await context.newPage();
-    await page.goto(site.url);
+    await page.goto(env.site.url);
     assert.equal(await page.evaluate(() => window.corvanta.offline), true);
     const cdp = await context.newCDPSession(page);
     const { errors } = await cdp.send('Page.getAppManifest');
@@ -332,7 +309,7 @@ test('a replay link of every recorded game plays it back, stepping back and fort
   const dir = join(repo, 'tests/replays');
   const names = readdirSync(dir).filter((f) => f.endsWith('.txt'));
   assert.ok(names.length > 0);
-  const maker = await openPage(site.url, { serviceWorkers: 'block' });
+  const maker = await openPage(env.site.url, { serviceWorkers: 'block' });
   const links = {};
   for (const name of names) {
     links[name] = await maker.page.evaluate((s) => window.corvanta.replayLink(s), readFileSync(join(dir, name), 'utf8'));
@@ -372,7 +349,7 @@ test('a replay link of every recorded game plays it back, stepping back and fort
 
 test('a cut or damaged replay link says so and the page plays on', async () => {
   const link = await (async () => {
-    const { page, context } = await openPage(site.url, { serviceWorkers: 'block' });
+    const { page, context } = await openPage(env.site.url, { serviceWorkers: 'block' });
     try {
       return await page.evaluate(() => window.corvanta.replayLink('key F2\nkey Right\nkey Enter\nkey Down\nkey Enter\n'));
     } finally {
@@ -402,7 +379,7 @@ test('a cut or damaged replay link says so and the page plays on', async () => {
 });
 
 test('Share replay gives the link of the game played so far; a dropped recording opens as a link', async () => {
-  const { page, context } = await openPage(site.url, { serviceWorkers: 'block' });
+  const { page, context } = await openPage(env.site.url, { serviceWorkers: 'block' });
   try {
     // Off a touch screen the bar comes with the Buttons switch, which shows while the mouse moves.
     assert.equal(await page.locator('#bar').isVisible(), false);
