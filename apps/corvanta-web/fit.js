@@ -23,6 +23,10 @@
   canvas.after(fitted);
   const paint = fitted.getContext('2d');
   let frame = null, cols = null, rows = null;
+  // The picture the fitted canvas shows, to redraw only what changed (a step changes a few
+  // hundred of its 308,321 pixels), unless all of it must be drawn.
+  const shown = new Uint32Array(W * H);
+  let whole = true;
 
   // Device pixel i of n shows picture pixel floor((i + 1/2) * size / n): the one its centre lies in.
   const nearest = (i, size, n) => Math.floor((2 * i + 1) * size / (2 * n));
@@ -33,23 +37,57 @@
     frame = new ImageData(width, height);
     cols = Int32Array.from({ length: width }, (_, i) => nearest(i, W, width));
     rows = Int32Array.from({ length: height }, (_, j) => nearest(j, H, height));
+    whole = true;
+  }
+
+  // The first and last of the device pixels that show picture pixels first to last (in order:
+  // `map` only ever grows).
+  function span(map, first, last) {
+    let a = 0, b = map.length - 1;
+    while (map[a] < first) ++a;
+    while (map[b] > last) --b;
+    return [a, b];
   }
 
   function draw(image) {
     const src = new Uint32Array(image.data.buffer, image.data.byteOffset, W * H);
+    // The rectangle of picture pixels that changed.
+    let top = 0, bottom = H - 1, left = 0, right = W - 1;
+    if (!whole) {
+      [top, bottom, left, right] = [H, -1, W, -1];
+      for (let y = 0, k = 0; y < H; ++y) {
+        for (let x = 0; x < W; ++x, ++k) {
+          if (src[k] === shown[k]) continue;
+          if (y < top) top = y;
+          bottom = y;
+          if (x < left) left = x;
+          if (x > right) right = x;
+        }
+      }
+      if (bottom < 0) return;
+    }
+    shown.set(src);
+    whole = false;
+    // A fitted picture smaller than the picture may show none of the changed pixels.
+    const [i0, i1] = span(cols, left, right), [j0, j1] = span(rows, top, bottom);
+    if (i1 < i0 || j1 < j0) return;
     const out = new Uint32Array(frame.data.buffer);
     const width = frame.width;
-    for (let j = 0, k = 0; j < rows.length; ++j, k += width) {
-      if (j > 0 && rows[j] === rows[j - 1]) {
-        out.copyWithin(k, k - width, k);
+    for (let j = j0; j <= j1; ++j) {
+      const k = j * width;
+      if (j > j0 && rows[j] === rows[j - 1]) {
+        out.copyWithin(k + i0, k - width + i0, k - width + i1 + 1);
         continue;
       }
       const row = rows[j] * W;
-      for (let i = 0; i < width; ++i) out[k + i] = src[row + cols[i]];
+      for (let i = i0; i <= i1; ++i) out[k + i] = src[row + cols[i]];
     }
-    paint.putImageData(frame, 0, 0);
+    paint.putImageData(frame, 0, 0, i0, j0, i1 - i0 + 1, j1 - j0 + 1);
   }
-  const redraw = () => draw(canvas.getContext('2d').getImageData(0, 0, W, H));
+  const redraw = () => {
+    whole = true;
+    draw(canvas.getContext('2d').getImageData(0, 0, W, H));
+  };
   page.addEventListener('picture', (e) => { if (!fitted.hidden) draw(e.detail); });
 
   // Device pixels: the whole zoom if it fills enough, else the largest size that fits. A fitted

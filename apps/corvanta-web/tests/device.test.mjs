@@ -41,6 +41,37 @@ async function pixelPoint(page, x, y) {
   }, [x, y]);
 }
 
+// In the page: the fitted canvas against a PNG of the picture (base64), as held and, given a
+// screenshot of the page, as shown. Each answer is null when every canvas pixel has the colour of
+// the picture pixel its centre lies in, else the first that has not.
+async function fittedDiff({ want, shot = null }) {
+  const decode = async (b64) => {
+    const blob = new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' });
+    const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+    c.getContext('2d').drawImage(bitmap, 0, 0);
+    return c.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height);
+  };
+  const picture = await decode(want);
+  const f = document.getElementById('fitted');
+  const compare = (image, left = 0, top = 0) => {
+    for (let j = 0; j < f.height; ++j) {
+      for (let i = 0; i < f.width; ++i) {
+        const x = Math.floor((2 * i + 1) * picture.width / (2 * f.width));
+        const y = Math.floor((2 * j + 1) * picture.height / (2 * f.height));
+        const a = 4 * ((top + j) * image.width + left + i), b = 4 * (y * picture.width + x);
+        for (let k = 0; k < 3; ++k) {
+          if (image.data[a + k] !== picture.data[b + k]) return `pixel (${i}, ${j}) is not picture pixel (${x}, ${y})`;
+        }
+      }
+    }
+    return null;
+  };
+  const r = f.getBoundingClientRect();
+  return { held: compare(f.getContext('2d').getImageData(0, 0, f.width, f.height)),
+           shown: shot && compare(await decode(shot), Math.round(r.left * devicePixelRatio), Math.round(r.top * devicePixelRatio)) };
+}
+
 // A Novice match with taps alone (found with the native driver): the mode's frame, lime's steps,
 // taps that let the computer play, a tap on a point that is no landing point and then lime's free
 // kick onto one, the computer's goal, and a tap that starts the next rally. The bar's buttons turn
@@ -87,6 +118,10 @@ for (const [name, viewport] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]
       assert.ok(native.states.some((s) => s.FreeKickActive && s.Side === 3 && !s.RallyOver), 'lime had a free kick');
       for (const [i, [hash, events]] of shown.entries()) {
         assert.equal(hash, native.states[events].picture, `after ${MATCH[i]} (action ${i + 1})`);
+      }
+      // Upright the fitted picture was drawn anew where each input changed the picture.
+      if (viewport === PORTRAIT) {
+        assert.deepEqual(await page.evaluate(fittedDiff, { want: native.png.toString('base64') }), { held: null, shown: null });
       }
       // Every touch on the picture was kept from the browser: no scrolling, zooming or mouse
       // events made up from it.
@@ -147,33 +182,7 @@ test('the picture fits the screen: a whole zoom that fills 70 %, else nearest-ne
       // Each pixel of the fitted canvas, as held and as shown on the screen, has the colour of the
       // picture pixel its centre lies in.
       const shot = (await page.screenshot()).toString('base64');
-      const diff = await page.evaluate(async ({ want, shot }) => {
-        const decode = async (b64) => {
-          const blob = new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' });
-          const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-          const c = new OffscreenCanvas(bitmap.width, bitmap.height);
-          c.getContext('2d').drawImage(bitmap, 0, 0);
-          return c.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height);
-        };
-        const picture = await decode(want);
-        const f = document.getElementById('fitted');
-        const compare = (image, left = 0, top = 0) => {
-          for (let j = 0; j < f.height; ++j) {
-            for (let i = 0; i < f.width; ++i) {
-              const x = Math.floor((2 * i + 1) * picture.width / (2 * f.width));
-              const y = Math.floor((2 * j + 1) * picture.height / (2 * f.height));
-              const a = 4 * ((top + j) * image.width + left + i), b = 4 * (y * picture.width + x);
-              for (let k = 0; k < 3; ++k) {
-                if (image.data[a + k] !== picture.data[b + k]) return `pixel (${i}, ${j}) is not picture pixel (${x}, ${y})`;
-              }
-            }
-          }
-          return null;
-        };
-        const r = f.getBoundingClientRect();
-        return { held: compare(f.getContext('2d').getImageData(0, 0, f.width, f.height)),
-                 shown: compare(await decode(shot), Math.round(r.left * devicePixelRatio), Math.round(r.top * devicePixelRatio)) };
-      }, { want: want.png.toString('base64'), shot });
+      const diff = await page.evaluate(fittedDiff, { want: want.png.toString('base64'), shot });
       assert.deepEqual(diff, { held: null, shown: null }, label);
     } finally {
       await context.close();
