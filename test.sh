@@ -3,7 +3,7 @@
 #   1. the unit and replay tests, release build;
 #   2. the desktop program in a real window under a headless X server (tests/window/);
 #   3. the browser edition, built as WebAssembly and tested in headless Chromium against the
-#      native replay driver, online matches included;
+#      native replay driver: on phones, offline, from replay links, online matches included;
 #   3b. the game server (server/), its rooms played by clients against the native replay driver;
 #   4. the same unit and replay tests built with the address and undefined-behaviour sanitizers;
 #   5. the Debian package: built, then checked (tests/package/check.sh);

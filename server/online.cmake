@@ -26,11 +26,5 @@ target_link_options(corvanta-node PRIVATE
 # The module is CommonJS, whatever package.json a folder above it names.
 file(WRITE "${CORVANTA_SERVER_CORE_DIR}/package.json" "{ \"type\": \"commonjs\" }\n")
 
-set(ONLINE_JS "${WEB_SRC}/online.js")
-set(COLYSEUS_SDK_JS "${CORVANTA_NODE_MODULES}/@colyseus/sdk/dist/colyseus.js")
-add_custom_command(OUTPUT "${CORVANTA_WEB_DIR}/online.js" "${CORVANTA_WEB_DIR}/colyseus.js"
-  COMMAND ${CMAKE_COMMAND} -E copy "${ONLINE_JS}" "${CORVANTA_WEB_DIR}/online.js"
-  COMMAND ${CMAKE_COMMAND} -E copy "${COLYSEUS_SDK_JS}" "${CORVANTA_WEB_DIR}/colyseus.js"
-  DEPENDS "${ONLINE_JS}" "${COLYSEUS_SDK_JS}" VERBATIM)
-add_custom_target(corvanta-online-page ALL
-  DEPENDS "${CORVANTA_WEB_DIR}/online.js" "${CORVANTA_WEB_DIR}/colyseus.js")
+# Files of the page like the others (web.cmake copies them, and its service worker keeps them).
+list(APPEND PAGE_FILES "${WEB_SRC}/online.js" "${CORVANTA_NODE_MODULES}/@colyseus/sdk/dist/colyseus.js")

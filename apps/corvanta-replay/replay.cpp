@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
-#include <sstream>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -75,10 +75,11 @@ std::string TraceLine(const Game& game, int event) {
   const MatchState& m = game.State();
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(game.Picture().Hash()));
-  std::ostringstream o;
-  auto num = [&o](const char* k, long long v) { o << ",\"" << k << "\":" << v; };
-  o << "{\"event\":" << event << ",\"ended\":" << (game.Ended() ? "true" : "false")
-    << ",\"picture\":\"" << hash << "\"";
+  // Built without streams, which the browser build leaves out to stay small.
+  std::string o;
+  auto num = [&o](const char* k, long long v) { o += std::string(",\"") + k + "\":" + std::to_string(v); };
+  o += "{\"event\":" + std::to_string(event) + ",\"ended\":" + (game.Ended() ? "true" : "false") +
+       ",\"picture\":\"" + hash + "\"";
   num("BallX", m.MarkerX);
   num("BallY", m.MarkerY);
   num("FromX", m.FromX);
@@ -98,10 +99,10 @@ std::string TraceLine(const Game& game, int event) {
   num("BlockTestDue", m.BlockTestDue);
   num("LimeGoals", m.LimeGoals);
   num("AquaGoals", m.AquaGoals);
-  o << ",\"ResumeLabel\":" << JsonText(ResumePointName(m.Resume));
+  o += ",\"ResumeLabel\":" + JsonText(ResumePointName(m.Resume));
   num("InputArmed", m.InputArmed);
   num("KeyCode", m.KeyCode);
-  o << ",\"GameMode\":" << JsonText(GameModeName(m.Mode));
+  o += ",\"GameMode\":" + JsonText(GameModeName(m.Mode));
   num("OnTitleScreen", m.OnTitleScreen);
   num("MenuChoice", m.MenuChoice);
   num("InputBusy", m.InputBusy);
@@ -109,8 +110,8 @@ std::string TraceLine(const Game& game, int event) {
   num("MusicArmed", m.MusicArmed);
   num("ComputerOutcome", static_cast<int>(m.ComputerOutcome));
   num("ComputerTurnComplete", m.ComputerTurnComplete);
-  o << "}";
-  return o.str();
+  o += "}";
+  return o;
 }
 
 bool WritePng(const Canvas& canvas, const std::string& path) {

@@ -1,9 +1,10 @@
 #include "script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
-#include <sstream>
+#include <string_view>
 
 namespace corv {
 
@@ -45,19 +46,31 @@ bool KeyByName(const std::string& w, int& key) {
   return false;
 }
 
+// The words of a line, split at the blanks of the C locale. Streams would split them the same
+// way, but they weigh a third of the browser build.
+std::vector<std::string> Words(std::string_view line) {
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  std::vector<std::string> words;
+  for (std::size_t i = line.find_first_not_of(kBlanks); i != std::string_view::npos;) {
+    const std::size_t end = std::min(line.find_first_of(kBlanks, i), line.size());
+    words.emplace_back(line.substr(i, end - i));
+    i = line.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
 }  // namespace
 
 bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
   events.clear();
-  std::istringstream in(text);
-  std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string s; words >> s;) w.push_back(s);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string> w = Words(line);
     if (w.empty() || w[0][0] == '#') continue;
     auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(number) + ": " + why;

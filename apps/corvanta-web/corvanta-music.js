@@ -10,6 +10,8 @@
 //
 // Imported rather than added by the page beforehand: FluidSynth's start-up is asynchronous, so
 // its outcome (the runtime is ready, or it aborted) always comes after this module has listened.
+// Its WebAssembly is a file of its own (split_synth.mjs), which a worklet cannot fetch: the page
+// hands the bytes to the first processor (processorOptions.synth), which starts FluidSynth.
 import './libfluidsynth-2.3.0.js';
 
 const F = AudioWorkletGlobalScope.wasmModule;
@@ -27,6 +29,14 @@ const fluidReady = new Promise((resolve, reject) => {
   F.onAbort = (what) => reject(new Error(`FluidSynth stopped (${what})`));
 });
 
+let instantiated = null;
+function instantiate(bytes) {
+  instantiated ||= bytes && AudioWorkletGlobalScope.wasmInstantiate
+    ? AudioWorkletGlobalScope.wasmInstantiate(bytes)
+    : Promise.reject(new Error('the page gave the worklet no FluidSynth'));
+  return instantiated;
+}
+
 // FluidSynth's calls that take strings (the worklet has no TextEncoder of its own).
 let fluid = null;
 const bindStringCalls = () => ({
@@ -37,7 +47,7 @@ const bindStringCalls = () => ({
 });
 
 class CorvantaMusic extends AudioWorkletProcessor {
-  constructor() {
+  constructor(options) {
     super();
     this.synth = 0;
     this.player = 0;
@@ -46,7 +56,7 @@ class CorvantaMusic extends AudioWorkletProcessor {
     this.frames = 0;
     this.settings = 0;
     this.port.onmessage = (e) => this.receive(e.data);
-    fluidReady.then(() => {
+    instantiate(options.processorOptions && options.processorOptions.synth).then(() => fluidReady).then(() => {
       fluid = fluid || bindStringCalls();
       this.settings = F._new_fluid_settings();
       fluid.setnum(this.settings, 'synth.sample-rate', sampleRate);

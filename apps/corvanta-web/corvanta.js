@@ -7,6 +7,7 @@
   const W = 641, H = 481, RGBA_BYTES = 4;
   const PICTURES = ['corv1.bmp', 'corv2.bmp', 'corv3.bmp', 'corv4.bmp'];
   const TUNE = 'corvanti.mid', SOUNDFONT = 'TimGM6mb.sf2', SYNTH = 'libfluidsynth-2.3.0.js';
+  const SYNTH_WASM = 'libfluidsynth-2.3.0.wasm';  // the synthesiser's WebAssembly (split_synth.mjs)
   const WORKLET = 'corvanta-music.js', PROCESSOR = 'corvanta-music';
   const SAMPLE_RATE = 44100;  // the desktop's
   // The game takes keyCode as it is, and it must stay Windows virtual-key numbers: the game's key
@@ -17,8 +18,14 @@
   });
   // Keys the game uses that would otherwise scroll the page or work the browser.
   const GAME_KEYS = new Set([VK.Enter, VK.Esc, VK.Space, VK.Left, VK.Up, VK.Right, VK.Down, VK.F1, VK.F2, VK.F3, VK.F4]);
-  // MouseEvent.button, which corv_mouse_down and corv_mouse_up take as it is.
+  // MouseEvent.button, which corv_mouse_down and corv_mouse_up take as it is, and the buttons'
+  // names in a replay script.
   const MouseButton = Object.freeze({ Left: 0, Middle: 1, Right: 2 });
+  const BUTTONS = ['left', 'middle', 'right'];
+  // A key as a replay script names it (as the desktop's recordings do), else its number.
+  const KEY_NAMES = { 13: 'Enter', 27: 'Esc', 32: 'Space', 37: 'Left', 38: 'Up', 39: 'Right', 40: 'Down' };
+  const keyName = (vk) => KEY_NAMES[vk] || (vk >= 65 && vk <= 90 ? String.fromCharCode(vk)
+    : vk >= 112 && vk <= 123 ? `F${vk - 111}` : String(vk));
   // What the game asks the page about before it plays (musicProblem): web_player.cpp's Need,
   // name for name and number for number.
   const Need = Object.freeze({ Synthesiser: 0, SoundFont: 1, AudioOutput: 2 });
@@ -32,6 +39,13 @@
   const corvanta = window.corvanta = { stats: {} };
   let M = null, api = null;
 
+  // What the page's other scripts build on (fit.js, touch.js, viewer.js): the canvas, keys and
+  // pointer presses as the game's inputs, the inputs given so far as a replay script, and events:
+  //   'picture' (detail: the ImageData just put on the canvas), 'message' (detail: its kind),
+  //   'start' (a new game is on the title screen).
+  const page = corvanta.page = Object.assign(new EventTarget(), { canvas, W, H, VK, script: [] });
+  const tell = (type, detail) => page.dispatchEvent(new CustomEvent(type, { detail }));
+
   // --- messages ---
   // A message holds the game still until it is closed (Enter, Space, Esc or the button), as
   // the desktop's message box does. 'fatal' cannot be closed; closing 'ended' starts anew.
@@ -42,33 +56,37 @@
     dialog.querySelector('form').hidden = kind === 'fatal';
     dialog.querySelector('button').textContent = kind === 'ended' ? 'Play again' : 'OK';
     if (!dialog.open) dialog.showModal();
+    tell('message', kind);
   }
   dialog.addEventListener('cancel', (e) => { if (dialog.dataset.kind === 'fatal') e.preventDefault(); });
   dialog.addEventListener('close', () => { if (dialog.dataset.kind === 'ended') corvanta.ready = startGame(); });
   corvanta.message = () => (dialog.open ? dialog.querySelector('p').textContent : null);
+  page.message = showMessage;
 
   // --- the picture ---
-  // The largest whole zoom, in device pixels, that fits the window (at least 1), centred on
-  // whole device pixels: a canvas between pixels would be shown resampled.
-  // The bottom `corvanta.reservedHeight` CSS pixels belong to the online bar (online.js).
-  function fit() {
-    const dpr = window.devicePixelRatio || 1;
-    const height = innerHeight - (corvanta.reservedHeight || 0);
-    const zoom = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, height * dpr / H)));
-    const place = (room, size) => Math.max(0, Math.floor((room * dpr - size * zoom) / 2)) / dpr + 'px';
-    Object.assign(canvas.style, {
-      width: W * zoom / dpr + 'px', height: H * zoom / dpr + 'px',
-      left: place(innerWidth, W), top: place(height, H),
-    });
-    corvanta.zoom = zoom;
-  }
-  addEventListener('resize', fit);
-  fit();
+  // Where the canvas is shown, and how large, is fit.js's business; it also tells which
+  // picture pixel a pointer is over (page.at).
 
-  function present(since) {
-    const p = api.frame();
+  // Puts a 641 x 481 RGBA picture from the module's memory on the canvas.
+  page.show = (p) => {
+    const image = new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, p, W * H * RGBA_BYTES), W, H);
+    picture.putImageData(image, 0, 0);
+    tell('picture', image);
+  };
+
+  // While a replay link is watched the live game steps aside: the player's inputs do not reach
+  // it (an online match's still do), and its picture waits until it is back.
+  let away = false;
+  page.away = (yes) => {
+    away = yes;
+    if (!yes && api) present(undefined, true);
+  };
+
+  function present(since, again = false) {
+    if (away) return;
+    const p = api.frame(again ? 1 : 0);
     if (!p) return;
-    picture.putImageData(new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, p, W * H * RGBA_BYTES), W, H), 0, 0);
+    page.show(p);
     if (since !== undefined) corvanta.stats.inputToCanvasMs = performance.now() - since;
   }
 
@@ -97,30 +115,38 @@
     });
   }
 
+  // The player's inputs, from the keyboard, the mouse, taps and the page's buttons. In an online
+  // match they go to the server first (online.js takes them). The sound is switched on inside
+  // the key press or tap: browsers allow audio only from there.
+  page.key = (vk, since, e = {}) => {
+    if (ended || away) return;
+    if (corvanta.online?.key(vk, e)) return;
+    if (vk === VK.M && !held && !musicReady()) hold(prepareMusic());
+    input(() => api.key(vk), since);
+  };
+  // A press or release of a mouse button (0 left, 1 middle, 2 right) at a picture pixel.
+  page.down = (button, x, y, since) => {
+    if (!away && !corvanta.online?.down(button, x, y)) input(() => api.down(button, x, y), since);
+  };
+  page.up = (button, x, y, since) => {
+    if (!away && !corvanta.online?.up(button, x, y)) input(() => api.up(button, x, y), since);
+  };
+
   addEventListener('keydown', (e) => {
-    if (dialog.open) return;  // the message's own keys
+    if (document.querySelector('dialog[open]') || away) return;  // a dialog's own keys, or the viewer's
     const vk = e.keyCode;
     if (GAME_KEYS.has(vk)) e.preventDefault();
-    if (!vk || ended) return;
-    if (corvanta.online?.key(vk, e)) return;  // online.js: a match's inputs go to the server
-    // The sound is switched on inside the key press: browsers allow audio only from there.
-    if (vk === VK.M && !held && !musicReady()) hold(prepareMusic());
-    input(() => api.key(vk), e.timeStamp);
+    if (vk) page.key(vk, e.timeStamp, e);
   });
 
-  // Picture pixel under the pointer, from the zoomed canvas.
-  function at(e) {
-    const r = canvas.getBoundingClientRect();
-    return [Math.floor((e.clientX - r.left) * W / r.width), Math.floor((e.clientY - r.top) * H / r.height)];
-  }
+  const at = (e) => page.at(e);
   let pressed = 0;  // buttons pressed on the canvas, whose release belongs to the game too
   canvas.addEventListener('mousedown', (e) => {
     if (e.button > MouseButton.Right) return;
     e.preventDefault();  // no autoscroll with the middle button, no selection
     pressed |= 1 << e.button;
     const [x, y] = at(e);
-    if (corvanta.online?.down(e.button, x, y)) return;
-    input(() => api.down(e.button, x, y), e.timeStamp);
+    page.down(e.button, x, y, e.timeStamp);
   });
   addEventListener('mouseup', (e) => {
     if (e.button > MouseButton.Right) return;
@@ -128,8 +154,7 @@
     pressed &= ~(1 << e.button);
     if (!ours || dialog.open) return;
     const [x, y] = at(e);
-    if (corvanta.online?.up(e.button, x, y)) return;
-    input(() => api.up(e.button, x, y), e.timeStamp);
+    page.up(e.button, x, y, e.timeStamp);
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
@@ -167,15 +192,18 @@
   let answer = null;  // takes the audio thread's answer to the soundfont
   function musicReady() { return music.F && music.node && music.sfLoaded && music.tune; }
 
-  // FluidSynth as a WebAssembly module of its own; it lives in the page's global Module.
+  // FluidSynth as a WebAssembly module of its own; it lives in the page's global Module. Its
+  // WebAssembly is kept for the audio thread's copy, which cannot fetch it.
   function loadSynthesiser() {
     if (music.F) return Promise.resolve();
-    return fetch(SYNTH).then((r) => {
-      if (!r.ok) throw new Error(`HTTP ${r.status}`);
-      return r.text();
-    }).then((code) => new Promise((resolve, reject) => {
+    const get = (name, read) => fetch(name).then((r) => {
+      if (!r.ok) throw new Error(`${name === SYNTH ? '' : `${name}: `}HTTP ${r.status}`);
+      return r[read]();
+    });
+    return Promise.all([get(SYNTH, 'text'), get(SYNTH_WASM, 'arrayBuffer')]).then(([code, wasm]) => new Promise((resolve, reject) => {
+      music.synthWasm = wasm;
       const F = window.Module = {
-        print() {}, printErr() {},
+        wasmBinary: wasm, print() {}, printErr() {},
         onRuntimeInitialized() { music.F = globalThis.corvantaFluidSynth = F; resolve(); },
         onAbort: reject,
       };
@@ -199,7 +227,8 @@
       }
       if (!music.workletAdded) await audio.audioWorklet.addModule(WORKLET);
       music.workletAdded = true;
-      const node = new AudioWorkletNode(audio, PROCESSOR, { numberOfInputs: 0, outputChannelCount: [2] });
+      const node = new AudioWorkletNode(audio, PROCESSOR, { numberOfInputs: 0, outputChannelCount: [2],
+                                                            processorOptions: { synth: music.synthWasm } });
       await new Promise((resolve, reject) => {
         node.onprocessorerror = () => reject(new Error('its processor failed'));
         node.port.onmessage = (e) => (e.data.ready ? resolve() : reject(new Error(e.data.failure)));
@@ -306,10 +335,19 @@
     return a.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
   };
 
+  // A replay's game checks the tune on M as the desktop does, with FluidSynth and the tune.
+  // Resolves to what could not be loaded, or null.
+  page.readyToCheckTune = async () => {
+    await loadSynthesiser();
+    if (!music.tune) music.tune = !(await fetchIntoFolder(TUNE));
+    return music.synthError;
+  };
+
   // --- start ---
   async function startGame(pictures = PICTURES.map(fetchFile)) {
     stopMusic();
     waiting.length = 0;
+    page.script = [];
     const failures = (await Promise.all(pictures.map(intoFolder))).filter((f) => f);
     if (!api.start(here)) {
       if (failures.length) showMessage(failures.join('\n'), 'fatal');
@@ -318,6 +356,7 @@
     ended = false;
     present();
     corvanta.stats.titleShownMs = performance.now();
+    tell('start');
     return true;
   }
 
@@ -332,13 +371,19 @@
       showMessage(`The game could not be loaded (corvanta-core.js, corvanta-core.wasm): ${e.message || e}`, 'fatal');
       return false;
     }
+    // Every input the game gets is also written down as a line of a replay script.
+    const record = (line) => page.script.push(line);
     api = {
       start: M.cwrap('corv_start', 'number', ['string']),
-      key: M._corv_key, down: M._corv_mouse_down, up: M._corv_mouse_up,
-      musicEnded: M._corv_music_ended, ended: M._corv_ended, frame: M._corv_frame,
+      key: (vk) => { record(`key ${keyName(vk)}`); M._corv_key(vk); },
+      down: (b, x, y) => { record(`down ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_down(b, x, y); },
+      up: (b, x, y) => { record(`up ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_up(b, x, y); },
+      musicEnded: () => { record('notify'); M._corv_music_ended(); },
+      ended: M._corv_ended, frame: M._corv_frame,
       replay: M.cwrap('corv_replay', 'string', ['string', 'string', 'number']),
       hash: M.cwrap('corv_picture_hash', 'string', []),
     };
+    page.module = M;
     M.folder = here.endsWith('/') ? here : here + '/';
     M.FS.mkdirTree('/' + M.folder.replace(/\/+/g, '/'));
     return startGame(pictures);
@@ -351,6 +396,7 @@
     restart() {
       stopMusic();
       waiting.length = 0;
+      page.script = [];
       if (!api.start(here)) return false;
       ended = false;
       present();
@@ -367,8 +413,7 @@
   // its own. Resolves to { trace, state, pictureHash, errors }; rejects with the driver's message.
   corvanta.replay = async (script, options = {}) => {
     if (!(await corvanta.ready) && !api) throw new Error('the game could not be loaded');
-    await loadSynthesiser();  // the tune's check needs FluidSynth, as on the desktop
-    if (!music.tune) music.tune = !(await fetchIntoFolder(TUNE));
+    await page.readyToCheckTune();
     const lines = api.replay(script, here, options.noText ? 1 : 0).split('\n').filter((l) => l);
     if (lines.length && lines[0].startsWith('F ')) throw new Error(lines[0].slice(2));
     const trace = lines.filter((l) => l.startsWith('T ')).map((l) => l.slice(2));

@@ -41,10 +41,12 @@
     <button id="save-game" hidden>Save game</button>
     <button id="leave" hidden>Leave</button>`;
   document.body.appendChild(bar);
-  // The picture is fitted into the window above the bar, never under it.
+  // The picture is fitted into the window above the bar, never under it (a bar of 26.2 pixels
+  // takes 27).
   function reserve() {
-    if (corvanta.reservedHeight === bar.offsetHeight) return;
-    corvanta.reservedHeight = bar.offsetHeight;
+    const height = Math.ceil(bar.getBoundingClientRect().height);
+    if (corvanta.reservedHeight === height) return;
+    corvanta.reservedHeight = height;
     dispatchEvent(new Event('resize'));
   }
   reserve();

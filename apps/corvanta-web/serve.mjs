@@ -1,8 +1,11 @@
 // A small static server for the page folder (any static web server does as well):
 //   node apps/corvanta-web/serve.mjs [FOLDER] [PORT]
 // The browser tests and benchmarks import serve() and read the requests it has seen.
+// Text and WebAssembly go out compressed (brotli or gzip) to browsers that take it, as a web
+// host would send them.
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createReadStream, readFileSync, realpathSync, statSync } from 'node:fs';
+import { brotliCompressSync, constants as zlib, gzipSync } from 'node:zlib';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -10,7 +13,24 @@ const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm', '.bmp': 'image/bmp', '.mid': 'audio/midi',
   '.sf2': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
+
+// Compressed once per file version, for every server of the process (the tests start many).
+const COMPRESSED = new Set(['.html', '.js', '.wasm', '.bmp', '.mid', '.txt', '.webmanifest']);
+const packed = new Map();
+function compressed(file, st, accepted) {
+  const coding = /\bbr\b/.test(accepted) ? 'br' : /\bgzip\b/.test(accepted) ? 'gzip' : null;
+  if (!coding || !COMPRESSED.has(extname(file))) return null;
+  const key = `${coding} ${realpathSync(file)} ${st.mtimeMs} ${st.size}`;
+  if (!packed.has(key)) {
+    const bytes = readFileSync(file);
+    packed.set(key, coding === 'br'
+      ? brotliCompressSync(bytes, { params: { [zlib.BROTLI_PARAM_QUALITY]: 9, [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length } })
+      : gzipSync(bytes, { level: 9 }));
+  }
+  return { coding, body: packed.get(key) };
+}
 
 // The request handler that serves `folder`; each path asked for is added to `requests`. The game
 // server (server/src/main.mjs) serves the page with it too.
@@ -40,8 +60,15 @@ export function staticFiles(folder, { headers = {}, requests = [] } = {}) {
       res.writeHead(304, common).end();
       return;
     }
-    res.writeHead(200, { ...common, 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-                         'Content-Length': st.size });
+    const type = TYPES[extname(file)] || 'application/octet-stream';
+    const packedBody = compressed(file, st, req.headers['accept-encoding'] || '');
+    if (packedBody) {
+      res.writeHead(200, { ...common, 'Content-Type': type, 'Content-Encoding': packedBody.coding,
+                           Vary: 'Accept-Encoding', 'Content-Length': packedBody.body.length });
+      res.end(req.method === 'HEAD' ? undefined : packedBody.body);
+      return;
+    }
+    res.writeHead(200, { ...common, 'Content-Type': type, 'Content-Length': st.size });
     if (req.method === 'HEAD') res.end();
     else createReadStream(file).pipe(res);
   };

@@ -6,6 +6,7 @@
 // the files as the player knows them (http://host/corv1.bmp).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "new_game.h"
 #include "replay.h"
 #include "script.h"
 #include "web_player.h"
@@ -37,6 +39,36 @@ Session& Live() {
   static Session s;
   return s;
 }
+
+// Colours are 0x00BBGGRR: in memory R, G, B and a zero that becomes an opaque alpha.
+const std::uint32_t* Rgba(const corv::Canvas& picture, std::vector<std::uint32_t>& out) {
+  const std::vector<corv::Color>& px = picture.Pixels();
+  out.resize(px.size());
+  for (std::size_t i = 0; i < px.size(); ++i) out[i] = px[i] | 0xFF000000u;
+  return out.data();
+}
+
+// The game of a replay link: the script's events and a silent game of its own that has had the
+// first `at` of them. Going back starts it anew and feeds it the events again; the game is
+// deterministic, so it reaches the same picture. The live game is left alone meanwhile.
+struct Viewer {
+  std::vector<corv::ScriptEvent> events;
+  corv::NewGameOptions options;
+  corv::WebPlayer music{false};
+  std::unique_ptr<corv::Game> game;
+  std::size_t at = 0;
+  std::vector<std::uint32_t> rgba;
+  std::string answer;
+};
+
+Viewer& View() {
+  static Viewer v;
+  return v;
+}
+
+// M, the game's music key: a script that presses it has the tune checked, which needs the
+// synthesiser on the page.
+constexpr int kMusicKey = 77;
 
 }  // namespace
 
@@ -84,19 +116,16 @@ EMSCRIPTEN_KEEPALIVE int corv_ended() {
   return !Live().game || Live().game->Ended() ? 1 : 0;
 }
 
-// The picture as 641 x 481 RGBA pixels when it changed since the last call, else null.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* corv_frame() {
+// The picture as 641 x 481 RGBA pixels when it changed since the last call (or, with `again`,
+// in any case: the page showed something else meanwhile), else null.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* corv_frame(int again) {
   Session& s = Live();
   if (!s.game) return nullptr;
   const corv::Canvas& picture = s.game->Picture();
-  if (s.any_shown && picture.Version() == s.shown) return nullptr;
+  if (s.any_shown && picture.Version() == s.shown && again == 0) return nullptr;
   s.any_shown = true;
   s.shown = picture.Version();
-  // Colours are 0x00BBGGRR: in memory R, G, B and a zero that becomes an opaque alpha.
-  const std::vector<corv::Color>& px = picture.Pixels();
-  s.rgba.resize(px.size());
-  for (std::size_t i = 0; i < px.size(); ++i) s.rgba[i] = px[i] | 0xFF000000u;
-  return s.rgba.data();
+  return Rgba(picture, s.rgba);
 }
 
 // Runs a replay script as corvanta-replay does, on a game of its own in `dir` (the live game is
@@ -130,6 +159,63 @@ EMSCRIPTEN_KEEPALIVE const char* corv_replay(const char* script, const char* dir
   for (const std::string& m : messages) shown += "E " + m + "\n";
   answer = trace + shown;
   return answer.c_str();
+}
+
+// Reads a replay script for viewing, with its game in `dir` at the start. The answer is
+// "OK <number of events> <1 if it presses the music key, else 0>", or "F <text>" when the script
+// does not parse or a picture cannot be loaded.
+EMSCRIPTEN_KEEPALIVE const char* corv_view_load(const char* script, const char* dir) {
+  Viewer& v = View();
+  v.game.reset();
+  std::string error;
+  if (!corv::ParseScript(script, v.events, error)) {
+    v.answer = "F " + error;
+    return v.answer.c_str();
+  }
+  v.options.assetsDir = dir;
+  v.options.text = true;
+  v.options.music = &v.music;
+  // Messages of a played-back game (a tune that cannot be played) are part of its picture's
+  // story only: the viewer does not stop for them. The first one at start-up is the answer.
+  v.options.onError = [](const std::string& message) {
+    if (View().game == nullptr && View().answer.empty()) View().answer = message;
+  };
+  v.answer.clear();
+  v.game = corv::NewGame(v.options);
+  v.at = 0;
+  if (v.game == nullptr) {
+    v.answer = "F " + v.answer;
+    v.events.clear();
+    return v.answer.c_str();
+  }
+  const bool music = std::any_of(v.events.begin(), v.events.end(), [](const corv::ScriptEvent& e) {
+    return e.kind == corv::ScriptEvent::Kind::Key && e.key == kMusicKey;
+  });
+  v.answer = "OK " + std::to_string(v.events.size()) + (music ? " 1" : " 0");
+  return v.answer.c_str();
+}
+
+// Shows the game after event `n` of the script (0: after start-up), as the replay driver's trace
+// line n has it: a game that has ended takes no more events. Returns the RGBA picture.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* corv_view_seek(int n) {
+  Viewer& v = View();
+  if (v.game == nullptr) return nullptr;
+  const std::size_t to = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), v.events.size());
+  if (to < v.at) {
+    v.game = corv::NewGame(v.options);
+    v.at = 0;
+    if (v.game == nullptr) return nullptr;
+  }
+  for (; v.at < to; ++v.at)
+    if (!v.game->Ended()) corv::ApplyEvent(*v.game, v.events[v.at]);
+  return Rgba(v.game->Picture(), v.rgba);
+}
+
+EMSCRIPTEN_KEEPALIVE void corv_view_close() {
+  Viewer& v = View();
+  v.game.reset();
+  v.events.clear();
+  v.at = 0;
 }
 
 // The live game's picture hash as the replay trace prints it: online play checks it against the

@@ -1,7 +1,6 @@
 #include "platform/bitmap.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -52,18 +51,21 @@ bool DecodeBitmap(const unsigned char* data, std::size_t size, Bitmap& out, std:
 }
 
 bool LoadBitmapFile(const std::string& path, Bitmap& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // C files rather than streams, which the browser build leaves out to stay small.
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
     error = "Cannot load the picture " + path + ": the file cannot be opened";
     return false;
   }
   std::string bytes;
   char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    bytes.append(buf, static_cast<std::size_t>(in.gcount()));
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) {
+    bytes.append(buf, n);
     if (bytes.size() > kMaxFileBytes) break;
   }
-  if (in.bad()) {
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     error = "Cannot load the picture " + path + ": read error";
     return false;
   }

@@ -3,9 +3,9 @@
 #include <fluidsynth.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -199,13 +199,16 @@ bool LoadMidiFile(const std::string& path, std::vector<unsigned char>& data, std
     error = "the music file " + path + " is not a MIDI file (far too large)";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // C files rather than streams, which the browser build leaves out to stay small.
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
     error = "the music file " + path + " cannot be read";
     return false;
   }
   data.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size))) {
+  const bool complete = data.empty() || std::fread(data.data(), 1, data.size(), in) == data.size();
+  std::fclose(in);
+  if (!complete) {
     data.clear();
     error = "the music file " + path + " cannot be read";
     return false;

@@ -1,17 +1,16 @@
-// Speed figures of the browser edition (a benchmark, not a test): page sizes, cold and warm
-// loads until the title is on the canvas, the computer turn over the benchmark corpus in the
-// browser next to the native benchmark, and the time from a key to the updated canvas.
+// Speed figures of the browser edition (a benchmark, not a test): page sizes, cold, warm and
+// offline loads until the title is on the canvas (from the local server, which compresses the
+// page's files), the computer turn over the benchmark corpus in the browser next to the native
+// benchmark, the time from a key and from a tap on a phone to the updated canvas, and a replay
+// link of the longest recorded game to its last picture.
 // Run through scripts/bench-web.sh, which builds what it needs.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
-import { launchBrowser } from './browser.mjs';
+import { join, resolve } from 'node:path';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
+import { launchBrowser, repo, webDir } from './browser.mjs';
 import { serve } from '../serve.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const webDir = resolve(process.env.CORVANTA_WEB_DIR || join(repo, 'build-web'));
 const benchDir = resolve(process.env.CORVANTA_WEB_BENCH_DIR || join(repo, 'build-emscripten/bench-page'));
 const nativeBench = resolve(process.env.CORVANTA_BENCH || join(repo, 'build-test/corvanta-bench'));
 const SOUNDFONT = 'TimGM6mb.sf2';
@@ -19,39 +18,119 @@ const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
 
 function sizes() {
-  console.log('\n== Page files (all but the soundfont), raw and gzip -9');
-  let raw = 0, gz = 0, start = 0;
-  const loadedAtStart = new Set(['index.html', 'corvanta.js', 'corvanta-core.js', 'corvanta-core.wasm',
-                                 'corv1.bmp', 'corv2.bmp', 'corv3.bmp', 'corv4.bmp']);
+  console.log('\n== Page files (all but the soundfont): bytes raw, gzip -9 and brotli');
+  const online = new Set(['online.js', 'colyseus.js']);
+  const loadedAtStart = new Set(['index.html', 'corvanta.js', 'corvanta-core.js', 'corvanta-core.wasm', 'fit.js',
+                                 'touch.js', 'viewer.js', 'offline.js', 'online.js', 'corvanta.webmanifest',
+                                 'corvanta-48.png', 'corv1.bmp', 'corv2.bmp', 'corv3.bmp', 'corv4.bmp']);
+  const sum = { all: [0, 0, 0], start: [0, 0, 0], online: [0, 0, 0] };
+  const row = (name, [raw, gz, br]) =>
+    console.log(`${name.padEnd(28)} ${String(raw).padStart(9)} ${String(gz).padStart(9)} ${String(br).padStart(9)}`);
   for (const name of readdirSync(webDir).sort()) {
     if (name === SOUNDFONT) continue;
     const bytes = readFileSync(join(webDir, name));
-    const z = gzipSync(bytes, { level: 9 }).length;
-    raw += bytes.length;
-    gz += z;
-    if (loadedAtStart.has(name)) start += bytes.length;
-    console.log(`${name.padEnd(28)} ${kb(bytes.length).padStart(12)} ${kb(z).padStart(12)}`);
+    const figures = [bytes.length, gzipSync(bytes, { level: 9 }).length, brotliCompressSync(bytes).length];
+    for (const [part, counts] of Object.entries(sum)) {
+      if (part === 'all' || (part === 'start' ? loadedAtStart : online).has(name)) counts.forEach((_, i) => { counts[i] += figures[i]; });
+    }
+    row(name, figures);
   }
-  console.log(`${'all'.padEnd(28)} ${kb(raw).padStart(12)} ${kb(gz).padStart(12)}`);
-  console.log(`loaded at start: ${kb(start)}; the soundfont: ${kb(statSync(join(webDir, SOUNDFONT)).size)}`);
+  row('all', sum.all);
+  row('all but the online client', sum.all.map((n, i) => n - sum.online[i]));
+  row('loaded at start', sum.start);
+  console.log(`all: ${kb(sum.all[0])} (1 MB = 1024 KiB); the soundfont: ${kb(statSync(join(webDir, SOUNDFONT)).size)}`);
 }
 
 async function loads(browser, url, runs = 7) {
   console.log(`\n== Page load until the title is on the canvas (ms since navigation, median of ${runs})`);
-  const cold = [], warm = [];
+  const shown = (page) => page.evaluate(() => window.corvanta.ready.then(() => window.corvanta.stats.titleShownMs));
+  const cold = [], warm = [], offline = [];
+  // The server compresses each file once: a load before the timed ones.
+  const first = await browser.newContext();
+  await (await first.newPage()).goto(url);
+  await first.close();
   for (let i = 0; i < runs; ++i) {
     const context = await browser.newContext();  // an empty cache: a cold load
     const page = await context.newPage();
     await page.goto(url);
-    await page.evaluate(() => window.corvanta.ready);
-    cold.push(await page.evaluate(() => window.corvanta.stats.titleShownMs));
-    await page.reload();  // the same cache: a warm load
-    await page.evaluate(() => window.corvanta.ready);
-    warm.push(await page.evaluate(() => window.corvanta.stats.titleShownMs));
+    cold.push(await shown(page));
+    await page.evaluate(() => window.corvanta.offline);
+    await page.reload();  // the same cache, and the service worker: a warm load
+    warm.push(await shown(page));
+    await context.setOffline(true);  // from the service worker alone
+    await page.reload();
+    offline.push(await shown(page));
     await context.close();
   }
-  console.log(`cold ${median(cold).toFixed(1)} (min ${Math.min(...cold).toFixed(1)}, max ${Math.max(...cold).toFixed(1)})`);
-  console.log(`warm ${median(warm).toFixed(1)} (min ${Math.min(...warm).toFixed(1)}, max ${Math.max(...warm).toFixed(1)})`);
+  const line = (name, a) => console.log(`${name.padEnd(8)} ${median(a).toFixed(1)} (min ${Math.min(...a).toFixed(1)}, max ${Math.max(...a).toFixed(1)})`);
+  line('cold', cold);
+  line('warm', warm);
+  line('offline', offline);
+}
+
+// Taps on a phone held upright (the picture fitted in device pixels): from the touch to the
+// canvas updated, and to the next frame. Two players step along a row of the lattice.
+async function tapToCanvas(browser, url) {
+  console.log('\n== Tap on a phone (390 x 844, scale 3) to updated canvas (ms): handler done / next frame');
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                             hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.evaluate(() => window.corvanta.ready);
+  await page.evaluate(() => {
+    window.frames_ = [];
+    addEventListener('pointerdown', (e) => {
+      requestAnimationFrame(() => window.frames_.push(performance.now() - e.timeStamp));
+    });
+  });
+  await page.keyboard.press('F2');
+  const box = await page.locator('#picture').boundingBox();
+  const handled = [], frames = [];
+  for (let x = 336; x <= 608; x += 16) {
+    await page.evaluate(() => { window.frames_.length = 0; });
+    await page.touchscreen.tap(box.x + (x + 0.5) * box.width / 641, box.y + (224 + 0.5) * box.height / 481);
+    handled.push(await page.evaluate(() => window.corvanta.stats.inputToCanvasMs));
+    await page.waitForFunction(() => window.frames_.length > 0);
+    frames.push(await page.evaluate(() => window.frames_[0]));
+  }
+  const f = (a) => `${median(a).toFixed(2)} (max ${Math.max(...a).toFixed(2)})`;
+  console.log(`${f(handled)} / ${f(frames)}, ${handled.length} taps`);
+  await context.close();
+}
+
+// The longest recorded game as a replay link: the page opened on it until its first picture, then
+// to its last picture (every event played), and one step back from there (played from the start).
+async function replayLink(browser, url, runs = 5) {
+  const dir = join(repo, 'tests/replays');
+  const [name, script] = readdirSync(dir).filter((f) => f.endsWith('.txt'))
+    .map((f) => [f, readFileSync(join(dir, f), 'utf8')])
+    .sort((a, b) => b[1].split('\n').length - a[1].split('\n').length)[0];
+  console.log(`\n== Replay link of ${name} (ms, median of ${runs}): opened / to its last picture / a step back from there`);
+  const opened = [], last = [], back = [];
+  let length = 0;
+  for (let i = 0; i < runs; ++i) {
+    const context = await browser.newContext();
+    const maker = await context.newPage();
+    await maker.goto(url);
+    const link = await maker.evaluate((s) => window.corvanta.replayLink(s), script);
+    const page = await context.newPage();
+    await page.goto(link);
+    await page.evaluate(() => window.corvanta.viewing);
+    opened.push(await page.evaluate(() => performance.now()));
+    const [to, step] = await page.evaluate(() => {
+      const v = window.corvanta.viewer;
+      const t0 = performance.now();
+      v.seek(v.length);
+      const t1 = performance.now();
+      v.seek(v.length - 1);
+      return [t1 - t0, performance.now() - t1];
+    });
+    length = await page.evaluate(() => window.corvanta.viewer.length);
+    last.push(opened.at(-1) + to);
+    back.push(step);
+    await context.close();
+  }
+  console.log(`${median(opened).toFixed(1)} / ${median(last).toFixed(1)} / ${median(back).toFixed(1)} (${length} events)`);
 }
 
 function nativeTurn() {
@@ -129,6 +208,8 @@ try {
   sizes();
   await loads(browser, site.url);
   await keyToCanvas(browser, site.url);
+  await tapToCanvas(browser, site.url);
+  await replayLink(browser, site.url);
   await computerTurn(browser);
 } finally {
   await browser.close();

@@ -1,18 +1,66 @@
 // Shared by the browser tests and the benchmark: Debian's Chromium driven by playwright-core,
-// and functions that run inside the page.
+// the native replay driver, and functions that run inside the page.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+// The tests run with
+//   CORVANTA_WEB_DIR  the built page folder (build-web)
+//   CORVANTA_REPLAY   the native corvanta-replay
+export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+export const webDir = resolve(process.env.CORVANTA_WEB_DIR || join(repo, 'build-web'));
+const replayBin = resolve(process.env.CORVANTA_REPLAY || join(repo, 'build-test/corvanta-replay'));
+
+// The native driver on a script, in a folder of its own under `scratch`: its trace objects, its
+// PNG, and what it said on stderr.
+export function nativeReplay(scratch, script, { assets = join(repo, 'assets'), noText = false } = {}) {
+  const dir = mkdtempSync(join(scratch, 'native-'));
+  writeFileSync(join(dir, 's.txt'), script);
+  const args = [join(dir, 's.txt'), '--assets', assets, '--trace', join(dir, 't.jsonl'), '--png', join(dir, 'p.png')];
+  if (noText) args.push('--no-text');
+  let stderr = '';
+  try {
+    execFileSync(replayBin, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (e) {
+    stderr = String(e.stderr);
+  }
+  const read = (f) => { try { return readFileSync(join(dir, f)); } catch { return null; } };
+  const trace = read('t.jsonl');
+  return { trace: trace && String(trace), states: trace ? String(trace).trim().split('\n').map((l) => JSON.parse(l)) : [],
+           png: read('p.png'), stderr };
+}
+
+// A copy of the page folder under `scratch` with some files replaced (or removed, as null): links
+// to the built files, or real copies where the test changes files later.
+export function pageFolder(scratch, changes, { copy = false } = {}) {
+  const dir = mkdtempSync(join(scratch, 'page-'));
+  for (const name of readdirSync(webDir)) {
+    if (name in changes) continue;
+    if (copy) writeFileSync(join(dir, name), readFileSync(join(webDir, name)));
+    else symlinkSync(join(webDir, name), join(dir, name));
+  }
+  for (const [name, bytes] of Object.entries(changes)) if (bytes !== null) writeFileSync(join(dir, name), bytes);
+  return dir;
+}
 
 export const CHROMIUM = process.env.CORVANTA_CHROMIUM || '/usr/bin/chromium';
 
 // Headless, with no network of its own beyond the page. Each launch gets a fresh profile (a
-// user data folder playwright makes and removes).
+// user data folder playwright makes and removes), unless a profile is given to
+// chromium.launchPersistentContext with these options.
+export const LAUNCH = {
+  executablePath: CHROMIUM,
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+};
 export function launchBrowser() {
-  return chromium.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  return chromium.launch(LAUNCH);
 }
 
 // In the page: the picture hash of the replay driver (FNV-1a, 64 bit, over each pixel's colour
@@ -67,3 +115,34 @@ export const pngPixels = {
     return { canvas: diff(reference, held), shown: diff(reference, await decode(shot), zoom) };
   },
 };
+
+// What a test file of the page needs: the page folder served (site), Chromium (browser) and a
+// scratch folder, made before its tests and removed after them; the native driver and copies of
+// the page folder in that scratch folder; and pages in contexts of their own.
+export function pageTests(name) {
+  const env = { scratch: mkdtempSync(join(tmpdir(), `corvanta-${name}-test-`)), site: null, browser: null };
+  before(async () => {
+    env.site = await serve(webDir);
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    await env.browser?.close();
+    env.site?.server.close();
+    rmSync(env.scratch, { recursive: true, force: true });
+  });
+  env.nativeReplay = (script, options) => nativeReplay(env.scratch, script, options);
+  env.pageFolder = (changes, options) => pageFolder(env.scratch, changes, options);
+  // A page in a context of its own (800 x 600 unless the options say otherwise), opened once
+  // `init` has run in it; `started` is whether its game started.
+  env.openPage = async (url, options = {}, init = null) => {
+    const context = await env.browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
+    const page = await context.newPage();
+    if (init) await page.addInitScript(init);
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(url);
+    const started = await page.evaluate(() => window.corvanta.ready);
+    return { page, context, started, problems };
+  };
+  return env;
+}

@@ -1,75 +1,25 @@
 // The page in a real headless Chromium, held to the native replay driver: the same events must
-// give the same pictures and states. Run by ./test.sh (node --test), with
-//   CORVANTA_WEB_DIR  the built page folder (build-web)
-//   CORVANTA_REPLAY   the native corvanta-replay
-import { after, before, test } from 'node:test';
+// give the same pictures and states. Run by ./test.sh (node --test); see browser.mjs.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, pictureHash, pngPixels } from './browser.mjs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pageTests, pictureHash, pngPixels, repo } from './browser.mjs';
 import { serve } from '../serve.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const webDir = resolve(process.env.CORVANTA_WEB_DIR || join(repo, 'build-web'));
-const replayBin = resolve(process.env.CORVANTA_REPLAY || join(repo, 'build-test/corvanta-replay'));
-const scratch = mkdtempSync(join(tmpdir(), 'corvanta-web-test-'));
-let browser, site;
+const env = pageTests('web');
+const { nativeReplay, pageFolder } = env;
 
-before(async () => {
-  site = await serve(webDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
-
-// The native driver on a script: its trace objects, its PNG, and what it said on stderr.
-function nativeReplay(script, { assets = join(repo, 'assets'), noText = false } = {}) {
-  const dir = mkdtempSync(join(scratch, 'native-'));
-  writeFileSync(join(dir, 's.txt'), script);
-  const args = [join(dir, 's.txt'), '--assets', assets, '--trace', join(dir, 't.jsonl'), '--png', join(dir, 'p.png')];
-  if (noText) args.push('--no-text');
-  let stderr = '';
-  try {
-    execFileSync(replayBin, args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  } catch (e) {
-    stderr = String(e.stderr);
-  }
-  const read = (f) => { try { return readFileSync(join(dir, f)); } catch { return null; } };
-  const trace = read('t.jsonl');
-  return { trace: trace && String(trace), states: trace ? String(trace).trim().split('\n').map((l) => JSON.parse(l)) : [],
-           png: read('p.png'), stderr };
-}
-
-// A copy of the page folder (links to the built files) with some files replaced or removed.
-function pageFolder(changes) {
-  const dir = mkdtempSync(join(scratch, 'page-'));
-  for (const name of readdirSync(webDir)) if (!(name in changes)) symlinkSync(join(webDir, name), join(dir, name));
-  for (const [name, bytes] of Object.entries(changes)) if (bytes !== null) writeFileSync(join(dir, name), bytes);
-  return dir;
-}
-
-async function openPage(url, size = { width: 800, height: 600 }, before = null) {
-  const context = await browser.newContext({ viewport: size });
-  const page = await context.newPage();
-  if (before) await page.addInitScript(before);
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  await page.goto(url);
-  const started = await page.evaluate(() => window.corvanta.ready);
-  return { page, context, started, problems };
-}
+// Without the service worker: it would refuse the changed files below as not of this build (its
+// own tests are in device.test.mjs).
+const openPage = (url, size = { width: 800, height: 600 }, init = null) =>
+  env.openPage(url, { viewport: size, serviceWorkers: 'block' }, init);
 
 const canvasHash = (page) => page.evaluate(pictureHash);
 const until = async (page, f, arg) => page.waitForFunction(f, arg, { timeout: 20000, polling: 50 });
 
 test('the title picture on the canvas at zoom 1 equals the native PNG, text included', async () => {
-  const { page, context, started, problems } = await openPage(site.url);
+  const { page, context, started, problems } = await openPage(env.site.url);
   try {
     assert.equal(started, true);
     assert.equal(await page.title(), 'Corvanta');
@@ -87,7 +37,7 @@ test('the title picture on the canvas at zoom 1 equals the native PNG, text incl
 });
 
 test('real keys and clicks on a zoomed canvas give the native pictures', async () => {
-  const { page, context, started } = await openPage(site.url, { width: 1400, height: 1000 });
+  const { page, context, started } = await openPage(env.site.url, { width: 1400, height: 1000 });
   try {
     assert.equal(started, true);
     assert.equal(await page.evaluate(() => window.corvanta.zoom), 2);
@@ -140,7 +90,7 @@ test('real keys and clicks on a zoomed canvas give the native pictures', async (
 });
 
 test('every recorded replay ends in the native state through the page', async () => {
-  const { page, context } = await openPage(site.url);
+  const { page, context } = await openPage(env.site.url);
   try {
     const dir = join(repo, 'tests/replays');
     const scripts = readdirSync(dir).filter((f) => f.endsWith('.txt'));
@@ -169,11 +119,11 @@ function shortTune() {
 
 
 test('M plays the tune audibly, restarts it at its end, and a second M silences it', async () => {
-  const { page, context } = await openPage(site.url);
+  const { page, context } = await openPage(env.site.url);
   try {
-    assert.ok(!site.requests.includes('/TimGM6mb.sf2'), 'the soundfont waits for the first M');
+    assert.ok(!env.site.requests.includes('/TimGM6mb.sf2'), 'the soundfont waits for the first M');
     await page.keyboard.press('KeyM');
-    assert.ok(site.requests.includes('/TimGM6mb.sf2'));
+    assert.ok(env.site.requests.includes('/TimGM6mb.sf2'));
     await until(page, () => window.corvanta.music.level() > 0.01);
     await page.keyboard.press('KeyM');
     await until(page, () => window.corvanta.music.audio.state === 'suspended' || window.corvanta.music.level() === 0);
@@ -204,6 +154,7 @@ test('a music failure names what failed and the game plays on with the music off
     { changes: { 'TimGM6mb.sf2': null }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 could not be fetched \(HTTP 404/ },
     { changes: { 'libfluidsynth-2.3.0.js': null }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded/ },
     { changes: { 'libfluidsynth-2.3.0.js': 'var Module = ' }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded \(it does not run\)/ },
+    { changes: { 'libfluidsynth-2.3.0.wasm': null }, says: /Cannot play the music: the synthesiser libfluidsynth-2\.3\.0\.js could not be loaded \(libfluidsynth-2\.3\.0\.wasm: HTTP 404/ },
     { changes: { 'TimGM6mb.sf2': 'not a soundfont' }, says: /Cannot play the music: the soundfont TimGM6mb\.sf2 is not a SoundFont that can be loaded/ },
     { changes: { 'corvanta-music.js': null }, says: /Cannot play the music: the audio output cannot run the synthesiser corvanta-music\.js/ },
     { changes: {}, says: /Cannot play the music: there is no audio output \(no sound card\)/,
