@@ -5,9 +5,10 @@
 //
 // MODE is the level of the aqua side: novice, advanced or expert (the Expert as aqua). LIME is
 // the chooser of the lime side: expert (the Expert's search) or heuristic (a simple player: a
-// goal when it sees one, never a line that leaves it stuck, a line that leaves aqua stuck, else
-// the line that ends furthest left). In every rally the lime side's first turn is a random line
-// (from the seed), so that matches differ. A match lasts until G goals have been scored.
+// goal when it sees one, never a line that leaves it stuck or lets aqua's next turn leave it
+// stuck, a line that leaves aqua stuck, else the line that ends furthest left). In every rally
+// the lime side's first turn is a random line (from the seed), so that matches differ. A match
+// lasts until G goals have been scored.
 //
 // Prints each match, then goals, own goals (and how many could have been avoided), missed
 // one-turn goals, and think times per turn of every side the Expert plays (this thread's
@@ -98,8 +99,24 @@ struct Line {
   ActionResult result;
   bool stuckSelf;    // the actor got stuck: the other side kicks
   bool otherStuck;   // the other side is stuck: the actor kicks
+  bool blockable;    // the other side has a turn that leaves the actor stuck: it kicks then
   int endCol;
 };
+
+// Whether the side to move in `p` has a line of its turn that ends with the ball blocked, so
+// that the other side starts its next turn stuck and this side kicks.
+bool CanLeaveStuck(const LatticePosition& p) {
+  if (p.Phase != TurnPhase::Steps) return false;
+  const Side mover = p.Actor();
+  for (int d = 1; d <= kDirections; ++d) {
+    if (!p.Board.CanStep(d)) continue;
+    LatticePosition q = p;
+    if (PlayAction(q, d) != ActionResult::Play || q.Actor() != mover) continue;
+    if (q.Phase == TurnPhase::Kick) return true;
+    if (CanLeaveStuck(q)) return true;
+  }
+  return false;
+}
 
 void Lines(const LatticePosition& p, Side actor, std::uint8_t first, std::vector<Line>& out) {
   for (int d = 1; d <= kDirections; ++d) {
@@ -116,12 +133,18 @@ void Lines(const LatticePosition& p, Side actor, std::uint8_t first, std::vector
     }
     const bool stuckSelf = r == ActionResult::Play && q.Actor() != actor && q.Phase == TurnPhase::Kick;
     const bool otherStuck = r == ActionResult::Play && q.Actor() == actor && q.Phase == TurnPhase::Kick;
-    out.push_back({f, r, stuckSelf, otherStuck, q.Board.BallCol});
+    // Where the turn simply passes, the other side may end its own turn with this side stuck.
+    const bool blockable = r == ActionResult::Play && !stuckSelf && !otherStuck && CanLeaveStuck(q);
+    out.push_back({f, r, stuckSelf, otherStuck, blockable, q.Board.BallCol});
   }
 }
 
 // The simple player of the issue, for either side: a goal, else never a line that leaves it
-// stuck, a line that leaves the other side stuck, else the line that ends nearest its target.
+// stuck (inside its turn, or at the end of the other side's next turn), a line that leaves the
+// other side stuck, else the line that ends nearest its target. Being stuck when the other side's
+// turn ends costs as much as being stuck inside its own: either way the other side kicks, and
+// the old levels take every line that leaves lime stuck, so a player that does not look at them
+// is kicked back towards its own goal after nearly every turn.
 std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random, std::uint16_t allowed) {
   const Side actor = p.Actor();
   std::vector<Line> lines, all;
@@ -138,8 +161,9 @@ std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random, std::uin
     if (l.result != ActionResult::Play) v = mine ? 1000 : -1000;
     else if (l.stuckSelf) v -= 500;
     else if (l.otherStuck) v += 100;
+    else if (l.blockable) v -= 200;
     // The random opening: any line that neither scores against itself nor leaves it stuck.
-    if (random && l.result == ActionResult::Play && !l.stuckSelf) v = 0;
+    if (random && l.result == ActionResult::Play && !l.stuckSelf && !l.blockable) v = 0;
     value[i] = v;
   }
   const int best = *std::max_element(value.begin(), value.end());
