@@ -46,17 +46,8 @@ struct Clock {
 
 double Ms(double a, double b) { return b - a; }
 
-// The model as the Expert reads it, from outside the game.
-LatticePosition View(Game& g) {
-  const MatchState& m = g.State();
-  LatticePosition p;
-  p.Board = ReadLattice(g.Picture(), m.FromX, m.FromY, GameTestAccess::Marker(g), m.MarkerX, m.MarkerY,
-                        m.FreeKickActive ? &GameTestAccess::Landing(g) : nullptr);
-  p.ToMove = m.Side;
-  p.Phase = m.FreeKickActive ? TurnPhase::Kick : TurnPhase::Steps;
-  p.StepsInTurn = static_cast<std::int8_t>(m.StepsInTurn);
-  return p;
-}
+// The model as the Expert reads it.
+LatticePosition View(const Game& g) { return GameTestAccess::ExpertView(g); }
 
 // What the acting side can bring about within its turn (every action until the other side
 // acts): a goal of its own, and a way without an own goal.
