@@ -71,10 +71,15 @@ const char* GameModeName(GameMode mode) {
   return "?";
 }
 
+std::string PictureHash(const Canvas& picture) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(picture.Hash()));
+  return hash;
+}
+
 std::string TraceLine(const Game& game, int event) {
   const MatchState& m = game.State();
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(game.Picture().Hash()));
+  const std::string hash = PictureHash(game.Picture());
   // Built without streams, which the browser build leaves out to stay small.
   std::string o;
   auto num = [&o](const char* k, long long v) { o += std::string(",\"") + k + "\":" + std::to_string(v); };

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,13 +220,9 @@ EMSCRIPTEN_KEEPALIVE void corv_view_close() {
 // The live game's picture hash as the replay trace prints it: online play checks it against the
 // room's after every input.
 EMSCRIPTEN_KEEPALIVE const char* corv_picture_hash() {
-  static char hash[17];
-  hash[0] = '\0';
-  if (Live().game) {
-    std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(Live().game->Picture().Hash()));
-  }
-  return hash;
+  static std::string hash;
+  hash = Live().game ? corv::PictureHash(Live().game->Picture()) : std::string();
+  return hash.c_str();
 }
 
 }  // extern "C"

@@ -8,13 +8,13 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
 #include "new_game.h"
+#include "replay.h"
 #include "script.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct RoomGame {
   std::unique_ptr<corv::Game> game;
   std::string error;     // what the game said when it could not start
   std::string line;      // the last accepted line, as the log keeps it
-  char hash[17] = {};
+  std::string hash;
   bool hashed = false;
   std::uint64_t hashedVersion = 0;
 };
@@ -65,8 +65,7 @@ void UpdateHash(RoomGame& r) {
   if (r.hashed && version == r.hashedVersion) return;
   r.hashed = true;
   r.hashedVersion = version;
-  std::snprintf(r.hash, sizeof r.hash, "%016llx",
-                static_cast<unsigned long long>(r.game->Picture().Hash()));
+  r.hash = corv::PictureHash(r.game->Picture());
 }
 
 }  // namespace
@@ -126,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE int corv_room_replay(RoomGame* r, const char* text) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* corv_room_line(RoomGame* r) { return r->line.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* corv_room_hash(RoomGame* r) { return r->hash; }
+EMSCRIPTEN_KEEPALIVE const char* corv_room_hash(RoomGame* r) { return r->hash.c_str(); }
 EMSCRIPTEN_KEEPALIVE int corv_room_to_move(RoomGame* r) { return SideToMove(r->game->State()); }
 EMSCRIPTEN_KEEPALIVE int corv_room_goals(RoomGame* r, int side) {
   const corv::MatchState& m = r->game->State();
