@@ -141,7 +141,9 @@ TEST(Follow, ThePictureIsInPlaceWhenItsTraceLineArrives) {
     const std::string want = ReplayPng(script, dir);
     ASSERT_FALSE(want.empty());
     EXPECT_TRUE(seen[i] == want) << "the picture read with trace line " << i << " is not its event's";
-    if (i > 0) EXPECT_FALSE(seen[i] == seen[i - 1]) << lines[i - 1] << " left the picture as it was";
+    if (i > 0) {
+      EXPECT_FALSE(seen[i] == seen[i - 1]) << lines[i - 1] << " left the picture as it was";
+    }
     if (i < lines.size()) script += lines[i] + "\n";
   }
   std::filesystem::remove_all(dir);
