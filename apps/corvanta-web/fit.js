@@ -147,6 +147,15 @@
   }
   page.layout = layout;
   addEventListener('resize', layout);
+  // A new device pixel ratio (a window moved to another screen, a phone turned) changes the
+  // room too.
+  const watchRatio = () => {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      layout();
+      watchRatio();
+    }, { once: true });
+  };
+  watchRatio();
   layout();
 
   // Where the browser rounds the fitted canvas to other device pixels than asked for (a scale

@@ -62,24 +62,19 @@
     showSound();
   });
   showSound();
-  // Browsers let a page sound only once the player has done something on it: the audio is made
-  // ready on any press, and used later.
-  const wake = () => {
-    try {
-      audio ||= new AudioContext();
-      if (audio.state === 'suspended') audio.resume();
-    } catch {
-      // No audio output: the title still says whose move it is.
-    }
-  };
-  addEventListener('pointerdown', wake, true);
-  addEventListener('keydown', wake, true);
   corvanta.stats.beeps = 0;
   // A short double tone, made on the spot.
   corvanta.beep = () => {
     if (!soundOn) return false;
     corvanta.stats.beeps += 1;
-    if (!audio) return true;
+    // Browsers let a page sound once the player has done something on it (its sticky user
+    // activation); the audio output is made when first needed, apart from the music's.
+    try {
+      audio ||= new AudioContext();
+      if (audio.state === 'suspended') audio.resume();
+    } catch {
+      return true;  // no audio output: the title still says whose move it is
+    }
     const t = audio.currentTime;
     for (const [at, hz] of [[0, 660], [0.12, 880]]) {
       const osc = audio.createOscillator(), gain = audio.createGain();

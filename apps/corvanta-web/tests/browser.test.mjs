@@ -11,8 +11,9 @@ const env = pageTests('web');
 const { nativeReplay, pageFolder } = env;
 
 // Without the service worker: it would refuse the changed files below as not of this build (its
-// own tests are in device.test.mjs).
-const openPage = (url, size = { width: 800, height: 600 }, init = null) =>
+// own tests are in device.test.mjs). 1000 x 600 leaves the picture its whole zoom of 1 beside
+// the panel.
+const openPage = (url, size = { width: 1000, height: 600 }, init = null) =>
   env.openPage(url, { viewport: size, serviceWorkers: 'block' }, init);
 
 const canvasHash = (page) => page.evaluate(pictureHash);
@@ -37,7 +38,7 @@ test('the title picture on the canvas at zoom 1 equals the native PNG, text incl
 });
 
 test('real keys and clicks on a zoomed canvas give the native pictures', async () => {
-  const { page, context, started } = await openPage(env.site.url, { width: 1400, height: 1000 });
+  const { page, context, started } = await openPage(env.site.url, { width: 1700, height: 1000 });
   try {
     assert.equal(started, true);
     assert.equal(await page.evaluate(() => window.corvanta.zoom), 2);
