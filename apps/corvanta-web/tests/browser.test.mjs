@@ -90,6 +90,32 @@ test('real keys and clicks on a zoomed canvas give the native pictures', async (
   }
 });
 
+test('the mode buttons feed the game the keys of the title screen, from a match by way of the title', async () => {
+  const { page, context, problems } = await openPage(env.site.url);
+  try {
+    const mode = (name) => page.getByRole('button', { name, exact: true }).click();
+    // Each press of a button gives the lines a player's keys would have given.
+    const steps = [
+      [() => mode('Expert'), ['key F4']],
+      [() => page.keyboard.press('ArrowRight'), ['key Right']],  // the keys go to the game, not the button
+      [() => mode('2 Player'), ['key Esc', 'key F2']],
+      [() => mode('Novice'), ['key Esc', 'key F1']],
+      [() => page.keyboard.press('Escape'), ['key Esc']],
+      [() => mode('Advanced'), ['key F3']],
+    ];
+    const lines = [];
+    for (const [act, added] of steps) {
+      await act();
+      lines.push(...added);
+      assert.deepEqual(await page.evaluate(() => window.corvanta.page.script), lines);
+      assert.equal(await canvasHash(page), nativeReplay(lines.join('\n') + '\n').states.at(-1).picture, lines.join(', '));
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('every recorded replay ends in the native state through the page', async () => {
   const { page, context } = await openPage(env.site.url);
   try {

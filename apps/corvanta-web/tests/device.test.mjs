@@ -357,6 +357,11 @@ test('a replay link of every recorded game plays it back, stepping back and fort
   for (const name of names) {
     links[name] = await maker.page.evaluate((s) => window.corvanta.replayLink(s), readFileSync(join(dir, name), 'utf8'));
   }
+  // A link pasted into the tab that made it, where only the fragment changes, opens too.
+  await maker.page.goto(links[names[0]]);
+  await until(maker.page, () => window.corvanta.viewer !== null);
+  assert.equal(await maker.page.evaluate(() => window.corvanta.viewer.length),
+               eventCount(readFileSync(join(dir, names[0]), 'utf8')), 'the link pasted into an open tab');
   await maker.context.close();
   for (const name of names) {
     const text = readFileSync(join(dir, name), 'utf8');

@@ -34,8 +34,8 @@ after(async () => {
 const NAME_PROBLEM = 'Names are 2 to 20 letters, digits, spaces, - or _.';
 
 // A page on `at` with the lobby joined, its player named `name`.
-async function player(at, name) {
-  const p = await openPage(browser, at.url + '/');
+async function player(at, name, prepare = null) {
+  const p = await openPage(browser, at.url + '/', {}, prepare);
   opened.push(p);
   assert.equal(await p.page.evaluate(() => window.corvanta.lobby), true, 'the lobby');
   await p.page.getByLabel('Your name').fill(name);
@@ -175,5 +175,26 @@ test('a short clock runs out on screen, counted down between the room\'s updates
     await until(async () => (await clock(p)) === '0:00.0', 'lime\'s clock at zero');
   }
   assert.match(await sides.aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), /^0:03\.0$/);
+  await closeAll();
+});
+
+test('with nobody found for 30 s, quick match offers the Expert, which leaves the queue', async () => {
+  // The page's clock, run ahead by the test.
+  const p = await player(server, 'Lonely', (context) => context.clock.install());
+  await button(p, 'Quick match').click();
+  await until(async () => /Looking for an opponent: 0 s/.test(await p.page.textContent('#waited')), 'the wait');
+  assert.equal(await button(p, 'Play the Expert instead').isVisible(), false);
+  await p.page.clock.runFor(31000);
+  assert.match(await p.page.textContent('#waited'), /Looking for an opponent: 3[01] s/);
+  await button(p, 'Play the Expert instead').click();
+  assert.deepEqual(await p.page.evaluate(() => window.corvanta.page.script), ['key F4']);
+  assert.equal(await p.page.isVisible('#waiting'), false);
+  // Out of the queue: another page waits alone rather than being paired with it.
+  const q = await player(server, 'Other');
+  await button(q, 'Quick match').click();
+  await p.page.clock.runFor(2000);
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal(await q.page.evaluate(() => window.corvanta.onlineMatch.seat()), null);
+  await button(q, 'Cancel').click();
   await closeAll();
 });

@@ -16,8 +16,10 @@ export function nativePng(scratch, script) {
   return readFileSync(join(dir, 'p.png')).toString('base64');
 }
 
-export async function openPage(browser, url, options = {}) {
+// A page in a context of its own; `prepare(context)` runs before the page is opened.
+export async function openPage(browser, url, options = {}, prepare = null) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 640 }, acceptDownloads: true, ...options });
+  if (prepare) await prepare(context);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
