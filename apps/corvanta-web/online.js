@@ -43,7 +43,9 @@
   let alerted = false;      // "your move" was told for this turn
   const pageTitle = document.title;
   const online = corvanta.onlineMatch = { lines: () => lines.slice(), seat: () => seat, toMove: () => toMove,
-                                         leave: () => leaveMatch() };
+                                         leave: () => leaveMatch(),
+                                         settings: () => room && { timeControl: room.state.timeControl, goalsToWin: room.state.goalsToWin,
+                                                                   listed: room.state.listed, kind: room.state.kind } };
 
   const status = (text) => { $('online-status').textContent = text; };
   const waitingForAccept = (s) => s?.kind === 'challenge' && !s.aquaName;
@@ -56,7 +58,8 @@
     // A posted challenge waits with the lists in view, where it is withdrawn.
     const posted = inMatch && !over && waitingForAccept(s);
     $('lobby').hidden = (inMatch || over !== null) && !posted;
-    for (const b of document.querySelectorAll('#modes button, #quick-match, #post-challenge')) b.disabled = inMatch && !over;
+    $('modes').hidden = inMatch && !over;
+    for (const b of document.querySelectorAll('#quick-match, #post-challenge')) b.disabled = inMatch && !over;
     $('leave').hidden = (!inMatch && over === null) || posted;
     $('save-game').hidden = lines.length === 0;
     $('rematch').hidden = !inMatch || over !== null || seat === 'watcher' || waitingForAccept(s);

@@ -30,6 +30,8 @@ const openPage = (url) => open(browser, url);
 test('two pages play a match through the invite link; a watcher, a reload and the saved game agree', async () => {
   const lime = await openPage(server.url + '/');
   await lime.page.getByText('Invite a friend').click();
+  await lime.page.getByLabel('Clock', { exact: true }).selectOption('10+10');
+  await lime.page.getByLabel('Goals to win').selectOption('1');
   await lime.page.getByRole('button', { name: 'Play online' }).click();
   const link = await until(() => lime.page.inputValue('#invite-link'), 'the invite link');
   assert.match(link, /#match=[2-9A-HJKMNP-Z]{6}$/);
@@ -39,6 +41,10 @@ test('two pages play a match through the invite link; a watcher, a reload and th
   await until(async () => (await match(aqua)).seat === 'aqua', 'aqua\'s seat');
   assert.equal((await match(lime)).seat, 'lime');
   const pages = { lime, aqua };
+  // The match as chosen: a clock of 10 minutes, one goal wins, not listed.
+  assert.equal(await aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), '10:00');
+  assert.deepEqual(await lime.page.evaluate(() => window.corvanta.onlineMatch.settings()),
+                   { timeControl: '10+10', goalsToWin: 1, listed: false, kind: 'invite' });
 
   // Real keys and clicks, each by the page whose side is to move.
   const box = async (p) => p.page.locator('#picture').boundingBox();
