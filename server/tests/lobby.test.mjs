@@ -156,7 +156,8 @@ test('goals to win: the input that brings a side to the target ends the match, t
     const end = await ended(seats.aqua);
     const score = `${trace[at].LimeGoals}:${trace[at].AquaGoals}`;
     assert.deepEqual(end, { reason: `${scorer === 'lime' ? 'Lime' : 'Aqua'} wins ${score}.`, winner: scorer, how: 'goals' });
-    assert.equal(seats.aqua.got.input.length, at - 1, 'the match ends at the scoring input');
+    // The scoring input is the last the room took (its seq counts the opening key F2 too).
+    assert.equal(seats.aqua.got.input.at(-1).seq, at, 'the match ends at the scoring input');
   } finally {
     await quick.stop();
   }
