@@ -176,13 +176,13 @@ describe('challenges and the live lists', () => {
     const again = await join(server.url, 'create', 'match', { challenge: true, name: 'Ivy', player: player('ivy'), timeControl: '' });
     await until(() => entry(again.roomId), 'the new challenge listed');
     const acc = await join(server.url, 'joinById', again.roomId, { accept: true, name: 'Jon', player: player('jon') });
-    await until(() => entry(again.roomId)?.kind === 'match' && again.got.log.length === 2, 'the accepted challenge');
+    await until(() => entry(again.roomId)?.kind === 'match' && again.got.log.length === 2 && acc.got.log.length, 'the accepted challenge');
     const seats = seatsOf(again, acc);
     assert.deepEqual(Object.keys(seats).sort(), ['aqua', 'lime']);
     const names = { limeName: seats.lime === again ? 'Ivy' : 'Jon', aquaName: seats.aqua === again ? 'Ivy' : 'Jon' };
     assert.deepEqual(entry(again.roomId), { kind: 'match', timeControl: '', goalsToWin: 3, ...names, limeGoals: 0, aquaGoals: 0, watchers: 0 });
     const watcher = await join(server.url, 'joinById', again.roomId, { watch: true, name: 'Kim', player: player('kim') });
-    await until(() => entry(again.roomId)?.watchers === 1, 'the watcher counted');
+    await until(() => entry(again.roomId)?.watchers === 1 && watcher.got.log.length, 'the watcher counted');
     assert.equal(watcher.got.log[0].seat, 'watcher');
     // Invites: an unlisted one never shows; a listed one shows once both play.
     const hidden = await invite(server.url);
