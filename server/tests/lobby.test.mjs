@@ -223,7 +223,7 @@ describe('challenges and the live lists', () => {
                            /You have an open challenge already/);
       const acc = await join(b.url, 'joinById', chal.roomId, { accept: true, name: 'Pia', player: player('pia') });
       await until(() => lists.every((l) => l.list.get(chal.roomId)?.metadata.kind === 'match'), 'the match in both lists');
-      await bothLogs(acc);
+      await until(() => acc.got.log.length && chal.got.log.length === 2, 'both players\' seats');
       const seats = seatsOf(chal, acc);
       await play(seats, [...LIME_KEEPS, LIME_PASSES]);
       const q = [await queue(a.url, '3+5', 'Quinn', player('quinn')), await queue(b.url, '3+5', 'Ray', player('ray'))];
