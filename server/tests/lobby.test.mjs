@@ -46,6 +46,14 @@ async function invite(url, options = {}) {
 const ended = async (room) => (await until(() => room.got.ended[0], 'the end of the match'));
 const leaveAll = (...rooms) => Promise.all(rooms.map((r) => r.connection.isOpen && r.leave().catch(() => {})));
 
+test('GET /api/config tells the page the settings; a bad setting stops the server with a message naming it', async () => {
+  const res = await fetch(`${server.url}/api/config`);
+  assert.match(res.headers.get('content-type'), /^application\/json/);
+  assert.deepEqual(await res.json(), { timeControls: ['0.02+1', '0.2+1', '3+5'], goalsToWin: 3, firstTurnSeconds: 1 });
+  await assert.rejects(startServer({ CORVANTA_TIME_CONTROLS: '3+5,soon' }), /CORVANTA_TIME_CONTROLS .*"soon" is not one/);
+  await assert.rejects(startServer({ CORVANTA_FIRST_TURN_SECONDS: '-1' }), /CORVANTA_FIRST_TURN_SECONDS must be/);
+});
+
 describe('quick pairing', () => {
   test('two players of one pool are paired into one match with opposite sides; another pool\'s player is not', async () => {
     const ann = await queue(server.url, '0.2+1', 'Ann', player('ann'));
