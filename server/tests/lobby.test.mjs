@@ -291,6 +291,10 @@ describe('bad input changes nobody\'s match or list, and leaves no ghost', () =>
     for (const tc of ['0.2+1', '3+5']) {
       await assert.rejects(queue(server.url, tc, 'Sam', sam), /in a queue already/);
     }
+    // A second queue of one time control would keep its players from the first's.
+    await assert.rejects(new Client(server.url).create('queue', { timeControl: '0.2+1', name: 'Ula', player: player('ula') }),
+                         /has its queue already/);
+    q.send('hello', 'x');
     await sleep(700);
     assert.equal(q.got.seat.length, 0, 'Sam is not paired with Sam');
     await q.leave();
