@@ -11,6 +11,7 @@ export const QUEUE_NAME = 'queue';
 export const Refusal = Object.freeze({
   TimeControl: 'No such time control.',
   Queued: 'You are in a queue already.',
+  Second: 'This time control has its queue already: join it.',
 });
 // Waiting players are looked at again this often (a join pairs at once when it can).
 const CYCLE_MS = 500;
@@ -37,14 +38,20 @@ export class PairingQueue extends QueueRoom {
     return true;
   }
 
-  onCreate(options) {
+  async onCreate(options) {
     // Nothing else a client sent decides how the queue works.
     if (!settings.timeControls.has(options.timeControl)) refuse(Refusal.TimeControl);
+    // One queue per time control, or two players could wait in two queues and never meet:
+    // joinOrCreate makes one only when there is none (under Colyseus's lock, across
+    // processes); a plain create('queue') must not make a second.
+    if (await matchMaker.findOneRoomAvailable(QUEUE_NAME, { timeControl: options.timeControl })) refuse(Refusal.Second);
     this.timeControl = options.timeControl;
     super.onCreate({ matchRoomName: settings.matchRoom, onGroupReady: (group) => this.openMatch(group) });
     this.clock.setInterval(() => {
       for (const c of this.clients) if (c.userData?.claimed) renew(this.presence, 'queued', c.userData.player);
     }, RENEW_MS);
+    // Anything but `confirm` is ignored (and not logged line by line).
+    this.onMessage('*', () => {});
   }
 
   async onJoin(client, options) {
