@@ -132,8 +132,19 @@
     if (!away && !corvanta.online?.up(button, x, y)) input(() => api.up(button, x, y), since);
   };
 
+  // A mode of the title screen, as its key would choose it there; from anywhere else the game
+  // goes back to the title first (Esc), as a player would, so the script replays the same.
+  page.chooseMode = (vk, since) => {
+    if (away || corvanta.online?.inMatch()) return;
+    input(() => {
+      if (!api.onTitle()) api.key(VK.Esc);
+      api.key(vk);
+    }, since);
+  };
+
   addEventListener('keydown', (e) => {
     if (document.querySelector('dialog[open]') || away) return;  // a dialog's own keys, or the viewer's
+    if (e.target.closest?.('input, select, textarea, button, summary')) return;  // the panel's own
     const vk = e.keyCode;
     if (GAME_KEYS.has(vk)) e.preventDefault();
     if (vk) page.key(vk, e.timeStamp, e);
@@ -379,7 +390,7 @@
       down: (b, x, y) => { record(`down ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_down(b, x, y); },
       up: (b, x, y) => { record(`up ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_up(b, x, y); },
       musicEnded: () => { record('notify'); M._corv_music_ended(); },
-      ended: M._corv_ended, frame: M._corv_frame,
+      ended: M._corv_ended, frame: M._corv_frame, onTitle: M._corv_on_title,
       replay: M.cwrap('corv_replay', 'string', ['string', 'string', 'number']),
       hash: M.cwrap('corv_picture_hash', 'string', []),
     };

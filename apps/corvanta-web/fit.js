@@ -4,9 +4,7 @@
 // that fills at least 70 % of the free width or height. Otherwise it is scaled to fit: a canvas
 // of its own, one canvas pixel per device pixel, each the colour of the picture pixel nearest to
 // it. Colours stay exact; lines are 1 or 2 device pixels wide. The free room is the window less
-// the online bar at the bottom (online.js, corvanta.reservedHeight) and the bar of buttons
-// (touch.js), which goes above the online bar or beside the picture, wherever the picture gets
-// larger.
+// the panel (the modes and online play) and the bar of buttons (touch.js).
 'use strict';
 (() => {
   const corvanta = window.corvanta;
@@ -103,29 +101,43 @@
     return { whole: false, zoom: scale, width: whole(W * scale), height: whole(H * scale) };
   }
 
+  // The panel (index.html's #panel: the modes and online play) lies beside the picture on a
+  // screen wider than high, and under it otherwise, where it gets at least PANEL_SHARE of the
+  // height; the bar of buttons (touch.js) goes below or at the right edge, wherever the picture
+  // gets larger.
+  const PANEL_SHARE = 0.4;
   function layout() {
     const dpr = window.devicePixelRatio || 1;
     const unit = Number.isInteger(dpr) ? dpr : 1;
     const bar = document.getElementById('bar');
-    const below = corvanta.reservedHeight || 0;
-    if (bar) bar.style.bottom = below + 'px';
+    const panel = document.getElementById('panel');
+    const beside = innerWidth > innerHeight;
+    if (panel) panel.dataset.side = beside ? 'right' : 'bottom';
     let best = null;
     for (const side of bar && !bar.hidden ? ['bottom', 'right'] : [null]) {
       if (side) bar.dataset.side = side;
-      const roomW = innerWidth - (side === 'right' ? bar.offsetWidth : 0);
-      const roomH = innerHeight - below - (side === 'bottom' ? bar.offsetHeight : 0);
+      const barW = side === 'right' ? bar.offsetWidth : 0, barH = side === 'bottom' ? bar.offsetHeight : 0;
+      const panelW = panel && beside ? panel.offsetWidth : 0;
+      const roomW = innerWidth - barW - panelW;
+      const roomH = (innerHeight - barH) * (panel && !beside ? 1 - PANEL_SHARE : 1);
       const size = choose(roomW * dpr, roomH * dpr, unit);
-      if (!best || size.width > best.size.width) best = { side, roomW, roomH, size };
+      if (!best || size.width > best.size.width) best = { side, roomW, roomH, barW, barH, size };
     }
     if (best.side) bar.dataset.side = best.side;
     const { size } = best;
     // On whole device pixels (whole CSS pixels where they are whole device pixels): a canvas
-    // between pixels would be shown resampled.
-    const place = (room, length) => Math.max(0, Math.floor((room * dpr - length) / 2 / unit) * unit) / dpr + 'px';
+    // between pixels would be shown resampled. Under the picture the panel takes the rest.
+    const place = (room, length) => Math.max(0, Math.floor((room * dpr - length) / 2 / unit) * unit) / dpr;
+    const top = beside || !panel ? place(best.roomH, size.height) : 0;
     const style = { width: size.width / dpr + 'px', height: size.height / dpr + 'px',
-                    left: place(best.roomW, size.width), top: place(best.roomH, size.height) };
+                    left: place(best.roomW, size.width) + 'px', top: top + 'px' };
     Object.assign(canvas.style, style);
     Object.assign(fitted.style, style);
+    if (panel) {
+      Object.assign(panel.style, beside
+        ? { top: '0px', bottom: best.barH + 'px', right: best.barW + 'px', left: '' }
+        : { top: Math.ceil(top + size.height / dpr) + 'px', bottom: best.barH + 'px', right: best.barW + 'px', left: '0px' });
+    }
     corvanta.zoom = size.zoom;
     fitted.hidden = size.whole;
     if (!size.whole && (fitted.width !== size.width || fitted.height !== size.height || !frame)) {
@@ -135,6 +147,15 @@
   }
   page.layout = layout;
   addEventListener('resize', layout);
+  // A new device pixel ratio (a window moved to another screen, a phone turned) changes the
+  // room too.
+  const watchRatio = () => {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      layout();
+      watchRatio();
+    }, { once: true });
+  };
+  watchRatio();
   layout();
 
   // Where the browser rounds the fitted canvas to other device pixels than asked for (a scale

@@ -1,9 +1,11 @@
-// online.js: a match with a friend through the game server (server/ in the repository), on the
-// page's own address. "Play online" opens a match, whose invite link (#match=CODE) seats the
-// first person to open it as aqua and everyone after as watchers. The page's game is fed the
-// room's log: every line the room accepted, in its order; a player's own keys and clicks go to
-// the room first and come back like the opponent's. The Colyseus SDK (colyseus.js) is loaded
-// only when a match is opened or joined. Protocol: README, "Online play".
+// online.js: a match through the game server (server/ in the repository), on the page's own
+// address. "Play online" opens a match, whose invite link (#match=CODE) seats the first person to
+// open it as aqua and everyone after as watchers; lobby.js enters matches found by quick match,
+// challenges and the list of live matches. The page's game is fed the room's log: every line the
+// room accepted, in its order; a player's own keys and clicks go to the room first and come back
+// like the opponent's. The match's part of the panel shows the names, the clocks and the
+// buttons. The Colyseus SDK (colyseus.js) is loaded when the panel first needs it.
+// Protocol: docs/protocol.md.
 'use strict';
 (() => {
   const corvanta = window.corvanta;
@@ -14,42 +16,13 @@
   const BUTTONS = ['left', 'middle', 'right'];
   const ESC = 27, RIGHT = 2;
   // The room disconnects a client that sends over 60 messages a second; a held arrow key
-  // repeats about 30 times a second, so the page sends at most one line per 50 ms.
+  // repeats about 30 times a second, so the page sends at most one line per 50 ms, and keeps
+  // what comes faster to send in its order.
   const MIN_SEND_GAP_MS = 50;
+  const TICK_MS = 100;  // the clocks' tenths
   const tokenKey = (code) => `corvanta-match-${code}`;
   const title = (side) => side[0].toUpperCase() + side.slice(1);
 
-  // --- the page's parts: a bar under the picture's corner, and a question ---
-  const style = document.createElement('style');
-  style.textContent = `
-    #online { position: fixed; left: 0; right: 0; bottom: 0; display: flex; gap: .5em; align-items: center;
-              white-space: nowrap; overflow: hidden; padding: .2em .5em; background: #1b1b1b; color: #eee;
-              font: 13px sans-serif; }
-    #online-status { flex: 1; overflow: hidden; text-overflow: ellipsis; }
-    #online input { width: 15em; font: inherit; }
-    #online button { font: inherit; }
-    #online [hidden] { display: none; }`;
-  document.head.appendChild(style);
-  const bar = document.createElement('div');
-  bar.id = 'online';
-  bar.innerHTML = `
-    <button id="play-online">Play online</button>
-    <label id="invite" hidden>Invite link <input id="invite-link" readonly></label>
-    <button id="copy-invite" hidden>Copy</button>
-    <span id="online-status" role="status"></span>
-    <button id="rematch" hidden>Rematch</button>
-    <button id="save-game" hidden>Save game</button>
-    <button id="leave" hidden>Leave</button>`;
-  document.body.appendChild(bar);
-  // The picture is fitted into the window above the bar, never under it (a bar of 26.2 pixels
-  // takes 27).
-  function reserve() {
-    const height = Math.ceil(bar.getBoundingClientRect().height);
-    if (corvanta.reservedHeight === height) return;
-    corvanta.reservedHeight = height;
-    dispatchEvent(new Event('resize'));
-  }
-  reserve();
   const $ = (id) => document.getElementById(id);
   const ask = document.createElement('dialog');
   ask.id = 'leave-question';
@@ -62,30 +35,101 @@
   let lines = [];           // the room's log as applied to the page's game
   let toMove = 'lime';
   let lastSent = 0;
+  const outbox = [];        // lines waiting for their turn to be sent
+  let sendTimer = null;
   let over = null;          // why the match ended
-  const online = corvanta.onlineMatch = { lines: () => lines.slice(), seat: () => seat, toMove: () => toMove };
+  let clocks = null;        // the room's clocks at the last update, and when it came
+  let ticker = null;
+  let alerted = false;      // "your move" was told for this turn
+  const pageTitle = document.title;
+  const online = corvanta.onlineMatch = { lines: () => lines.slice(), seat: () => seat, toMove: () => toMove,
+                                         leave: () => leaveMatch(),
+                                         settings: () => room && { timeControl: room.state.timeControl, goalsToWin: room.state.goalsToWin,
+                                                                   listed: room.state.listed, kind: room.state.kind } };
 
-  function status(text) {
-    $('online-status').textContent = text;
-    reserve();
-  }
+  const status = (text) => { $('online-status').textContent = text; };
+  const waitingForAccept = (s) => s?.kind === 'challenge' && !s.aquaName;
+
   function show() {
     const inMatch = room !== null;
-    $('play-online').hidden = inMatch;
-    $('leave').hidden = !inMatch && over === null;
-    $('save-game').hidden = lines.length === 0;
-    $('rematch').hidden = !inMatch || over !== null || seat === 'watcher';
     const s = room?.state;
+    const playing = inMatch && !over && (seat === 'lime' || seat === 'aqua');
+    $('match').hidden = !inMatch && over === null;
+    // A posted challenge waits with the lists in view, where it is withdrawn.
+    const posted = inMatch && !over && waitingForAccept(s);
+    $('lobby').hidden = (inMatch || over !== null) && !posted;
+    $('modes').hidden = inMatch && !over;
+    for (const b of document.querySelectorAll('#quick-match, #post-challenge')) b.disabled = inMatch && !over;
+    $('leave').hidden = (!inMatch && over === null) || posted;
+    $('save-game').hidden = lines.length === 0;
+    $('rematch').hidden = !inMatch || over !== null || seat === 'watcher' || waitingForAccept(s);
+    $('invite').hidden = $('copy-invite').hidden = !inMatch || (s?.kind || 'invite') !== 'invite';
+    $('abort').hidden = !playing || !s?.abortable || waitingForAccept(s);
+    for (const side of ['lime', 'aqua']) {
+      const name = s?.[`${side}Name`] || title(side);
+      $(`${side}-name`).textContent = seat === side ? `${name} (you)` : name;
+      $(`${side}-side`).toggleAttribute('data-to-move', inMatch && !over && toMove === side);
+    }
+    showClocks();
+    yourMove();
     if (over) return status(over);
     if (!inMatch) return status('');
+    if (waitingForAccept(s)) return status('Your challenge is posted: waiting for someone to accept it.');
     const away = ['lime', 'aqua'].find((side) => s && s[`${side}Held`] > 0);
     if (away) return status(`${title(away)} lost the connection, waiting ${s[`${away}Held`]} s...`);
     const who = seat === 'watcher' ? 'You are watching' : `You play ${seat}`;
     const waitingFor = s && !s.aquaConnected && !s.aquaHeld ? ' (waiting for aqua to open the link)' : '';
     const turn = seat === toMove ? 'your move' : `${title(toMove)} to move`;
-    status(`${who}: ${turn}${waitingFor}. Score ${s?.limeGoals ?? 0}:${s?.aquaGoals ?? 0}.` +
+    const first = firstTurnLeft();
+    const start = first > 0 && seat === toMove ? ` Make your first move within ${Math.ceil(first / 1000)} s.` : '';
+    status(`${who}: ${turn}${waitingFor}. Score ${s?.limeGoals ?? 0}:${s?.aquaGoals ?? 0}.${start}` +
            (s?.limeRematch || s?.aquaRematch ? ` Rematch asked by ${s.limeRematch ? 'lime' : 'aqua'}.` : ''));
   }
+
+  // --- clocks ---
+  // The room is their authority: between its updates the page counts the running one down from
+  // the time the update came, and stops at zero (the room ends the match).
+  function takeClocks(s) {
+    clocks = { lime: s.limeClockMs, aqua: s.aquaClockMs, running: s.clockRunning && !s.ended,
+               first: s.firstTurnMs, toMove: s.toMove, at: performance.now(), timed: Boolean(s.timeControl) };
+    clearInterval(ticker);
+    ticker = (clocks.running || clocks.first > 0) && !over ? setInterval(show, TICK_MS) : null;
+  }
+  const since = () => (over || !clocks ? 0 : performance.now() - clocks.at);
+  function clockLeft(side) {
+    if (!clocks) return 0;
+    return Math.max(0, clocks[side] - (clocks.running && side === clocks.toMove ? since() : 0));
+  }
+  const firstTurnLeft = () => (clocks && clocks.first > 0 ? Math.max(0, clocks.first - since()) : 0);
+  // m:ss, and tenths under 10 s: 0:09.4.
+  function clockText(ms) {
+    if (ms < 10000) {
+      const tenths = Math.floor(ms / 100);
+      return `0:0${Math.floor(tenths / 10)}.${tenths % 10}`;
+    }
+    const seconds = Math.floor(ms / 1000);
+    return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+  }
+  function showClocks() {
+    for (const side of ['lime', 'aqua']) {
+      $(`${side}-clock`).textContent = clocks?.timed ? clockText(clockLeft(side)) : '';
+    }
+  }
+
+  // --- "your move", told in the tab's title and with a sound when the player looks elsewhere ---
+  function yourMove() {
+    const mine = room !== null && !over && seat === toMove && !waitingForAccept(room.state);
+    if (!mine) alerted = false;
+    const away = document.hidden || !document.hasFocus();
+    const text = mine && away ? `Your move \u2013 ${pageTitle}` : pageTitle;
+    if (document.title !== text) document.title = text;
+    if (mine && away && !alerted) {
+      alerted = true;
+      corvanta.beep?.();
+    }
+  }
+  for (const type of ['focus', 'blur']) addEventListener(type, yourMove);
+  document.addEventListener('visibilitychange', yourMove);
 
   // A line of the room's log as the event the page's game takes.
   function eventOf(line) {
@@ -132,11 +176,19 @@
     return sdk;
   }
   const serverAddress = () => location.origin;
+  let client = null;
+  const sdkClient = async () => {
+    const { Client } = await loadSdk();
+    client ||= new Client(serverAddress());
+    return client;
+  };
 
   function enter(r) {
     room = r;
     over = null;
     lines = [];
+    clocks = null;
+    outbox.length = 0;
     // The seat is held for the page while it reconnects, however soon the connection drops.
     r.reconnection.minUptime = 0;
     sessionStorage.setItem(tokenKey(r.roomId), r.reconnectionToken);
@@ -156,15 +208,26 @@
       show();
     });
     r.onMessage('refused', (m) => console.warn(`Corvanta: the room refused an input: ${m.reason}`));
-    r.onMessage('ended', (m) => { over = m.reason; show(); });
+    r.onMessage('ended', (m) => {
+      over = m.reason;
+      clearInterval(ticker);
+      show();
+    });
     r.onMessage('rematch', (m) => {
       sessionStorage.removeItem(tokenKey(r.roomId));
       room = null;
       r.leave();
       join(m.room, m.key ? { key: m.key } : {});
     });
-    r.onStateChange(() => {
+    let accepted = !waitingForAccept(r.state);
+    r.onStateChange((s) => {
       sessionStorage.setItem(tokenKey(r.roomId), r.reconnectionToken);
+      // An accepted challenge draws the sides: the log says which is this page's.
+      if (!accepted && !waitingForAccept(s)) {
+        accepted = true;
+        r.send('log');
+      }
+      takeClocks(s);
       show();
     });
     r.onDrop(() => status('The connection was lost: reconnecting...'));
@@ -180,20 +243,20 @@
     r.send('log');
     const link = `${location.origin}${location.pathname}#match=${r.roomId}`;
     $('invite-link').value = link;
-    $('invite').hidden = $('copy-invite').hidden = false;
     if (location.hash !== `#match=${r.roomId}`) history.replaceState(null, '', `#match=${r.roomId}`);
     show();
   }
 
   async function join(code, options = {}) {
+    const who = corvanta.identity();
+    if (!who) return status(`To join match ${code}, give a name the server takes.`);
     status(`Joining match ${code}...`);
     try {
-      const { Client } = await loadSdk();
-      const client = new Client(serverAddress());
+      const client = await sdkClient();
       const token = sessionStorage.getItem(tokenKey(code));
       let r = null;
       if (token) r = await client.reconnect(token).catch(() => null);
-      r ||= await client.joinById(code, options);
+      r ||= await client.joinById(code, { ...who, ...options });
       enter(r);
     } catch (e) {
       const missing = /not found|disposed|locked/.test(e.message);
@@ -204,10 +267,13 @@
   }
 
   async function open() {
+    const who = corvanta.identity();
+    if (!who) return;
     status('Opening a match...');
     try {
-      const { Client } = await loadSdk();
-      enter(await new Client(serverAddress()).create('match'));
+      const client = await sdkClient();
+      enter(await client.create('match', { ...who, timeControl: $('invite-time-control').value,
+                                           goalsToWin: Number($('goals-to-win').value), listed: $('listed').checked }));
     } catch (e) {
       over = `No match could be opened: the game server does not answer (${e.message}).`;
       show();
@@ -217,13 +283,20 @@
   // Asks first while the match is on; after its end, back to the page's own game at once.
   function leaveMatch() {
     if (!room && !over) return;
-    if (room && !over) {
+    if (room && !over && !waitingForAccept(room.state)) {
       if (!ask.open) ask.showModal();
       return;
     }
     backToPage();
   }
-  ask.addEventListener('close', () => { if (ask.returnValue === 'yes') backToPage(); });
+  let linkAfterLeaving = null;  // a match link opened in this tab while a match was on
+  ask.addEventListener('close', () => {
+    const next = linkAfterLeaving;
+    linkAfterLeaving = null;
+    if (ask.returnValue !== 'yes') return;
+    backToPage();
+    if (next) join(next);
+  });
   function backToPage() {
     const r = room;
     room = null;
@@ -233,25 +306,42 @@
     }
     over = null;
     lines = [];
-    history.replaceState(null, '', location.pathname);
-    $('invite').hidden = $('copy-invite').hidden = true;
+    clocks = null;
+    clearInterval(ticker);
+    outbox.length = 0;
+    if (/^#match=/.test(location.hash)) history.replaceState(null, '', location.pathname);
     corvanta.play.restart();
     show();
   }
 
   // --- the page's inputs while in a match: true when online.js took the event ---
-  function send(line) {
+  // Every input goes out, in its order; only a held key's repeats are let go while one of them
+  // still waits.
+  function send(line, repeat = false) {
     if (!room || over || seat === 'watcher' || seat !== toMove) return;
-    const now = performance.now();
-    if (now - lastSent < MIN_SEND_GAP_MS) return;
-    lastSent = now;
-    room.send('input', line);
+    if (repeat && outbox.at(-1) === line) return;
+    outbox.push(line);
+    sendNext();
+  }
+  function sendNext() {
+    if (sendTimer !== null || outbox.length === 0) return;
+    const wait = lastSent + MIN_SEND_GAP_MS - performance.now();
+    if (wait > 0) {
+      sendTimer = setTimeout(() => { sendTimer = null; sendNext(); }, wait);
+      return;
+    }
+    lastSent = performance.now();
+    room?.send('input', outbox.shift());
+    sendNext();
   }
   corvanta.online = {
+    inMatch: () => room !== null,
+    enter: (r) => enter(r),
+    sdkClient, status,
     key(vk, e) {
       if (!room && !over) return false;
       if (vk === ESC) leaveMatch();
-      else if (SENT_KEYS.has(vk) && !(e.repeat && seat !== toMove)) send(`key ${vk}`);
+      else if (SENT_KEYS.has(vk)) send(`key ${vk}`, e.repeat);
       return vk !== 77;  // M stays the page's own
     },
     down(button, x, y) {
@@ -273,6 +363,7 @@
   });
   $('leave').addEventListener('click', leaveMatch);
   $('rematch').addEventListener('click', () => room?.send('rematch'));
+  $('abort').addEventListener('click', () => room?.send('abort'));
   $('save-game').addEventListener('click', () => {
     const a = document.createElement('a');
     a.href = URL.createObjectURL(new Blob([lines.join('\n') + '\n'], { type: 'text/plain' }));
@@ -281,7 +372,21 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 1000);
   });
 
-  const linked = /^#match=([A-Za-z0-9]{1,16})$/.exec(location.hash);
-  if (linked) corvanta.ready.then(() => join(linked[1].toUpperCase()));
+  // The link the page was opened with, or one put in the address bar of this tab later.
+  function fromAddress() {
+    const linked = /^#match=([A-Za-z0-9]{1,16})$/.exec(location.hash);
+    if (!linked) return;
+    const code = linked[1].toUpperCase();
+    if (room?.roomId === code) return;
+    if (room && !over) {
+      linkAfterLeaving = code;
+      if (!ask.open) ask.showModal();
+      return;
+    }
+    if (room || over) backToPage();
+    join(code);
+  }
+  corvanta.ready.then(fromAddress);
+  addEventListener('hashchange', () => corvanta.ready.then(fromAddress));
   online.ready = corvanta.ready;
 })();

@@ -71,6 +71,8 @@
   });
   canvas.parentElement.append(bar, toggle);
   showBar();
+  // A bar that gains buttons, or wraps anew, leaves the picture another room.
+  if (window.ResizeObserver) new ResizeObserver(() => page.layout()).observe(bar);
   // The switch may lie over a corner of the picture: it shows while the mouse moves, and when
   // it has the keyboard's focus.
   let idle = null;

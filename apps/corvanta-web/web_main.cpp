@@ -115,6 +115,12 @@ EMSCRIPTEN_KEEPALIVE int corv_ended() {
   return !Live().game || Live().game->Ended() ? 1 : 0;
 }
 
+// True while the live game shows the title screen: the page's mode buttons go back to it first
+// (Esc) from anywhere else, as a player would, so that the recorded script replays exactly.
+EMSCRIPTEN_KEEPALIVE int corv_on_title() {
+  return Live().game && Live().game->State().OnTitleScreen ? 1 : 0;
+}
+
 // The picture as 641 x 481 RGBA pixels when it changed since the last call (or, with `again`,
 // in any case: the page showed something else meanwhile), else null.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* corv_frame(int again) {

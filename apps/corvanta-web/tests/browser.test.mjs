@@ -11,8 +11,9 @@ const env = pageTests('web');
 const { nativeReplay, pageFolder } = env;
 
 // Without the service worker: it would refuse the changed files below as not of this build (its
-// own tests are in device.test.mjs).
-const openPage = (url, size = { width: 800, height: 600 }, init = null) =>
+// own tests are in device.test.mjs). 1000 x 600 leaves the picture its whole zoom of 1 beside
+// the panel.
+const openPage = (url, size = { width: 1000, height: 600 }, init = null) =>
   env.openPage(url, { viewport: size, serviceWorkers: 'block' }, init);
 
 const canvasHash = (page) => page.evaluate(pictureHash);
@@ -37,7 +38,7 @@ test('the title picture on the canvas at zoom 1 equals the native PNG, text incl
 });
 
 test('real keys and clicks on a zoomed canvas give the native pictures', async () => {
-  const { page, context, started } = await openPage(env.site.url, { width: 1400, height: 1000 });
+  const { page, context, started } = await openPage(env.site.url, { width: 1700, height: 1000 });
   try {
     assert.equal(started, true);
     assert.equal(await page.evaluate(() => window.corvanta.zoom), 2);
@@ -84,6 +85,32 @@ test('real keys and clicks on a zoomed canvas give the native pictures', async (
     assert.equal(await canvasHash(page), native.states[0].picture);
     await page.keyboard.press('F2');
     assert.equal(await canvasHash(page), native.states[1].picture);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the mode buttons feed the game the keys of the title screen, from a match by way of the title', async () => {
+  const { page, context, problems } = await openPage(env.site.url);
+  try {
+    const mode = (name) => page.getByRole('button', { name, exact: true }).click();
+    // Each press of a button gives the lines a player's keys would have given.
+    const steps = [
+      [() => mode('Expert'), ['key F4']],
+      [() => page.keyboard.press('ArrowRight'), ['key Right']],  // the keys go to the game, not the button
+      [() => mode('2 Player'), ['key Esc', 'key F2']],
+      [() => mode('Novice'), ['key Esc', 'key F1']],
+      [() => page.keyboard.press('Escape'), ['key Esc']],
+      [() => mode('Advanced'), ['key F3']],
+    ];
+    const lines = [];
+    for (const [act, added] of steps) {
+      await act();
+      lines.push(...added);
+      assert.deepEqual(await page.evaluate(() => window.corvanta.page.script), lines);
+      assert.equal(await canvasHash(page), nativeReplay(lines.join('\n') + '\n').states.at(-1).picture, lines.join(', '));
+    }
+    assert.deepEqual(problems, []);
   } finally {
     await context.close();
   }

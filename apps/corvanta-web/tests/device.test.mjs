@@ -141,13 +141,14 @@ for (const [name, viewport] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]
 }
 
 test('the picture fits the screen: a whole zoom that fills 70 %, else nearest-neighbour in device pixels', async () => {
-  // [viewport, device scale, touch, the whole zoom or 'fit']; the bars take some of the height.
+  // [viewport, device scale, touch, the whole zoom or 'fit']; the panel beside the picture
+  // (clamp(200px, 28vw, 300px)) and the bars take some of the room.
   const cases = [
-    [{ width: 800, height: 600 }, 1, false, 1],
-    [{ width: 1400, height: 1000 }, 1, false, 2],
-    [{ width: 1100, height: 780 }, 1, false, 'fit'],  // zoom 1 would fill 58 % and about 64 %
-    [{ width: 500, height: 400 }, 2, false, 'fit'],   // zoom 1: 64 % and 64 % of the device pixels
-    [{ width: 700, height: 520 }, 2, false, 2],       // zoom 2: 92 % and 97 %
+    [{ width: 1000, height: 600 }, 1, false, 1],
+    [{ width: 1700, height: 1000 }, 1, false, 2],
+    [{ width: 1300, height: 780 }, 1, false, 'fit'],  // zoom 1 would fill 64 % and about 62 %
+    [{ width: 500, height: 400 }, 2, false, 'fit'],   // 300 x 400 beside the panel: no whole zoom
+    [{ width: 900, height: 520 }, 2, false, 2],       // zoom 2: 99 % and 92 %
     [PORTRAIT, 3, true, 'fit'],
     [LANDSCAPE, 3, true, 2],                          // the bar beside the picture
   ];
@@ -162,7 +163,7 @@ test('the picture fits the screen: a whole zoom that fills 70 %, else nearest-ne
         const f = document.getElementById('fitted'), bar = document.getElementById('bar');
         const r = (f.hidden ? document.getElementById('picture') : f).getBoundingClientRect();
         // The room the picture has: the window less the bars.
-        const bars = [bar, document.getElementById('online')].filter((b) => b && !b.hidden).map((b) => b.getBoundingClientRect());
+        const bars = [bar, document.getElementById('panel')].filter((b) => b && !b.hidden).map((b) => b.getBoundingClientRect());
         const room = { w: Math.min(innerWidth, ...bars.filter((b) => b.top === 0).map((b) => b.left)),
                        h: Math.min(innerHeight, ...bars.filter((b) => b.top > 0).map((b) => b.top)) };
         return { zoom: window.corvanta.zoom, fitted: f.hidden ? null : [f.width, f.height], room, dpr: devicePixelRatio,
@@ -186,6 +187,39 @@ test('the picture fits the screen: a whole zoom that fills 70 %, else nearest-ne
       assert.deepEqual(diff, { held: null, shown: null }, label);
     } finally {
       await context.close();
+    }
+  }
+});
+
+// Where the picture and the panel are, as boxes in CSS pixels.
+const boxes = (page) => page.evaluate(() => Object.fromEntries(['picture', 'fitted', 'panel', 'bar'].map((id) => {
+  const e = document.getElementById(id);
+  if (e.hidden) return [id, null];
+  const { x, y, width, height } = e.getBoundingClientRect();
+  return [id, { x, y, width, height, ...(e.width ? { pixels: [e.width, e.height] } : {}) }];
+})));
+
+test('turned or resized, the page is laid out as a fresh load of that size', async () => {
+  const turns = [[LANDSCAPE, PORTRAIT, phone], [PORTRAIT, LANDSCAPE, phone],
+                 [{ width: 1280, height: 720 }, { width: 1000, height: 600 }, (viewport) => ({ viewport })]];
+  const want = nativeReplay(script(['key F2', 'key Right']));
+  for (const [from, to, device] of turns) {
+    const label = `${from.width} x ${from.height} to ${to.width} x ${to.height}`;
+    const fresh = await openPage(env.site.url, device(to));
+    const turned = await openPage(env.site.url, device(from));
+    try {
+      for (const p of [fresh, turned]) for (const key of ['F2', 'ArrowRight']) await p.page.keyboard.press(key);
+      await turned.page.setViewportSize(to);
+      await until(turned.page, (w) => innerWidth === w, to.width);
+      await turned.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.deepEqual(await boxes(turned.page), await boxes(fresh.page), label);
+      assert.equal(await canvasHash(turned.page), want.states.at(-1).picture, label);
+      const diff = await turned.page.evaluate(fittedDiff, { want: want.png.toString('base64') });
+      if (!(await boxes(turned.page)).fitted) continue;
+      assert.equal(diff.held, null, `${label}: the fitted picture`);
+    } finally {
+      await fresh.context.close();
+      await turned.context.close();
     }
   }
 });
@@ -323,6 +357,11 @@ test('a replay link of every recorded game plays it back, stepping back and fort
   for (const name of names) {
     links[name] = await maker.page.evaluate((s) => window.corvanta.replayLink(s), readFileSync(join(dir, name), 'utf8'));
   }
+  // A link pasted into the tab that made it, where only the fragment changes, opens too.
+  await maker.page.goto(links[names[0]]);
+  await until(maker.page, () => window.corvanta.viewer !== null);
+  assert.equal(await maker.page.evaluate(() => window.corvanta.viewer.length),
+               eventCount(readFileSync(join(dir, names[0]), 'utf8')), 'the link pasted into an open tab');
   await maker.context.close();
   for (const name of names) {
     const text = readFileSync(join(dir, name), 'utf8');

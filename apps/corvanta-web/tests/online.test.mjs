@@ -4,15 +4,13 @@
 // ./test.sh (node --test) with CORVANTA_WEB_DIR and CORVANTA_REPLAY, as browser.test.mjs.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { launchBrowser, pngPixels } from './browser.mjs';
-import { repo, startServer, until } from '../../../server/tests/helpers.mjs';
+import { join } from 'node:path';
+import { launchBrowser } from './browser.mjs';
+import { match, nativePng as png, openPage as open, samePicture, webDir } from './online.mjs';
+import { startServer, until } from '../../../server/tests/helpers.mjs';
 
-const webDir = resolve(process.env.CORVANTA_WEB_DIR || join(repo, 'build-web'));
-const replayBin = resolve(process.env.CORVANTA_REPLAY || join(repo, 'build-test/corvanta-replay'));
 const scratch = mkdtempSync(join(tmpdir(), 'corvanta-online-test-'));
 let browser, server;
 
@@ -26,51 +24,39 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// The native driver's PNG of a script, base64.
-function nativePng(script) {
-  const dir = mkdtempSync(join(scratch, 'native-'));
-  writeFileSync(join(dir, 's.txt'), script);
-  execFileSync(replayBin, [join(dir, 's.txt'), '--assets', join(repo, 'assets'), '--png', join(dir, 'p.png')]);
-  return readFileSync(join(dir, 'p.png')).toString('base64');
-}
-
-async function openPage(url) {
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, acceptDownloads: true });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  await page.goto(url);
-  await page.evaluate(() => window.corvanta.ready);
-  return { page, context, problems };
-}
-const match = (p) => p.page.evaluate(() => {
-  const m = window.corvanta.onlineMatch;
-  return { seat: m.seat(), toMove: m.toMove(), lines: m.lines() };
-});
-// The canvas equals the native PNG of `lines` (a null answer: every pixel equal).
-async function samePicture(p, want) {
-  const { canvas } = await p.page.evaluate(pngPixels.compare, { want, shot: want });
-  return canvas;
-}
+const nativePng = (script) => png(scratch, script);
+const openPage = (url) => open(browser, url);
 
 test('two pages play a match through the invite link; a watcher, a reload and the saved game agree', async () => {
   const lime = await openPage(server.url + '/');
-  await lime.page.click('#play-online');
+  await lime.page.getByText('Invite a friend').click();
+  await lime.page.getByLabel('Clock', { exact: true }).selectOption('10+10');
+  await lime.page.getByLabel('Goals to win').selectOption('1');
+  await lime.page.getByRole('button', { name: 'Play online' }).click();
   const link = await until(() => lime.page.inputValue('#invite-link'), 'the invite link');
   assert.match(link, /#match=[2-9A-HJKMNP-Z]{6}$/);
-  const aqua = await openPage(link);
+  // The link pasted into a tab that shows the page already: only the fragment changes.
+  const aqua = await openPage(server.url + '/');
+  await aqua.page.goto(link);
   await until(async () => (await match(aqua)).seat === 'aqua', 'aqua\'s seat');
   assert.equal((await match(lime)).seat, 'lime');
   const pages = { lime, aqua };
+  // The match as chosen: a clock of 10 minutes, one goal wins, not listed.
+  assert.equal(await aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), '10:00');
+  assert.deepEqual(await lime.page.evaluate(() => window.corvanta.onlineMatch.settings()),
+                   { timeControl: '10+10', goalsToWin: 1, listed: false, kind: 'invite' });
 
   // Real keys and clicks, each by the page whose side is to move.
   const box = async (p) => p.page.locator('#picture').boundingBox();
-  const press = (key) => async (p) => p.page.keyboard.press(key);
+  const press = (...keys) => async (p) => {
+    for (const key of keys) await p.page.keyboard.press(key);
+    return keys.length;
+  };
   const click = (x, y) => async (p) => {
     const b = await box(p);
     await p.page.mouse.click(b.x + x + 0.5, b.y + y + 0.5);
   };
-  const actions = [press('ArrowRight'), press('Enter'), press('ArrowRight'), press('Enter'), press('ArrowUp'),
+  const actions = [press('ArrowRight', 'Enter'), press('ArrowRight'), press('Enter'), press('ArrowUp'),
                    press('Enter'), click(400, 208), press('ArrowDown'), press('Enter'), click(384, 256),
                    press('Space'), press('ArrowLeft'), press('Enter')];
   let watcher = null;
@@ -81,9 +67,10 @@ test('two pages play a match through the invite link; a watcher, a reload and th
       // The side not to move sends nothing: its key is not even sent.
       await pages[toMove === 'lime' ? 'aqua' : 'lime'].page.keyboard.press('ArrowDown');
     }
-    await act(pages[toMove]);
+    // Keys pressed faster than the page may send them (a step's Right and Enter) all arrive.
+    const sent = (await act(pages[toMove])) ?? 1;
     const n = lines.length;
-    await until(async () => (await match(lime)).lines.length === n + 1 && (await match(aqua)).lines.length === n + 1,
+    await until(async () => (await match(lime)).lines.length === n + sent && (await match(aqua)).lines.length === n + sent,
                 `the answer to action ${i}`);
     lines = (await match(lime)).lines;
     assert.deepEqual((await match(aqua)).lines, lines);
@@ -91,14 +78,14 @@ test('two pages play a match through the invite link; a watcher, a reload and th
     const viewers = [lime, aqua, ...(watcher ? [watcher] : [])];
     if (watcher) await until(async () => (await match(watcher)).lines.length === lines.length, 'the watcher');
     for (const p of viewers) assert.equal(await samePicture(p, want), null, `after action ${i}: ${lines.at(-1)}`);
-    if (i === 4) {
+    if (i === 3) {
       // A watcher joins mid-match and sees the picture at once.
       watcher = await openPage(link);
       await until(async () => (await match(watcher)).lines.length === lines.length, 'the watcher\'s log');
       assert.equal((await match(watcher)).seat, 'watcher');
       assert.equal(await samePicture(watcher, want), null, 'the watcher\'s picture');
     }
-    if (i === 8) {
+    if (i === 7) {
       // Aqua reloads: the same seat, the same picture.
       await aqua.page.reload();
       await aqua.page.evaluate(() => window.corvanta.ready);
@@ -107,7 +94,7 @@ test('two pages play a match through the invite link; a watcher, a reload and th
       assert.equal(await samePicture(aqua, want), null, 'aqua\'s picture after the reload');
     }
   }
-  assert.ok(lines.length >= actions.length);
+  assert.ok(lines.length > actions.length);
 
   // "Save game": the script replays natively to the picture on the canvas.
   const [download] = await Promise.all([lime.page.waitForEvent('download'), lime.page.click('#save-game')]);

@@ -1,0 +1,90 @@
+// panel.js: the panel beside or under the picture (fit.js places it): the title screen's modes
+// as buttons, the player's name and id for online play, and the Sound switch. A mode button feeds
+// the game the keys a player would press (corvanta.js, page.chooseMode). The panel's buttons
+// give the keyboard back to the game once clicked.
+'use strict';
+(() => {
+  const corvanta = window.corvanta;
+  const { page } = corvanta;
+  const panel = document.getElementById('panel');
+  const $ = (id) => document.getElementById(id);
+  const NAME = 'corvanta-name', PLAYER = 'corvanta-player', SOUND = 'corvanta-sound';
+  // The server holds names to the same rule, with the same words.
+  const NAME_RULE = /^[\p{L}\p{M}\p{N} _-]{2,20}$/u;
+  const NAME_PROBLEM = 'Names are 2 to 20 letters, digits, spaces, - or _.';
+
+  // A private window may refuse storage: then the page remembers for this visit only.
+  const kept = new Map();
+  const load = (key) => { try { return localStorage.getItem(key); } catch { return kept.get(key) ?? null; } };
+  const save = (key, value) => { try { localStorage.setItem(key, value); } catch { kept.set(key, value); } };
+
+  panel.addEventListener('click', (e) => e.target.closest('button')?.blur());
+  panel.addEventListener('change', (e) => { if (e.target.matches('select, input[type=checkbox]')) e.target.blur(); });
+
+  for (const b of document.querySelectorAll('#modes button')) {
+    b.addEventListener('click', (e) => page.chooseMode(Number(b.dataset.key), e.timeStamp));
+  }
+
+  // --- who plays ---
+  let player = load(PLAYER);
+  if (!/^[0-9a-f]{32}$/.test(player || '')) {
+    player = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+    save(PLAYER, player);
+  }
+  const nameField = $('name');
+  nameField.value = load(NAME) || `Guest${String(Math.floor(Math.random() * 10000)).padStart(4, '0')}`;
+  const nameProblem = (text) => (NAME_RULE.test(text.trim()) ? null : NAME_PROBLEM);
+  function checkName() {
+    const problem = nameProblem(nameField.value);
+    $('name-problem').textContent = problem || '';
+    nameField.setAttribute('aria-invalid', String(problem !== null));
+    if (!problem) save(NAME, nameField.value.trim());
+    return problem;
+  }
+  nameField.addEventListener('input', checkName);
+  nameField.addEventListener('keydown', (e) => { if (e.key === 'Enter') nameField.blur(); });
+  checkName();
+  // What a room is told about the player; null (and the reason shown) while the name is refused.
+  corvanta.identity = () => (checkName() ? null : { name: nameField.value.trim(), player });
+
+  // --- the sound of "your move" (online.js) ---
+  const soundButton = $('sound');
+  let soundOn = load(SOUND) !== 'off';
+  let audio = null;
+  const showSound = () => {
+    soundButton.setAttribute('aria-pressed', String(soundOn));
+    soundButton.textContent = soundOn ? 'Sound' : 'Sound off';
+    soundButton.setAttribute('aria-label', 'Sound');
+  };
+  soundButton.addEventListener('click', () => {
+    soundOn = !soundOn;
+    save(SOUND, soundOn ? 'on' : 'off');
+    showSound();
+  });
+  showSound();
+  corvanta.stats.beeps = 0;
+  // A short double tone, made on the spot.
+  corvanta.beep = () => {
+    if (!soundOn) return false;
+    corvanta.stats.beeps += 1;
+    // Browsers let a page sound once the player has done something on it (its sticky user
+    // activation); the audio output is made when first needed, apart from the music's.
+    try {
+      audio ||= new AudioContext();
+      if (audio.state === 'suspended') audio.resume();
+    } catch {
+      return true;  // no audio output: the title still says whose move it is
+    }
+    const t = audio.currentTime;
+    for (const [at, hz] of [[0, 660], [0.12, 880]]) {
+      const osc = audio.createOscillator(), gain = audio.createGain();
+      osc.frequency.value = hz;
+      gain.gain.setValueAtTime(0.15, t + at);
+      gain.gain.exponentialRampToValueAtTime(0.001, t + at + 0.1);
+      osc.connect(gain).connect(audio.destination);
+      osc.start(t + at);
+      osc.stop(t + at + 0.11);
+    }
+    return true;
+  };
+})();
