@@ -342,7 +342,7 @@ export class MatchRoom extends Room {
     this.timer.begin(this.game.toMove);
     this.updateClockState();
     this.scheduleDeadline();
-    this.show();
+    this.show().catch((e) => config.log(`room ${this.roomId}: not listed: ${e.message}`));
   }
 
   async openChallenge(client, o) {
@@ -439,7 +439,7 @@ export class MatchRoom extends Room {
     this.releaseChallenge();
     this.state.ended = true;
     this.stopTime();
-    this.setPrivate(true).finally(() => this.disconnect());
+    this.setPrivate(true).catch(() => {}).then(() => this.disconnect());
   }
 
   // Counts the held seats' seconds down for the pages' "waiting" message; the seat itself is
