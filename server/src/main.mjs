@@ -11,6 +11,9 @@
 //   CORVANTA_CORE      the game module (default build-emscripten/server/corvanta-node.js)
 //   CORVANTA_ASSETS    the pictures' folder (default assets/)
 //   CORVANTA_HOLD_SECONDS  how long a dropped seat is held (default 60)
+//   DATABASE_URL    when set, the PostgreSQL database of accounts and matches; else
+//   CORVANTA_DATA   their SQLite file (default data/corvanta.sqlite under the working folder)
+//   CORVANTA_SIGNIN_TRIES  sign-in tries a minute per name and per address (default 10)
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,7 +21,9 @@ import { Server } from '@colyseus/core';
 import { WebSocketTransport } from '@colyseus/ws-transport';
 import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
 import { loadCore } from './game-core.mjs';
+import { mountApi } from './http-api.mjs';
 import { DEFAULT_HOLD_SECONDS, MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
+import { openRecords } from './records.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const env = process.env;
@@ -58,6 +63,7 @@ try {
   fail(e.message);
 }
 configureMatches({ core, holdSeconds, log: (line) => console.log(line) });
+const records = await openRecords(env).catch((e) => fail(e.message));
 
 let presence, driver;
 if (env.REDIS_URL) {
@@ -75,6 +81,7 @@ const server = new Server({
   greet: false,
   logger,
   express: (app) => {
+    mountApi(app, records);
     const serveFile = staticFiles(webDir);
     app.use((req, res) => serveFile(req, res));
   },
