@@ -17,7 +17,8 @@ function serverUser() {
   return { options: { uid, gid, cwd: '/' }, chown: (path) => chownSync(path, uid, gid) };
 }
 
-export async function startPostgres() {
+// `durable`: as a real server runs, syncing every commit to disk (the tests skip the syncs).
+export async function startPostgres({ durable = false } = {}) {
   const user = serverUser();
   const dir = mkdtempSync(join(tmpdir(), 'corvanta-pg-'));
   user.chown(dir);
@@ -26,7 +27,7 @@ export async function startPostgres() {
                                  '--no-sync'], { ...user.options, stdio: 'pipe' });
   const port = await freePort();
   const p = spawn(`${bin}/postgres`, ['-D', data, '-p', String(port), '-k', dir, '-c', 'listen_addresses=127.0.0.1',
-                                      '-c', 'fsync=off', '-c', 'full_page_writes=off'],
+                                      ...(durable ? [] : ['-c', 'fsync=off', '-c', 'full_page_writes=off'])],
                   { ...user.options, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   p.stdout.on('data', (d) => { output += d; });
