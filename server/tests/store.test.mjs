@@ -1,17 +1,19 @@
 // Accounts, the archive and the players' pages against both stores: one table of cases, run
 // on SQLite and on PostgreSQL.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { describe, test } from 'node:test';
 import { NAME_RULE, accounts } from '../src/accounts.mjs';
 import { archive } from '../src/archive.mjs';
 import { players } from '../src/players.mjs';
+import { openStore } from '../src/store/db.mjs';
 import { kinds } from './stores.mjs';
 
 const T0 = Date.UTC(2026, 5, 1);
 const PASSWORD = 'correct horse';
 
-async function setUp(kind) {
-  const store = await kinds[kind]();
+async function setUp(kind, env) {
+  const store = await openStore(env ?? await kinds[kind]());
   const clock = { t: T0 };
   const now = () => clock.t;
   return { ...store, clock, accounts: accounts(store.db, { now }), archive: archive(store.db, store.kind, { now }),
@@ -144,6 +146,33 @@ for (const kind of Object.keys(kinds)) {
         assert.deepEqual(page.matches.map((x) => [x.code, x.opponent, x.result, x.reason, x.goals, x.opponentGoals]),
                          [['ABCDE', 'Alice', 'lost', 'goals', 1, 3]]);
         assert.ok(!/scrypt|password/.test(JSON.stringify([alice, bob, page])));
+      } finally { await s.close(); }
+    });
+
+    test('a server killed right after appendInput has kept every input', async () => {
+      const env = await kinds[kind]();
+      const script = `
+        import { openRecords } from '../src/records.mjs';
+        const { archive } = await openRecords();
+        await archive.startMatch('KILL', { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+        for (let seq = 0; seq < 200; ++seq) await archive.appendInput('KILL', seq, 'key ' + seq);
+        console.log('kept');
+        setInterval(() => {}, 1000);`;
+      const child = spawn(process.execPath, ['--input-type=module', '-e', script],
+                          { cwd: import.meta.dirname, env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+      const exited = new Promise((r) => child.once('exit', r));
+      await new Promise((ok, fail) => {
+        child.stdout.on('data', (d) => d.includes('kept') && ok());
+        exited.then(() => fail(new Error('the child ended before it kept the inputs')));
+      });
+      child.kill('SIGKILL');
+      await exited;
+      const s = await setUp(kind, env);
+      try {
+        const m = await s.archive.match('KILL');
+        assert.equal(m.log.length, 200);
+        assert.equal(m.log[199], 'key 199');
+        await s.archive.appendInput('KILL', 200, 'key 200');
       } finally { await s.close(); }
     });
 

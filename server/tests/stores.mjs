@@ -1,10 +1,9 @@
-// The two stores every store test runs against: an SQLite file in a temporary folder and a
+// The two kinds of store every store test runs against: an SQLite file in a temporary folder and a
 // database of its own on a PostgreSQL server that the test file starts.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
-import { openStore } from '../src/store/db.mjs';
 import { startPostgres } from './postgres.mjs';
 
 let postgres;
@@ -16,11 +15,12 @@ after(async () => {
 });
 
 let count = 0;
+// The environment that names a new, empty store of each kind.
 export const kinds = {
   sqlite: async () => {
     const dir = mkdtempSync(join(tmpdir(), 'corvanta-store-'));
     folders.push(dir);
-    return openStore({ CORVANTA_DATA: join(dir, 'sub', 'corvanta.sqlite') });
+    return { CORVANTA_DATA: join(dir, 'sub', 'corvanta.sqlite') };
   },
-  postgres: async () => openStore({ DATABASE_URL: await postgres.createDatabase(`t${++count}`) }),
+  postgres: async () => ({ DATABASE_URL: await postgres.createDatabase(`t${++count}`) }),
 };

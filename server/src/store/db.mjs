@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { Kysely, PostgresDialect, SqliteDialect } from 'kysely';
 import { Migrator } from 'kysely/migration';
+import { startCheckpointer } from './checkpointer.mjs';
 import { migrations } from './migrations/index.mjs';
 
 export const DEFAULT_DATA = 'data/corvanta.sqlite';
@@ -21,7 +22,16 @@ async function sqlite(file) {
   database.pragma('synchronous = NORMAL');
   database.pragma('foreign_keys = ON');
   database.pragma('busy_timeout = 5000');
-  return new SqliteDialect({ database });
+  // The checkpoints run on a thread of their own (checkpointer.mjs), never inside a commit.
+  database.pragma('wal_autocheckpoint = 0');
+  const checkpointer = startCheckpointer(file);
+  return {
+    dialect: new SqliteDialect({ database }),
+    async close() {
+      await checkpointer.stop();
+      database.pragma('wal_checkpoint(TRUNCATE)');
+    },
+  };
 }
 
 async function postgres(url) {
@@ -29,7 +39,12 @@ async function postgres(url) {
   // Counts and timestamps are bigints, which pg hands over as strings; every one of ours fits a
   // double exactly.
   const types = { getTypeParser: (oid, format) => (oid === 20 ? Number : pg.types.getTypeParser(oid, format)) };
-  return new PostgresDialect({ pool: new pg.Pool({ connectionString: url, types, max: 10 }) });
+  // A commit returns once the server has it, before its disk does: a killed game server still
+  // loses nothing, and only a crash of the database's machine can lose the last fraction of a
+  // second, as with SQLite's file. Waiting for the disk on every kept input costs several
+  // milliseconds each and caps the inputs a second the server can keep.
+  const pool = new pg.Pool({ connectionString: url, types, max: 10, options: '-c synchronous_commit=off' });
+  return { dialect: new PostgresDialect({ pool }), close: async () => {} };
 }
 
 // Opens the store named by `env` (DATABASE_URL or CORVANTA_DATA) and migrates it. The answer's
@@ -37,15 +52,19 @@ async function postgres(url) {
 export async function openStore(env = process.env) {
   const kind = env.DATABASE_URL ? 'postgres' : 'sqlite';
   const where = env.DATABASE_URL || resolve(env.CORVANTA_DATA || DEFAULT_DATA);
-  const dialect = kind === 'postgres' ? await postgres(where) : await sqlite(where);
-  const db = new Kysely({ dialect });
+  const opened = kind === 'postgres' ? await postgres(where) : await sqlite(where);
+  const db = new Kysely({ dialect: opened.dialect });
+  const close = async () => {
+    await opened.close();
+    await db.destroy();
+  };
   const migrator = new Migrator({ db, provider: { getMigrations: async () => migrations(kind) } });
   const { error, results } = await migrator.migrateToLatest();
   if (error) {
-    await db.destroy();
+    await close();
     const failed = results?.find((r) => r.status === 'Error');
     throw new Error(`the store at ${kind === 'sqlite' ? where : 'DATABASE_URL'} cannot be migrated` +
                     `${failed ? ` (${failed.migrationName})` : ''}: ${error.message}`);
   }
-  return { db, kind, close: () => db.destroy() };
+  return { db, kind, close };
 }
