@@ -90,9 +90,11 @@ export function mountApi(app, { accounts, archive, players }, { log = console.er
   // eslint-disable-next-line no-unused-vars
   api.use((err, req, res, next) => {
     if (err instanceof Refused) return res.status(err.status).json({ error: err.message });
+    if (err instanceof URIError) return res.status(404).json({ error: notFound.message });  // a name no one has
     if (err.type === 'entity.too.large') return res.status(413).json({ error: `Bodies are at most ${BODY_LIMIT}.` });
-    if (err.type === 'entity.parse.failed' || err.status === 400) return res.status(400).json({ error: 'The body is not JSON.' });
-    log(`api: ${req.method} ${req.path}: ${err.stack || err}`);
+    if (err.type === 'entity.parse.failed') return res.status(400).json({ error: 'The body is not JSON.' });
+    if (err.expose && err.status >= 400 && err.status < 500) return res.status(err.status).json({ error: err.message });
+    log(`api: ${req.method} ${req.path}: ${String(err.stack || err).split('\n').slice(0, 2).join(' ')}`);
     res.status(500).json({ error: 'The server failed; try again.' });
   });
   app.use('/api', api);

@@ -88,6 +88,8 @@ test('bad input gets a clear refusal and changes nothing', async () => {
     ['GET', '/api/players/Nobody', {}, 404, /^not found$/],
     ['GET', `/api/players/${encodeURIComponent("Keeper' OR '1'='1")}`, {}, 404, /^not found$/],
     ['GET', '/api/players/Nobody/matches', {}, 404, /^not found$/],
+    ['GET', '/api/players/%E0%A4%A', {}, 404, /^not found$/],
+    ['POST', '/api/signin', { headers: { 'content-type': 'application/json; charset=latin-9' }, raw: '{}' }, 415, /charset/],
     ['GET', '/api/players/Keeper/matches?before=1%20OR%201=1', {}, 400, /before/],
     ['GET', '/api/players/Keeper/matches?before=1&before=2', {}, 400, /before/],
     ['GET', '/api/matches/NOPE', {}, 404, /^not found$/],
@@ -106,7 +108,7 @@ test('bad input gets a clear refusal and changes nothing', async () => {
   const keeper = await call('GET', '/api/players/keeper');
   assert.deepEqual([keeper.status, keeper.body.name, keeper.body.played], [200, 'Keeper', 0]);
   assert.ok(!/scrypt|password|hash|token/i.test(keeper.text));
-  assert.match(server.output(), /served at/);
+  assert.doesNotMatch(server.output(), /api: /);  // nothing counted as the server's own failure
 });
 
 test('sign-in tries are limited per name and per client address', async () => {
