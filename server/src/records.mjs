@@ -6,8 +6,11 @@ import { players } from './players.mjs';
 import { openStore } from './store/db.mjs';
 
 export async function openRecords(env = process.env) {
-  const store = await openStore(env);
   const triesPerMinute = env.CORVANTA_SIGNIN_TRIES ? Number(env.CORVANTA_SIGNIN_TRIES) : undefined;
+  if (triesPerMinute !== undefined && !(Number.isInteger(triesPerMinute) && triesPerMinute > 0)) {
+    throw new Error(`CORVANTA_SIGNIN_TRIES must be a whole number above 0: ${env.CORVANTA_SIGNIN_TRIES}`);
+  }
+  const store = await openStore(env);
   return {
     kind: store.kind,
     accounts: accounts(store.db, { triesPerMinute }),
