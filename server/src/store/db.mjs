@@ -44,6 +44,9 @@ async function postgres(url) {
   // second, as with SQLite's file. Waiting for the disk on every kept input costs several
   // milliseconds each and caps the inputs a second the server can keep.
   const pool = new pg.Pool({ connectionString: url, types, max: 10, options: '-c synchronous_commit=off' });
+  // An idle connection that the database ends (a restart, a shutdown) is dropped from the pool and
+  // made anew when needed; unheard, the pool's report of it would end the process.
+  pool.on('error', (e) => console.error(`store: a database connection ended: ${e.message}`));
   return { dialect: new PostgresDialect({ pool }), close: async () => {} };
 }
 
