@@ -226,3 +226,20 @@ for (const kind of Object.keys(kinds)) {
     });
   });
 }
+
+test('postgres: a connection the database ends is replaced, and nothing else happens', async () => {
+  const env = await kinds.postgres();
+  const s = await setUp('postgres', env);
+  try {
+    await s.accounts.signUp('Before', PASSWORD, 'x');
+    const { default: pg } = await import('pg');
+    const admin = new pg.Client({ connectionString: env.DATABASE_URL });
+    await admin.connect();
+    const { rows: ended } = await admin.query(
+      'SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()');
+    await admin.end();
+    assert.ok(ended.length >= 1);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.equal((await s.players.profile('before')).name, 'Before');
+  } finally { await s.close(); }
+});
