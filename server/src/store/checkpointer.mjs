@@ -32,6 +32,7 @@ export function startCheckpointer(file, report = console.error) {
   const exited = new Promise((r) => worker.once('exit', r));
   return {
     async stop() {
+      worker.ref();  // held until it has stopped: an unheld thread may never get the word
       worker.postMessage('stop');
       await exited;
     },
