@@ -34,10 +34,12 @@ const mb = (b) => (b / 1048576).toFixed(2);
 
 const redis = PROCESSES > 1 ? await startRedis() : null;
 const servers = [];
+// Every bot comes from 127.0.0.1: the per-address limit on joins is lifted.
+const UNLIMITED = { CORVANTA_JOINS_PER_MINUTE: '1000000' };
 for (let i = 0; i < PROCESSES; ++i) {
   const port = await freePort();
-  servers.push(await startServer(redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}` }
-                                       : { PORT: String(port) }));
+  servers.push(await startServer(redis ? { ...UNLIMITED, PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}` }
+                                       : { ...UNLIMITED, PORT: String(port) }));
 }
 const pids = servers.map((s) => s.process.pid);
 await sleep(500);

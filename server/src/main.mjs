@@ -14,16 +14,24 @@
 //   DATABASE_URL    when set, the PostgreSQL database of accounts and matches; else
 //   CORVANTA_DATA   their SQLite file (default data/corvanta.sqlite under the working folder)
 //   CORVANTA_SIGNIN_TRIES  sign-in tries a minute per name and per address (default 10)
+//   CORVANTA_TIME_CONTROLS       the time controls offered, minutes+seconds (default 3+5,10+10)
+//   CORVANTA_GOALS_TO_WIN        goals that win a queue or challenge match (default 3; 0: no limit)
+//   CORVANTA_FIRST_TURN_SECONDS  how long a side has for its first input (default 30)
+//   CORVANTA_JOINS_PER_MINUTE    matchmaking requests one address may make a minute (default 120)
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Server } from '@colyseus/core';
 import { WebSocketTransport } from '@colyseus/ws-transport';
 import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
+import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
-import { DEFAULT_HOLD_SECONDS, MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { openRecords } from './records.mjs';
+import { JoinLimit, limitMatchmaking } from './limits.mjs';
+import { LOBBY_NAME, MatchList } from './lists.mjs';
+import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
+import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const env = process.env;
@@ -46,8 +54,12 @@ function fail(message) {
 
 const port = Number(env.PORT || 8000);
 if (!Number.isInteger(port) || port < 0 || port > 65535) fail(`PORT is not a port number: ${env.PORT}`);
-const holdSeconds = Number(env.CORVANTA_HOLD_SECONDS || DEFAULT_HOLD_SECONDS);
-if (!(holdSeconds > 0 && holdSeconds <= 255)) fail(`CORVANTA_HOLD_SECONDS must be 1 to 255: ${env.CORVANTA_HOLD_SECONDS}`);
+let settings;
+try {
+  settings = readConfig(env);
+} catch (e) {
+  fail(e.message);
+}
 const webDir = resolve(env.CORVANTA_WEB_DIR || `${repo}/build-web`);
 const corePath = resolve(env.CORVANTA_CORE || `${repo}/build-emscripten/server/corvanta-node.js`);
 const assetsDir = resolve(env.CORVANTA_ASSETS || `${repo}/assets`);
@@ -62,8 +74,9 @@ try {
 } catch (e) {
   fail(e.message);
 }
-configureMatches({ core, holdSeconds, log: (line) => console.log(line) });
 const records = await openRecords(env).catch((e) => fail(e.message));
+configureMatches({ core, ...settings, log: (line) => console.log(line) });
+configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME });
 
 let presence, driver;
 if (env.REDIS_URL) {
@@ -83,15 +96,22 @@ const server = new Server({
   express: (app) => {
     mountApi(app, records);
     const serveFile = staticFiles(webDir);
+    const answer = JSON.stringify(publicConfig(settings));
+    app.get('/api/config', (req, res) => {
+      res.set({ 'content-type': 'application/json', 'cache-control': 'no-cache' }).send(answer);
+    });
     app.use((req, res) => serveFile(req, res));
   },
 });
-server.define(ROOM_NAME, MatchRoom);
+server.define(ROOM_NAME, MatchRoom).enableRealtimeListing();
+server.define(QUEUE_NAME, PairingQueue).filterBy(['timeControl']);
+server.define(LOBBY_NAME, MatchList);
 try {
   await server.listen(port, env.HOST || undefined);
 } catch (e) {
   fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
 }
+limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute));
 // The port actually bound (PORT=0 picks a free one): the tests read it from this line.
 console.log(`Corvanta is served at http://localhost:${server.transport.server.address().port}/` +
             `${env.REDIS_URL ? ` (rooms shared through ${env.REDIS_URL}, this process at ${env.PUBLIC_ADDRESS || 'no public address'})` : ''}` +

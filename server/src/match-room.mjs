@@ -3,14 +3,21 @@
 // input is checked here, applied to the room's game first, then sent to every client, which
 // applies it to its own game in the same order.
 //
-// Seats: the client that opened the match plays lime, the next one to join aqua, everyone after
-// them watches. A seat whose connection drops is held for `holdSeconds`; a seat left on purpose,
-// not reclaimed in time, or lost for bad input ends the match, and the side that stayed wins by
-// abandonment.
+// Three kinds of match share this room (seating.mjs decides who sits where): an invite (the opener
+// plays lime, the first link opener aqua), a challenge (posted by one player, accepted by
+// another, sides drawn at random) and a match the queue paired. Everyone else watches. A seat
+// whose connection drops is held for `holdSeconds`; a seat left on purpose, not reclaimed in
+// time, or lost for bad input ends the match, and the side that stayed wins by abandonment.
+// Time controls, the first-turn limit and goals to win end a match too (clock.mjs keeps time).
 import { randomBytes, randomInt } from 'node:crypto';
-import { CloseCode, Room, matchMaker } from '@colyseus/core';
+import { CloseCode, ErrorCode, Room, ServerError, matchMaker } from '@colyseus/core';
 import { schema, t } from '@colyseus/schema';
+import { claim, release, renew, RENEW_MS } from './claims.mjs';
+import { MatchClock } from './clock.mjs';
 import { Verdict } from './game-core.mjs';
+import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
+import { listing } from './lists.mjs';
+import { seatFor } from './seating.mjs';
 
 export const ROOM_NAME = 'match';
 export const DEFAULT_HOLD_SECONDS = 60;
@@ -43,6 +50,17 @@ export const MatchState = schema({
   watchers: t.uint16(),
   ended: t.boolean(),
   result: t.string(),         // why the match ended, for everyone
+  limeName: t.string(),
+  aquaName: t.string(),
+  kind: t.string(),           // 'invite', 'challenge' (open) or 'match' (accepted, or paired)
+  listed: t.boolean(),        // shown in the lobby's lists
+  timeControl: t.string(),    // '' for none
+  goalsToWin: t.uint8(),      // 0: no limit
+  limeClockMs: t.uint32(),    // ms left at the last update
+  aquaClockMs: t.uint32(),
+  clockRunning: t.boolean(),  // the side to move's clock runs since the last update
+  firstTurnMs: t.uint32(),    // ms left for the side to move's first input (0: made, or no limit)
+  abortable: t.boolean(),     // not both sides have made an input yet
 }, 'MatchState');
 
 // Why an input was refused ({reason} of message `refused`).
@@ -56,7 +74,21 @@ export const Refusal = Object.freeze({
   Ended: 'the match is over',
   UnknownType: 'no such message',
   NoRematch: 'a rematch needs both players',
+  NotStarted: 'the match has not started',
+  NotAbortable: 'both sides have moved: the match can no longer be aborted',
 });
+
+// Why a join or a create is refused (the error the client's promise rejects with).
+export const JoinRefusal = Object.freeze({
+  Option: 'No such option.',
+  TimeControl: 'No such time control.',
+  GoalsToWin: 'Goals to win are 0, 1, 3 or 5.',
+  Identity: 'A challenge needs a name and a player id.',
+  ChallengeOpen: 'You have an open challenge already.',
+});
+export const GOALS_TO_WIN = [0, 1, 3, 5];
+// Options only the server gives when it opens a room.
+const SERVER_OPTIONS = ['paired', 'seatKeys', 'carry'];
 
 // Close codes of a client the server disconnected for what it sent: its seat is not held.
 const KICKED = new Set([CloseCode.WITH_ERROR, 1002, 1003, 1007, 1009]);
@@ -66,9 +98,13 @@ const title = (side) => side[0].toUpperCase() + side.slice(1);
 
 // Set once per process by the server before any room opens.
 let config = null;
-export function configureMatches({ core, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log }) {
-  config = { core, holdSeconds, log };
+export function configureMatches({ core, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
+                                   timeControls = [], goalsToWin = 0, firstTurnSeconds = 30 }) {
+  config = { core, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
+             goalsToWin, firstTurnSeconds };
 }
+
+const refuseJoin = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
 
 async function unusedCode() {
   for (;;) {
@@ -78,34 +114,90 @@ async function unusedCode() {
   }
 }
 
+const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+// What a create or join may carry, checked at the matchmaking request before any room is made.
+function checkOptions(o) {
+  if (SERVER_OPTIONS.some((k) => k in o)) refuseJoin(JoinRefusal.Option);
+  if (o.name !== undefined && cleanName(o.name) === null) refuseJoin(NAME_RULE);
+  if (o.player !== undefined && !validPlayer(o.player)) refuseJoin(PLAYER_RULE);
+  if (o.timeControl !== undefined && o.timeControl !== '' && !config.timeControls.has(o.timeControl)) refuseJoin(JoinRefusal.TimeControl);
+  if (o.goalsToWin !== undefined && !GOALS_TO_WIN.includes(o.goalsToWin)) refuseJoin(JoinRefusal.GoalsToWin);
+  for (const flag of ['listed', 'challenge', 'accept', 'watch']) {
+    if (o[flag] !== undefined && typeof o[flag] !== 'boolean') refuseJoin(JoinRefusal.Option);
+  }
+  if ((o.challenge || o.accept) && (o.name === undefined || o.player === undefined)) refuseJoin(JoinRefusal.Identity);
+}
+
 export class MatchRoom extends Room {
   maxClients = MAX_CLIENTS;
   maxMessagesPerSecond = MAX_MESSAGES_PER_SECOND;
 
+  static async onAuth(token, options) {
+    checkOptions(isPlainObject(options) ? options : {});
+    return true;
+  }
+
   async onCreate(options = {}) {
     this.roomId = await unusedCode();
-    // Only the link finds a match: it is never handed out by name.
+    // Private until there is something to list: lists never show a room nobody can play in.
     await this.setPrivate(true);
     this.game = config.core.newGame();
     this.lines = ['key F2'];
     this.seats = { lime: null, aqua: null };  // session ids
     // A rematch reserves both seats for the keys the previous room handed its players.
-    this.seatKeys = typeof options.seatKeys === 'object' && options.seatKeys ? options.seatKeys : null;
+    this.seatKeys = isPlainObject(options.seatKeys) ? options.seatKeys : null;
     this.dropped = new Map();  // session id -> 'held' | 'kicked'
     this.refusedOnce = new Set();
+    this.watcherIds = new Set();
     this.state = new MatchState();
     Object.assign(this.state, {
       limeConnected: false, aquaConnected: false, limeHeld: 0, aquaHeld: 0,
       holdSeconds: config.holdSeconds, limeRematch: false, aquaRematch: false, watchers: 0,
       ended: false, result: '',
     });
+    this.setUp(options);
     this.updateGameState();
 
     this.onMessage('input', (client, line) => this.onInput(client, line));
     this.onMessage('rematch', (client) => this.onRematch(client));
+    this.onMessage('abort', (client) => this.onAbort(client));
     // A client whose picture went another way than the room's asks for the log again.
     this.onMessage('log', (client) => this.sendLog(client));
     this.onMessage('*', (client) => this.refuse(client, Refusal.UnknownType));
+  }
+
+  // The kind of match, its names, time control and goals to win, from the options that made it.
+  setUp(o) {
+    let kind = 'invite', listed = o.listed === true, timeControl = o.timeControl || '';
+    let goalsToWin = o.goalsToWin ?? 0, names = { lime: '', aqua: '' };
+    this.paired = null;
+    this.challenge = null;
+    if (isPlainObject(o.paired)) {
+      // Made by the queue for two players it reserved seats for.
+      kind = 'match'; listed = true; goalsToWin = config.goalsToWin;
+      this.paired = { lime: o.paired.lime.sessionId, aqua: o.paired.aqua.sessionId };
+      names = { lime: o.paired.lime.name, aqua: o.paired.aqua.name };
+    } else if (isPlainObject(o.carry)) {
+      // A rematch: the same match with the sides swapped.
+      ({ kind, listed, timeControl, goalsToWin } = o.carry);
+      names = { lime: o.carry.aquaName, aqua: o.carry.limeName };
+    } else if (o.challenge === true) {
+      kind = 'challenge'; listed = true; goalsToWin = config.goalsToWin;
+      this.challenge = { player: o.player, state: 'waiting' };
+    }
+    const tc = config.timeControls.get(timeControl);
+    // Every match but a friendly invite with no clocks gives a side only so long to start.
+    const firstTurn = tc || kind !== 'invite' ? config.firstTurnSeconds * 1000 : 0;
+    this.timer = new MatchClock({ baseMs: tc?.baseMs ?? 0, incrementMs: tc?.incrementMs ?? 0, firstTurnMs: firstTurn });
+    // Inputs wait for both players, except in a friendly invite with no clocks (as it always
+    // was), and in a paired match, whose players were both there when it was made: its
+    // first-turn limit runs from the start, so a player who never comes loses nothing.
+    this.started = (kind === 'invite' && !tc) || this.paired !== null;
+    Object.assign(this.state, { kind, listed, timeControl, goalsToWin, limeName: names.lime, aquaName: names.aqua });
+    if (this.paired) this.timer.begin(this.game.toMove);
+    this.updateClockState();
+    this.scheduleDeadline();
   }
 
   seatOf(client) {
@@ -121,6 +213,29 @@ export class MatchRoom extends Room {
     s.toMove = g.toMove;
     s.limeGoals = g.limeGoals;
     s.aquaGoals = g.aquaGoals;
+  }
+
+  updateClockState() {
+    Object.assign(this.state, this.timer.snapshot());
+  }
+
+  // The lobby's entry for this room, when it is listed.
+  updateListing() {
+    const s = this.state;
+    if (!s.listed || s.ended) return;
+    const entry = listing({ kind: s.kind === 'challenge' ? 'challenge' : 'match', timeControl: s.timeControl,
+                            goalsToWin: s.goalsToWin, limeName: s.limeName, aquaName: s.aquaName,
+                            limeGoals: s.limeGoals, aquaGoals: s.aquaGoals, watchers: s.watchers });
+    const text = JSON.stringify(entry);
+    if (text === this.listedAs) return;
+    this.listedAs = text;
+    this.setMetadata(entry).catch((e) => config.log(`room ${this.roomId}: listing not updated: ${e.message}`));
+  }
+
+  async show() {
+    if (!this.state.listed || this.state.ended) return;
+    this.updateListing();
+    await this.setPrivate(false);
   }
 
   sendLog(client) {
@@ -142,9 +257,12 @@ export class MatchRoom extends Room {
     if (typeof line !== 'string') return this.refuse(client, Refusal.NotAString);
     if (Buffer.byteLength(line) > MAX_LINE_BYTES) return this.refuse(client, Refusal.TooLong);
     if (/[\x00-\x1f\x7f]/.test(line)) return this.refuse(client, Refusal.Malformed);
+    // A deadline passed that the room's clock has not ticked to yet ends the match first.
+    if (this.timer.expired()) this.onDeadline();
     if (this.state.ended) return this.refuse(client, Refusal.Ended);
     const seat = this.seatOf(client);
     if (!seat) return this.refuse(client, Refusal.Watcher);
+    if (!this.started) return this.refuse(client, Refusal.NotStarted);
     switch (this.game.apply(line, seat)) {
       case Verdict.Accepted: break;
       case Verdict.Malformed: return this.refuse(client, Refusal.Malformed);
@@ -155,26 +273,114 @@ export class MatchRoom extends Room {
     this.updateGameState();
     this.broadcast('input', { seq: this.state.seq, line: this.game.line, hash: this.state.hash,
                               toMove: this.state.toMove });
+    this.afterInput(seat);
   }
 
-  onJoin(client, options = {}) {
-    let seat = null;
-    if (this.seatKeys) {
-      for (const side of ['lime', 'aqua']) {
-        if (!this.seats[side] && typeof options.key === 'string' && options.key === this.seatKeys[side]) seat = side;
-      }
-    } else if (!this.seats.lime) {
-      seat = 'lime';
-    } else if (!this.seats.aqua && !this.state.ended) {
-      seat = 'aqua';
+  // The clocks, the lists and goals to win after an accepted input of `seat`.
+  afterInput(seat) {
+    this.timer.input(seat, this.state.toMove);
+    this.updateClockState();
+    this.scheduleDeadline();
+    this.updateListing();
+    const { limeGoals, aquaGoals, goalsToWin } = this.state;
+    if (goalsToWin > 0 && Math.max(limeGoals, aquaGoals) >= goalsToWin) {
+      const winner = limeGoals > aquaGoals ? 'lime' : 'aqua';
+      this.end(`${title(winner)} wins ${limeGoals}:${aquaGoals}.`, winner, 'goals');
     }
+  }
+
+  scheduleDeadline() {
+    this.deadline?.clear();
+    const d = this.timer.deadline();
+    this.deadline = d ? this.clock.setTimeout(() => this.onDeadline(), Math.max(0, d.inMs)) : null;
+  }
+
+  onDeadline() {
+    if (this.state.ended) return;
+    const d = this.timer.expired();
+    if (!d) return this.scheduleDeadline();
+    if (d.how === 'start') this.end(`The match was aborted: ${d.side} did not start.`, '', 'abort');
+    else this.end(`${title(d.side)} ran out of time: ${other(d.side)} wins.`, other(d.side), 'time');
+  }
+
+  onAbort(client) {
+    const seat = this.seatOf(client);
+    if (!seat) return this.refuse(client, Refusal.Watcher);
+    if (this.timer.expired()) this.onDeadline();
+    if (this.state.ended) return this.refuse(client, Refusal.Ended);
+    if (this.challenge?.state === 'open') return this.refuse(client, Refusal.NotStarted);
+    if (!this.timer.abortable) return this.refuse(client, Refusal.NotAbortable);
+    this.end(`The match was aborted by ${seat}.`, '', 'abort');
+  }
+
+  async onJoin(client, options = {}) {
+    const o = isPlainObject(options) ? options : {};
+    const to = seatFor({ seats: this.seats, paired: this.paired, seatKeys: this.seatKeys, challenge: this.challenge,
+                         ended: this.state.ended }, client.sessionId, o);
+    if (to.refuse) refuseJoin(to.refuse);
+    if (to.challenger) return this.openChallenge(client, o);
+    if (to.accept) return this.acceptChallenge(client, o);
+    const seat = to.seat;
     if (seat) {
       this.seats[seat] = client.sessionId;
       this.state[`${seat}Connected`] = true;
+      if (!this.paired && !this.seatKeys && o.name !== undefined) this.state[`${seat}Name`] = cleanName(o.name);
+      if (this.seats.lime && this.seats.aqua) this.bothSeated();
     } else {
-      this.state.watchers += 1;
+      this.watcherIds.add(client.sessionId);
+      this.state.watchers = this.watcherIds.size;
+      this.updateListing();
     }
     this.sendLog(client);
+  }
+
+  // Both seats are taken for the first time: the match begins, and shows in the lists.
+  bothSeated() {
+    if (this.seatedOnce) return;
+    this.seatedOnce = true;
+    this.started = true;
+    this.timer.begin(this.game.toMove);
+    this.updateClockState();
+    this.scheduleDeadline();
+    this.show();
+  }
+
+  async openChallenge(client, o) {
+    // One open challenge per player, across every process.
+    if (!(await claim(this.presence, 'challenge', o.player))) refuseJoin(JoinRefusal.ChallengeOpen);
+    this.challenge.state = 'open';
+    this.challenge.claimed = true;
+    this.renewal = this.clock.setInterval(() => renew(this.presence, 'challenge', this.challenge.player), RENEW_MS);
+    this.seats.lime = client.sessionId;
+    this.state.limeConnected = true;
+    this.state.limeName = cleanName(o.name);
+    this.sendLog(client);
+    await this.show();
+  }
+
+  acceptChallenge(client, o) {
+    this.challenge.state = 'taken';
+    this.releaseChallenge();
+    const challenger = this.seats.lime, challengerName = this.state.limeName, name = cleanName(o.name);
+    // Sides drawn at random.
+    const accepterSide = randomInt(2) ? 'lime' : 'aqua';
+    this.seats[accepterSide] = client.sessionId;
+    this.seats[other(accepterSide)] = challenger;
+    Object.assign(this.state, { kind: 'match', limeConnected: true, aquaConnected: true,
+                                [`${accepterSide}Name`]: name, [`${other(accepterSide)}Name`]: challengerName });
+    this.bothSeated();
+    this.updateListing();
+    // The challenger learns its side.
+    const c = this.clients.find((x) => x.sessionId === challenger);
+    if (c) this.sendLog(c);
+    this.sendLog(client);
+  }
+
+  releaseChallenge() {
+    if (!this.challenge?.claimed) return;
+    this.challenge.claimed = false;
+    this.renewal?.clear();
+    release(this.presence, 'challenge', this.challenge.player);
   }
 
   onDrop(client, code) {
@@ -182,6 +388,8 @@ export class MatchRoom extends Room {
     if (!seat) return;
     this.state[`${seat}Connected`] = false;
     if (this.state.ended) return;
+    // A challenger who drops withdraws (onLeave follows).
+    if (this.challenge?.state === 'open') return;
     if (KICKED.has(code)) {
       this.dropped.set(client.sessionId, 'kicked');
       config.log(`room ${this.roomId}: ${seat} ${client.sessionId} disconnected for bad input (close code ${code})`);
@@ -209,15 +417,29 @@ export class MatchRoom extends Room {
     this.dropped.delete(client.sessionId);
     this.refusedOnce.delete(client.sessionId);
     if (!seat) {
-      this.state.watchers = Math.max(0, this.state.watchers - 1);
+      // Also a joiner that was refused: it never counted.
+      if (this.watcherIds.delete(client.sessionId)) {
+        this.state.watchers = this.watcherIds.size;
+        this.updateListing();
+      }
       return;
     }
     this.state[`${seat}Connected`] = false;
     this.state[`${seat}Held`] = 0;
     if (this.state.ended) return;
+    if (this.challenge?.state === 'open') return this.withdraw();
     const why = how === 'held' ? 'lost the connection' : how === 'kicked' ? 'was disconnected'
       : code === CloseCode.CONSENTED ? 'left the match' : 'left the match';
-    this.end(`${title(seat)} ${why}: ${other(seat)} wins by abandonment.`, other(seat));
+    this.end(`${title(seat)} ${why}: ${other(seat)} wins by abandonment.`, other(seat), 'abandonment');
+  }
+
+  // The challenger left before anyone accepted: the challenge goes, with no result.
+  withdraw() {
+    this.challenge.state = 'withdrawn';
+    this.releaseChallenge();
+    this.state.ended = true;
+    this.stopTime();
+    this.setPrivate(true).finally(() => this.disconnect());
   }
 
   // Counts the held seats' seconds down for the pages' "waiting" message; the seat itself is
@@ -248,19 +470,33 @@ export class MatchRoom extends Room {
     this.rematching = true;
     // Sides swapped: the new room's lime seat is for this room's aqua player, and back.
     const keys = { lime: randomBytes(12).toString('hex'), aqua: randomBytes(12).toString('hex') };
-    const next = await matchMaker.createRoom(ROOM_NAME, { seatKeys: keys });
+    const s = this.state;
+    const carry = { kind: s.kind === 'invite' ? 'invite' : 'match', listed: s.listed, timeControl: s.timeControl,
+                    goalsToWin: s.goalsToWin, limeName: s.limeName, aquaName: s.aquaName };
+    const next = await matchMaker.createRoom(ROOM_NAME, { seatKeys: keys, carry });
     for (const c of this.clients) {
       const mine = this.seatOf(c);
       c.send('rematch', mine ? { room: next.roomId, key: keys[other(mine)], seat: other(mine) }
                              : { room: next.roomId });
     }
-    this.end(`Rematch: the match goes on in room ${next.roomId}.`, '');
+    this.end(`Rematch: the match goes on in room ${next.roomId}.`, '', 'rematch');
   }
 
-  end(result, winner) {
+  stopTime() {
+    this.timer.stop();
+    this.deadline?.clear();
+    this.deadline = null;
+    this.updateClockState();
+  }
+
+  end(result, winner, how) {
     if (this.state.ended) return;
     Object.assign(this.state, { ended: true, result });
-    this.broadcast('ended', { reason: result, winner });
+    this.stopTime();
+    this.releaseChallenge();
+    // Off the lists at once, not when the room closes.
+    this.setPrivate(true).catch(() => {});
+    this.broadcast('ended', { reason: result, winner, how });
     this.countdown?.clear();
     this.countdown = null;
     this.clock.setTimeout(() => this.disconnect(), CLOSE_DELAY_MS);
@@ -268,6 +504,7 @@ export class MatchRoom extends Room {
 
   onDispose() {
     this.countdown?.clear();
+    this.releaseChallenge();
     this.game?.free();
     this.game = null;
   }

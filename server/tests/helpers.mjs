@@ -85,7 +85,7 @@ export async function startRedis() {
 
 // A client in a room: every message it got, kept by type, and what ended its connection.
 export function watch(room) {
-  const got = { log: [], input: [], refused: [], ended: [], rematch: [], left: null };
+  const got = { log: [], input: [], refused: [], ended: [], rematch: [], seat: [], clients: [], left: null };
   for (const type of Object.keys(got)) if (type !== 'left') room.onMessage(type, (m) => got[type].push(m));
   room.onLeave((code) => { got.left = code; });
   // The tests drop connections themselves and reconnect by hand.
@@ -95,6 +95,30 @@ export function watch(room) {
 }
 
 export const join = async (url, how, ...args) => watch(await new Client(url)[how](...args));
+
+// A client in the lobby: `list` holds the listed rooms by id as the messages rooms, + and - leave it.
+export async function lobby(url) {
+  const room = await new Client(url).joinOrCreate('lobby');
+  const list = new Map();
+  room.onMessage('rooms', (rooms) => { list.clear(); for (const r of rooms) list.set(r.roomId, r); });
+  room.onMessage('+', ([id, r]) => list.set(id, r));
+  room.onMessage('-', (id) => list.delete(id));
+  room.list = list;
+  return room;
+}
+
+// A player in the queue of `timeControl`; `match()` waits for the pairing, confirms it and
+// enters the match.
+export async function queue(url, timeControl, name, player) {
+  const client = new Client(url);
+  const room = watch(await client.joinOrCreate('queue', { timeControl, name, player }));
+  room.match = async () => {
+    const seat = await until(() => room.got.seat[0], `${name}'s pairing`);
+    room.send('confirm');
+    return watch(await client.consumeSeatReservation(seat));
+  };
+  return room;
+}
 
 // The native driver's trace objects for a script.
 export function nativeTrace(script) {

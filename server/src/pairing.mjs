@@ -1,0 +1,80 @@
+// Quick pairing: Colyseus's QueueRoom, one room per time control (`joinOrCreate('queue',
+// { timeControl, name, player })`, the rooms filtered by timeControl). Two waiting players
+// are paired into a new `match` room, sides drawn at random; each gets QueueRoom's `seat`
+// message, answers `confirm` and leaves the queue for the match. Leaving the queue is Cancel.
+import { randomInt } from 'node:crypto';
+import { ErrorCode, QueueRoom, ServerError, matchMaker } from '@colyseus/core';
+import { claim, release, renew, RENEW_MS } from './claims.mjs';
+import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
+
+export const QUEUE_NAME = 'queue';
+export const Refusal = Object.freeze({
+  TimeControl: 'No such time control.',
+  Queued: 'You are in a queue already.',
+  Second: 'This time control has its queue already: join it.',
+});
+// Waiting players are looked at again this often (a join pairs at once when it can).
+const CYCLE_MS = 500;
+
+// Set once per process by the server: { timeControls: [{ name }], matchRoom }.
+let settings = null;
+export function configurePairing({ timeControls, matchRoom }) {
+  settings = { timeControls: new Set(timeControls.map((t) => t.name)), matchRoom };
+}
+
+const refuse = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
+
+export class PairingQueue extends QueueRoom {
+  maxPlayers = 2;
+  cycleTickInterval = CYCLE_MS;
+  // A queued page sends `confirm` once.
+  maxMessagesPerSecond = 10;
+
+  // Checked at the matchmaking request, before a queue room can be made for a bad time control.
+  static async onAuth(token, options) {
+    if (!settings.timeControls.has(options?.timeControl)) refuse(Refusal.TimeControl);
+    if (cleanName(options.name) === null) refuse(NAME_RULE);
+    if (!validPlayer(options.player)) refuse(PLAYER_RULE);
+    return true;
+  }
+
+  async onCreate(options) {
+    // Nothing else a client sent decides how the queue works.
+    if (!settings.timeControls.has(options.timeControl)) refuse(Refusal.TimeControl);
+    // One queue per time control, or two players could wait in two queues and never meet:
+    // joinOrCreate makes one only when there is none (under Colyseus's lock, across
+    // processes); a plain create('queue') must not make a second.
+    if (await matchMaker.findOneRoomAvailable(QUEUE_NAME, { timeControl: options.timeControl })) refuse(Refusal.Second);
+    this.timeControl = options.timeControl;
+    super.onCreate({ matchRoomName: settings.matchRoom, onGroupReady: (group) => this.openMatch(group) });
+    this.clock.setInterval(() => {
+      for (const c of this.clients) if (c.userData?.claimed) renew(this.presence, 'queued', c.userData.player);
+    }, RENEW_MS);
+    // Anything but `confirm` is ignored (and not logged line by line).
+    this.onMessage('*', () => {});
+  }
+
+  async onJoin(client, options) {
+    const player = options.player;
+    // One place in the queues per player, across every process.
+    if (!(await claim(this.presence, 'queued', player))) refuse(Refusal.Queued);
+    this.addToQueue(client, { rank: 0, options: { name: cleanName(options.name), player } });
+    client.userData.player = player;
+    client.userData.claimed = true;
+    // Pair now rather than at the next cycle.
+    if (this.clients.filter((c) => c.userData && !c.userData.group?.ready).length >= 2) this.reassignMatchGroups();
+  }
+
+  onLeave(client) {
+    if (client.userData?.claimed) {
+      client.userData.claimed = false;
+      release(this.presence, 'queued', client.userData.player);
+    }
+  }
+
+  openMatch(group) {
+    const [a, b] = randomInt(2) ? group.clients : [...group.clients].reverse();
+    const seat = (c) => ({ sessionId: c.sessionId, name: c.userData.options.name });
+    return matchMaker.createRoom(settings.matchRoom, { paired: { lime: seat(a), aqua: seat(b) }, timeControl: this.timeControl });
+  }
+}
