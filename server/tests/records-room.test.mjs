@@ -1,6 +1,9 @@
 // Match rooms and the records: who plays (signed in or a guest), rated and casual matches, every
 // match kept and reachable by its code, seat keys, and a match that goes on after its server
 // process was killed. Real server processes, a real redis-server and PostgreSQL.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Client } from '@colyseus/sdk';
@@ -181,8 +184,10 @@ test('kill -9 of the process holding a match: players and watcher are back in it
     assert.ok(goal > 12, 'the rally scores late enough to be cut in two');
     await play(rooms, RALLY.slice(0, 8));
     await sleep(300);  // the side to move's clock runs a little before the kill
-    const before = { hash: rooms.lime.state.hash, seq: rooms.lime.state.seq, lime: rooms.lime.state.limeClockMs,
-                     aqua: rooms.lime.state.aquaClockMs, toMove: rooms.lime.state.toMove,
+    const lastInput = rooms.lime.got.input.at(-1);
+    await until(() => rooms.lime.state.seq === lastInput.seq, 'the state after the last input');
+    const before = { hash: lastInput.hash, seq: lastInput.seq, lime: rooms.lime.state.limeClockMs,
+                     aqua: rooms.lime.state.aquaClockMs, toMove: lastInput.toMove,
                      running: rooms.lime.state.clockRunning };
 
     // The process that holds the room, and the others the proxy sends the clients to next.
@@ -242,5 +247,37 @@ test('kill -9 of the process holding a match: players and watcher are back in it
     for (const s of servers) await s.stop();
     await redis.stop();
     await postgres.stop();
+  }
+});
+
+test('one process on its own, killed and started again on its SQLite file: the guests of an untimed invite are back in their match and finish it', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'corvanta-restart-'));
+  const env = { ...ENV, CORVANTA_DATA: join(dir, 'corvanta.sqlite'), PORT: String(await freePort()) };
+  let server = await startServer(env);
+  try {
+    const lime = await enter(server.url, null, 'create', 'match', { name: 'Lime Guest' });
+    const aqua = await enter(server.url, null, 'joinById', lime.roomId, { name: 'Aqua Guest' });
+    const code = lime.roomId;
+    const keys = { lime: await keyOf(lime), aqua: await keyOf(aqua) };
+    await play({ lime, aqua }, RALLY.slice(0, 10));
+    const before = lime.got.input.at(-1).hash;
+    server.process.kill('SIGKILL');
+    await until(() => lime.got.left !== null && aqua.got.left !== null, 'the clients to notice');
+    server = await startServer(env);
+    const back = {};
+    await Promise.all(['lime', 'aqua'].map(async (side) => {
+      back[side] = watch(await rejoin(sdk(server.url), code, { key: keys[side], options: { name: 'Someone Else' }, pauseMs: 100, tries: 100 }));
+    }));
+    await until(() => back.lime.got.log.length && back.aqua.got.log.length && back.lime.state.aquaConnected, 'both back');
+    assert.deepEqual([back.lime.state.hash, back.lime.state.limeName, back.lime.state.aquaGuest], [before, 'Lime Guest', true]);
+    await play(back, RALLY.slice(10, 12));
+    await back.aqua.leave();
+    assert.equal((await ended(back.lime)).winner, 'lime');
+    const kept = await api(server.url, `/api/matches/${code}`);
+    assert.deepEqual([kept.state, kept.rated, kept.log.length, kept.winner, kept.lime.name], ['ended', false, 12, 'lime', 'Lime Guest']);
+    assert.equal(nativeTrace(['key F2', ...kept.log].join('\n') + '\n').at(-1).picture, back.lime.got.input.at(-1).hash);
+  } finally {
+    await server.stop();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
