@@ -439,7 +439,7 @@ export class MatchRoom extends Room {
     this.updateClockState();
     this.scheduleDeadline();
     this.startRecords();
-    this.show();
+    this.show().catch((e) => config.log(`room ${this.roomId}: not listed: ${e.message}`));
   }
 
   // A player back with the seat key: the seat is theirs again, also when it is held for a
@@ -558,7 +558,7 @@ export class MatchRoom extends Room {
     this.releaseChallenge();
     this.state.ended = true;
     this.stopTime();
-    this.setPrivate(true).finally(() => this.disconnect());
+    this.setPrivate(true).catch(() => {}).then(() => this.disconnect());
   }
 
   // Counts the held seats' seconds down for the pages' "waiting" message; the seat itself is
