@@ -281,3 +281,7 @@ test('one process on its own, killed and started again on its SQLite file: the g
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a process sharing rooms through Redis but with no shared store refuses to start', async () => {
+  await assert.rejects(startServer({ REDIS_URL: 'redis://127.0.0.1:9', CORVANTA_DATA: '' }), /REDIS_URL needs DATABASE_URL/);
+});
