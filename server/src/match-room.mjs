@@ -343,7 +343,9 @@ export class MatchRoom extends Room {
     const clocks = this.timer.save();
     this.timer.input(seat, this.game.toMove);
     if (!this.records.starting) this.startRecords();
-    if (!(await this.records.keep(this.lines.length - 1, this.game.line, this.timer.clocks()))) {
+    const kept = await this.records.keep(this.lines.length - 1, this.game.line, this.timer.clocks());
+    if (!this.game) return;  // the room closed meanwhile
+    if (!kept) {
       this.timer.restore(clocks);
       this.rebuildGame();
       return this.refuse(client, Refusal.NotKept);

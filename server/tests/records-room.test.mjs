@@ -285,3 +285,37 @@ test('one process on its own, killed and started again on its SQLite file: the g
 test('a process sharing rooms through Redis but with no shared store refuses to start', async () => {
   await assert.rejects(startServer({ REDIS_URL: 'redis://127.0.0.1:9', CORVANTA_DATA: '' }), /REDIS_URL needs DATABASE_URL/);
 });
+
+test('an input the store refuses is refused to its sender, seen by nobody, and taken back; sent again once the store takes it, it plays', async () => {
+  const postgres = await startPostgres();
+  let server;
+  const { default: pg } = await import('pg');
+  const DATABASE_URL = await postgres.createDatabase('refusing');
+  const db = new pg.Client({ connectionString: DATABASE_URL });
+  try {
+    server = await startServer({ ...ENV, DATABASE_URL });
+    await db.connect();
+    const lime = await enter(server.url, null, 'create', 'match', { name: 'Lime Guest' });
+    const aqua = await enter(server.url, null, 'joinById', lime.roomId, { name: 'Aqua Guest' });
+    await Promise.all([keyOf(lime), keyOf(aqua)]);
+    await play({ lime, aqua }, RALLY.slice(0, 3));
+    await db.query(`CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'the disk is full'; END $$ LANGUAGE plpgsql;
+                    CREATE TRIGGER refuse BEFORE INSERT ON match_inputs FOR EACH ROW EXECUTE FUNCTION refuse()`);
+    const mover = lime.got.input.at(-1).toMove === 'lime' ? lime : aqua;
+    mover.send('input', RALLY[3]);
+    await until(() => mover.got.refused.length, 'the refusal');
+    assert.deepEqual(mover.got.refused, [{ reason: 'the server could not keep the input: send it again' }]);
+    await sleep(200);
+    assert.deepEqual([lime.got.input.length, aqua.got.input.length, lime.state.seq], [3, 3, 4]);
+    await db.query('DROP TRIGGER refuse ON match_inputs');
+    await play({ lime, aqua }, RALLY.slice(3, 5));
+    const kept = await api(server.url, `/api/matches/${lime.roomId}`);
+    assert.deepEqual(kept.log, aqua.got.input.map((i) => i.line));
+    assert.equal(nativeTrace(['key F2', ...kept.log].join('\n') + '\n').at(-1).picture, aqua.got.input.at(-1).hash);
+    await Promise.all([lime.leave(), aqua.leave()]);
+  } finally {
+    await db.end().catch(() => {});
+    await server?.stop();
+    await postgres.stop();
+  }
+});
