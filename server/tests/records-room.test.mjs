@@ -184,6 +184,7 @@ test('kill -9 of the process holding a match: players and watcher are back in it
     assert.ok(goal > 12, 'the rally scores late enough to be cut in two');
     await play(rooms, RALLY.slice(0, 8));
     await sleep(300);  // the side to move's clock runs a little before the kill
+    await until(() => rooms.lime.got.input.length === 8 && rooms.aqua.got.input.length === 8, 'both echoes');
     const lastInput = rooms.lime.got.input.at(-1);
     await until(() => rooms.lime.state.seq === lastInput.seq, 'the state after the last input');
     const before = { hash: lastInput.hash, seq: lastInput.seq, lime: rooms.lime.state.limeClockMs,
@@ -250,9 +251,9 @@ test('kill -9 of the process holding a match: players and watcher are back in it
   }
 });
 
-test('one process on its own, killed and started again on its SQLite file: the guests of an untimed invite are back in their match and finish it', async () => {
+test('one process on its own, killed and started again on its SQLite file: the guests of an untimed invite are back in their match and finish it; a player who does not come back loses', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'corvanta-restart-'));
-  const env = { ...ENV, CORVANTA_DATA: join(dir, 'corvanta.sqlite'), PORT: String(await freePort()) };
+  const env = { ...ENV, CORVANTA_DATA: join(dir, 'corvanta.sqlite'), PORT: String(await freePort()), CORVANTA_HOLD_SECONDS: '5' };
   let server = await startServer(env);
   try {
     const lime = await enter(server.url, null, 'create', 'match', { name: 'Lime Guest' });
@@ -260,7 +261,12 @@ test('one process on its own, killed and started again on its SQLite file: the g
     const code = lime.roomId;
     const keys = { lime: await keyOf(lime), aqua: await keyOf(aqua) };
     await play({ lime, aqua }, RALLY.slice(0, 10));
+    await until(() => lime.got.input.length === 10 && aqua.got.input.length === 10, 'both echoes');
     const before = lime.got.input.at(-1).hash;
+    const lone = await enter(server.url, null, 'create', 'match', { timeControl: '3+5' });
+    const gone = await enter(server.url, null, 'joinById', lone.roomId, {});
+    const loneKey = await keyOf(lone);
+    await keyOf(gone);
     server.process.kill('SIGKILL');
     await until(() => lime.got.left !== null && aqua.got.left !== null, 'the clients to notice');
     server = await startServer(env);
@@ -269,6 +275,13 @@ test('one process on its own, killed and started again on its SQLite file: the g
       back[side] = watch(await rejoin(sdk(server.url), code, { key: keys[side], options: { name: 'Someone Else' }, pauseMs: 100, tries: 100 }));
     }));
     await until(() => back.lime.got.log.length && back.aqua.got.log.length && back.lime.state.aquaConnected, 'both back');
+    // Of the other match only lime comes back: aqua's seat is held, then lost.
+    const alone = watch(await rejoin(sdk(server.url), lone.roomId, { key: loneKey, pauseMs: 100, tries: 100 }));
+    await until(() => alone.state.aquaHeld > 0, 'the seat held');
+    assert.deepEqual(await until(() => alone.got.ended[0], 'the hold to end', 15000),
+                     { reason: 'Aqua did not come back: lime wins by abandonment.', winner: 'lime', how: 'abandonment' });
+    const lost = await api(server.url, `/api/matches/${lone.roomId}`);
+    assert.deepEqual([lost.state, lost.winner, lost.reason], ['ended', 'lime', 'abandonment']);
     assert.deepEqual([back.lime.state.hash, back.lime.state.limeName, back.lime.state.aquaGuest], [before, 'Lime Guest', true]);
     await play(back, RALLY.slice(10, 12));
     await back.aqua.leave();
