@@ -11,6 +11,9 @@
 //   CORVANTA_CORE      the game module (default build-emscripten/server/corvanta-node.js)
 //   CORVANTA_ASSETS    the pictures' folder (default assets/)
 //   CORVANTA_HOLD_SECONDS  how long a dropped seat is held (default 60)
+//   DATABASE_URL    when set, the PostgreSQL database of accounts and matches; else
+//   CORVANTA_DATA   their SQLite file (default data/corvanta.sqlite under the working folder)
+//   CORVANTA_SIGNIN_TRIES  sign-in tries a minute per name and per address (default 10)
 //   CORVANTA_TIME_CONTROLS       the time controls offered, minutes+seconds (default 3+5,10+10)
 //   CORVANTA_GOALS_TO_WIN        goals that win a queue or challenge match (default 3; 0: no limit)
 //   CORVANTA_FIRST_TURN_SECONDS  how long a side has for its first input (default 30)
@@ -23,6 +26,8 @@ import { WebSocketTransport } from '@colyseus/ws-transport';
 import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
 import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
+import { mountApi } from './http-api.mjs';
+import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
@@ -69,8 +74,14 @@ try {
 } catch (e) {
   fail(e.message);
 }
-configureMatches({ core, ...settings, log: (line) => console.log(line) });
-configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME });
+// Processes that share their rooms must share one store, or a player's matches and ratings
+// would split between them: PostgreSQL, or one SQLite file named by all of them on one machine.
+if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
+  fail('REDIS_URL needs DATABASE_URL (or CORVANTA_DATA naming the one SQLite file every process on this machine uses)');
+}
+const records = await openRecords(env).catch((e) => fail(e.message));
+configureMatches({ core, records, ...settings, log: (line) => console.log(line) });
+configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
 
 let presence, driver;
 if (env.REDIS_URL) {
@@ -90,9 +101,11 @@ const server = new Server({
   express: (app) => {
     const serveFile = staticFiles(webDir);
     const answer = JSON.stringify(publicConfig(settings));
+    // Before the records' API, whose router answers every other /api path.
     app.get('/api/config', (req, res) => {
       res.set({ 'content-type': 'application/json', 'cache-control': 'no-cache' }).send(answer);
     });
+    mountApi(app, records);
     app.use((req, res) => serveFile(req, res));
   },
 });
