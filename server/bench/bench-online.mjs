@@ -147,10 +147,15 @@ console.log(`RSS per room: ${mb((loaded.reduce((s, l) => s + l.rss, 0) - idle.re
 console.log(`server CPU per input: ${(1000 * cpu / inputs).toFixed(3)} ms (${cpu.toFixed(1)} s over ${inputs} inputs, all processes)`);
 console.log(`final hashes: ${agree} matches agree with the room, ${disagree} do not`);
 if (timesDir) {
-  const us = servers.flatMap((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8'))).sort((a, b) => a - b);
-  const mean = us.reduce((a, b) => a + b, 0) / us.length;
-  console.log(`in the room, arrival to broadcast, per accepted input: median ${percentile(us, 0.5)} µs, ` +
-              `p99 ${percentile(us, 0.99)} µs, mean ${mean.toFixed(0)} µs (${us.length} inputs)`);
+  const timed = servers.map((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8')));
+  const figures = (us) => {
+    us.sort((a, b) => a - b);
+    return `median ${percentile(us, 0.5)} µs, p99 ${percentile(us, 0.99)} µs, ` +
+           `mean ${(us.reduce((a, b) => a + b, 0) / us.length).toFixed(0)} µs`;
+  };
+  const times = timed.flatMap((t) => t.times);
+  console.log(`in the room, arrival to broadcast, processor time per accepted input: ${figures(times)} ` +
+              `(${times.length} inputs); of it the broadcast: ${figures(timed.flatMap((t) => t.sending))}`);
 }
 for (const m of matches) for (const r of Object.values(m.bots)) r.leave();
 await sleep(1000);
