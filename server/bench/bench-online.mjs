@@ -1,11 +1,14 @@
 // The game server under load, on 127.0.0.1 (a benchmark, not a test): MATCHES matches at once,
 // two bot clients each, the side to move sending a random input the room accepts about once a
 // second, for SECONDS; against one server process, or several sharing a redis-server.
-//   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1]
+//   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1] [--time-inputs]
 // Prints the latency from one bot's send to the other bot's receipt (median, 99th percentile),
 // rooms per process, the servers' resident memory per room, their CPU time per input, and
 // whether every bot's log replays to the room's final hash. scripts/bench-online.sh runs it.
-import { readFileSync } from 'node:fs';
+// --time-inputs also times each accepted input inside the servers' rooms (time-inputs.mjs).
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join as joinPath } from 'node:path';
 import { parseArgs } from 'node:util';
 import { Client } from '@colyseus/sdk';
 import { freePort, repo, sleep, startRedis, startServer, until } from '../tests/helpers.mjs';
@@ -13,7 +16,7 @@ import { loadCore } from '../src/game-core.mjs';
 
 const { values: opt } = parseArgs({ options: {
   matches: { type: 'string', default: '1000' }, seconds: { type: 'string', default: '60' },
-  processes: { type: 'string', default: '1' },
+  processes: { type: 'string', default: '1' }, 'time-inputs': { type: 'boolean', default: false },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
 const KEYS = ['key Left', 'key Right', 'key Up', 'key Down', 'key Left', 'key Right', 'key Up', 'key Down',
@@ -34,12 +37,13 @@ const mb = (b) => (b / 1048576).toFixed(2);
 
 const redis = PROCESSES > 1 ? await startRedis() : null;
 const servers = [];
-// Every bot comes from 127.0.0.1: the per-address limit on joins is lifted.
-const UNLIMITED = { CORVANTA_JOINS_PER_MINUTE: '1000000' };
+const timesDir = opt['time-inputs'] ? mkdtempSync(joinPath(tmpdir(), 'corvanta-time-inputs-')) : null;
 for (let i = 0; i < PROCESSES; ++i) {
   const port = await freePort();
-  servers.push(await startServer(redis ? { ...UNLIMITED, PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}` }
-                                       : { ...UNLIMITED, PORT: String(port) }));
+  const timing = timesDir ? { NODE_OPTIONS: `--import=${repo}/server/bench/time-inputs.mjs`,
+                              CORVANTA_TIME_INPUTS: joinPath(timesDir, `${i}.json`) } : {};
+  servers.push(await startServer(redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`, ...timing }
+                                       : { PORT: String(port), ...timing }));
 }
 const pids = servers.map((s) => s.process.pid);
 await sleep(500);
@@ -58,12 +62,12 @@ async function openOne(i) {
   for (const side of ['lime', 'aqua']) {
     const room = m.bots[side];
     room.reconnection.enabled = false;
-    room.onMessage('log', () => {});
+    room.onMessage('log', (msg) => { m.log = msg; });
     room.onMessage('ended', () => {});
     room.onMessage('refused', () => { m.refused += 1; });
     room.onMessage('input', (msg) => {
       m.lines[side].push(msg.line);
-      m.hash[side] = msg.hash;
+      if (msg.hash) m.hash[side] = { seq: msg.seq, hash: msg.hash };
       if (m.pending && side !== m.pending.side) {
         m.latencies.push(performance.now() - m.pending.at);
         m.toMove = msg.toMove;
@@ -107,18 +111,25 @@ await until(() => matches.every((m) => !m.pending), 'the last answers', 30000).c
 const wall = (performance.now() - startedAt) / 1000;
 const end = pids.map(proc);
 
-// Every bot's log replays to the room's final hash; both bots of a match got the same log.
+// Every bot's log replays to the room's final hash (the log's, asked for at the end); both bots
+// of a match got the same log, and the last hash sent with a line is the picture's after it.
 await sleep(500);
+for (const m of matches) { m.log = null; m.bots.lime.send('log'); }
+await until(() => matches.every((m) => m.log), 'the final logs', 30000).catch(() => {});
 const core = await loadCore(`${repo}/build-emscripten/server/corvanta-node.js`, `${repo}/assets`);
+const hashAfter = (lines) => {
+  const g = core.newGame();
+  g.replay(lines.slice(1).join('\n'));
+  const h = g.hash;
+  g.free();
+  return h;
+};
 let agree = 0, disagree = 0;
 for (const m of matches) {
-  const roomHash = m.bots.lime.state.hash;
-  const g = core.newGame();
-  g.replay(m.lines.lime.slice(1).join('\n'));
-  const same = g.hash === roomHash && m.bots.aqua.state.hash === roomHash &&
-    m.lines.lime.join('\n') === m.lines.aqua.join('\n') && m.hash.lime === m.hash.aqua &&
-    (m.hash.lime === null || m.hash.lime === roomHash);
-  g.free();
+  const sent = m.hash.lime;
+  const same = m.log !== null && hashAfter(m.lines.lime) === m.log.hash &&
+    m.lines.lime.join('\n') === m.lines.aqua.join('\n') && sent?.hash === m.hash.aqua?.hash &&
+    (sent === null || hashAfter(m.lines.lime.slice(0, sent.seq)) === sent.hash);
   if (same) agree += 1; else disagree += 1;
 }
 
@@ -135,6 +146,17 @@ servers.forEach((s, k) => {
 console.log(`RSS per room: ${mb((loaded.reduce((s, l) => s + l.rss, 0) - idle.reduce((s, l) => s + l.rss, 0)) / opened)} MB (all processes, after opening, before play)`);
 console.log(`server CPU per input: ${(1000 * cpu / inputs).toFixed(3)} ms (${cpu.toFixed(1)} s over ${inputs} inputs, all processes)`);
 console.log(`final hashes: ${agree} matches agree with the room, ${disagree} do not`);
+if (timesDir) {
+  const timed = servers.map((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8')));
+  const figures = (us) => {
+    us.sort((a, b) => a - b);
+    return `median ${percentile(us, 0.5)} µs, p99 ${percentile(us, 0.99)} µs, ` +
+           `mean ${(us.reduce((a, b) => a + b, 0) / us.length).toFixed(0)} µs`;
+  };
+  const times = timed.flatMap((t) => t.times);
+  console.log(`in the room, arrival to broadcast, processor time per accepted input: ${figures(times)} ` +
+              `(${times.length} inputs); of it the broadcast: ${figures(timed.flatMap((t) => t.sending))}`);
+}
 for (const m of matches) for (const r of Object.values(m.bots)) r.leave();
 await sleep(1000);
 for (const s of servers) await s.stop();

@@ -65,10 +65,12 @@ const char* GameModeName(GameMode mode) {
   return "?";
 }
 
-std::string PictureHash(const Canvas& picture) {
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(picture.Hash()));
-  return hash;
+std::string PictureHash(const Canvas& picture) { return PictureHash(picture.Hash()); }
+
+std::string PictureHash(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 std::string TraceLine(const Game& game, int event) {
