@@ -11,6 +11,9 @@
 //   CORVANTA_CORE      the game module (default build-emscripten/server/corvanta-node.js)
 //   CORVANTA_ASSETS    the pictures' folder (default assets/)
 //   CORVANTA_HOLD_SECONDS  how long a dropped seat is held (default 60)
+//   DATABASE_URL    when set, the PostgreSQL database of accounts and matches; else
+//   CORVANTA_DATA   their SQLite file (default data/corvanta.sqlite under the working folder)
+//   CORVANTA_SIGNIN_TRIES  sign-in tries a minute per name and per address (default 10)
 //   CORVANTA_TIME_CONTROLS       the time controls offered, minutes+seconds (default 3+5,10+10)
 //   CORVANTA_GOALS_TO_WIN        goals that win a queue or challenge match (default 3; 0: no limit)
 //   CORVANTA_FIRST_TURN_SECONDS  how long a side has for its first input (default 30)
@@ -23,6 +26,8 @@ import { WebSocketTransport } from '@colyseus/ws-transport';
 import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
 import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
+import { mountApi } from './http-api.mjs';
+import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
@@ -69,6 +74,7 @@ try {
 } catch (e) {
   fail(e.message);
 }
+const records = await openRecords(env).catch((e) => fail(e.message));
 configureMatches({ core, ...settings, log: (line) => console.log(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME });
 
@@ -88,6 +94,7 @@ const server = new Server({
   greet: false,
   logger,
   express: (app) => {
+    mountApi(app, records);
     const serveFile = staticFiles(webDir);
     const answer = JSON.stringify(publicConfig(settings));
     app.get('/api/config', (req, res) => {

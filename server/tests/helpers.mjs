@@ -1,7 +1,7 @@
 // Shared by the server tests and the load benchmark: real server processes and a real
 // redis-server on 127.0.0.1, clients of the Colyseus SDK, and the native replay driver.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join as joinPath, resolve } from 'node:path';
@@ -56,10 +56,18 @@ function child(command, args, env, ready) {
   };
 }
 
-// A game server (server/src/main.mjs) on 127.0.0.1; `env` adds to its environment.
+// A game server (server/src/main.mjs) on 127.0.0.1; `env` adds to its environment. Its records
+// go to a file of its own unless `env` names the store.
 export async function startServer(env = {}) {
+  const data = joinPath(mkdtempSync(joinPath(tmpdir(), 'corvanta-server-data-')), 'corvanta.sqlite');
   const s = child(process.execPath, [joinPath(repo, 'server/src/main.mjs')],
-                  { HOST: '127.0.0.1', PORT: '0', ...env }, (t) => /served at http:\/\/localhost:(\d+)\//.exec(t));
+                  { HOST: '127.0.0.1', PORT: '0', CORVANTA_DATA: data, ...env },
+                  (t) => /served at http:\/\/localhost:(\d+)\//.exec(t));
+  const stop = s.stop;
+  s.stop = async () => {
+    await stop();
+    rmSync(dirname(data), { recursive: true, force: true });
+  };
   const m = await s.ready;
   s.port = Number(m[1]);
   s.url = `http://127.0.0.1:${s.port}`;

@@ -1,0 +1,137 @@
+// The matches' records: who played, every accepted input as it happened, how it ended, and the
+// ratings it moved. The room calls startMatch, appendInput for each input before anyone sees it,
+// and endMatch; the rest answers the archive pages.
+import { createHash, randomBytes } from 'node:crypto';
+import { Refused } from './accounts.mjs';
+import { rateMatch as rateBoth } from './ratings.mjs';
+
+export const SIDES = ['lime', 'aqua'];
+const seatHash = (key) => createHash('sha256').update(key).digest('hex');
+
+export function archive(db, kind, { now = Date.now } = {}) {
+  const forUpdate = (q) => (kind === 'postgres' ? q.forUpdate() : q);  // SQLite writes one at a time
+
+  // Rates an ended, rated match between two players, once: the state moves from ended to
+  // rated in the same transaction that writes the ratings, so a second call finds nothing to do.
+  async function rate(code) {
+    return db.transaction().execute(async (tx) => {
+      const claimed = await tx.updateTable('matches').set({ state: 'rated' })
+        .where('code', '=', code).where('state', '=', 'ended').where('rated', '=', 1)
+        .where('lime_id', 'is not', null).where('aqua_id', 'is not', null)
+        .returning(['id', 'lime_id', 'aqua_id', 'winner', 'ended_at']).executeTakeFirst();
+      if (!claimed) throw new Refused(409, 'This match is not waiting for its rating.');
+      const ids = [claimed.lime_id, claimed.aqua_id];
+      const rows = await forUpdate(tx.selectFrom('players')
+        .select(['id', 'rating', 'deviation', 'volatility', 'last_rated_at']).where('id', 'in', ids)).execute();
+      const [lime, aqua] = ids.map((id) => rows.find((r) => r.id === id))
+        .map((r) => ({ rating: r.rating, deviation: r.deviation, volatility: r.volatility, lastRatedAt: r.last_rated_at }));
+      const at = claimed.ended_at;
+      const score = claimed.winner === 'lime' ? 1 : claimed.winner === 'aqua' ? 0 : 0.5;
+      const after = rateBoth(lime, aqua, score, at);
+      for (const [i, id] of ids.entries()) {
+        await tx.updateTable('players').set({ ...after[i], last_rated_at: at }).where('id', '=', id).execute();
+        await tx.insertInto('rating_history').values({ player_id: id, match_id: claimed.id, rating: after[i].rating,
+                                                        deviation: after[i].deviation, at }).execute();
+      }
+      await tx.updateTable('matches').set({
+        lime_rating_before: lime.rating, lime_rating_after: after[0].rating,
+        aqua_rating_before: aqua.rating, aqua_rating_after: after[1].rating,
+      }).where('id', '=', claimed.id).execute();
+      return { lime: after[0], aqua: after[1] };
+    });
+  }
+
+  return {
+    // A match starts: `lime` and `aqua` are each {playerId} or {guest: name}. Answers the seat
+    // keys (kept here only as hashes) that let each side prove its seat later.
+    async startMatch(code, { lime, aqua, rated = false, timeControl = null, goalsToWin = null }) {
+      const keys = { lime: randomBytes(24).toString('base64url'), aqua: randomBytes(24).toString('base64url') };
+      const bothPlayers = lime.playerId != null && aqua.playerId != null;
+      if (rated && (!bothPlayers || lime.playerId === aqua.playerId)) {
+        throw new Refused(400, 'A rated match is between two different players.');
+      }
+      const inserted = await db.insertInto('matches').values({
+        code, state: 'playing', rated: rated ? 1 : 0, time_control: timeControl, goals_to_win: goalsToWin,
+        lime_id: lime.playerId ?? null, aqua_id: aqua.playerId ?? null,
+        lime_guest: lime.playerId == null ? String(lime.guest ?? '') : null,
+        aqua_guest: aqua.playerId == null ? String(aqua.guest ?? '') : null,
+        lime_seat_hash: seatHash(keys.lime), aqua_seat_hash: seatHash(keys.aqua), started_at: now(),
+      }).onConflict((oc) => oc.column('code').doNothing()).returning('id').executeTakeFirst();
+      if (!inserted) throw new Refused(409, `A match ${code} is already kept.`);
+      return keys;
+    },
+
+    // Keeps one accepted input (seq counts from 0) with each side's clock in ms after it, or
+    // none when untimed. One statement, no lookup first: a repeated seq, or a match that is
+    // not in play, is refused.
+    async appendInput(code, seq, line, clocks = null) {
+      let r;
+      try {
+        r = await db.insertInto('match_inputs')
+          .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
+          .expression((eb) => eb.selectFrom('matches')
+            .select(['id', eb.cast(eb.val(seq), 'integer').as('seq'), eb.cast(eb.val(line), 'text').as('line'),
+                     eb.cast(eb.val(clocks ? clocks.lime : null), 'bigint').as('lime_ms'),
+                     eb.cast(eb.val(clocks ? clocks.aqua : null), 'bigint').as('aqua_ms')])
+            .where('code', '=', code).where('state', '=', 'playing'))
+          .executeTakeFirst();
+      } catch (e) {
+        if (e.code === '23505' || e.code === 'SQLITE_CONSTRAINT_PRIMARYKEY') {
+          throw new Refused(409, `Input ${seq} of match ${code} is already kept.`);
+        }
+        throw e;
+      }
+      if (Number(r.numInsertedOrUpdatedRows) !== 1) throw new Refused(409, `Match ${code} is not in play.`);
+    },
+
+    async checkSeat(code, side, key) {
+      if (!SIDES.includes(side) || typeof key !== 'string') return false;
+      const row = await db.selectFrom('matches').select(`${side}_seat_hash as hash`).where('code', '=', code)
+        .executeTakeFirst();
+      return !!row && row.hash === seatHash(key);
+    },
+
+    // A match ends: {winner: 'lime' | 'aqua' | null for a draw, reason, limeGoals, aquaGoals,
+    // rate: false for a match that should not count (aborted before it began)}. A rated match
+    // between two players is rated here; the answer then holds both sides' new ratings.
+    async endMatch(code, { winner = null, reason = null, limeGoals = null, aquaGoals = null, rate: counts = true }) {
+      if (winner !== null && !SIDES.includes(winner)) throw new Refused(400, `No side ${winner}.`);
+      const ended = await db.updateTable('matches').set({
+        state: 'ended', winner, reason, lime_goals: limeGoals, aqua_goals: aquaGoals, ended_at: now(),
+        ...(counts ? {} : { rated: 0 }),
+      }).where('code', '=', code).where('state', '=', 'playing').returning(['rated', 'lime_id', 'aqua_id'])
+        .executeTakeFirst();
+      if (!ended) throw new Refused(409, `Match ${code} is not in play.`);
+      const ratings = ended.rated && ended.lime_id != null && ended.aqua_id != null ? await rate(code) : null;
+      return { ratings };
+    },
+
+    rateMatch: rate,
+
+    // The record of a match with its log, or null.
+    async match(code) {
+      if (typeof code !== 'string' || code.length > 64) return null;
+      const m = await db.selectFrom('matches')
+        .leftJoin('players as l', 'l.id', 'matches.lime_id').leftJoin('players as a', 'a.id', 'matches.aqua_id')
+        .select(['matches.id', 'code', 'state', 'rated', 'time_control', 'goals_to_win', 'started_at', 'ended_at', 'winner',
+                 'reason', 'lime_goals', 'aqua_goals', 'lime_guest', 'aqua_guest', 'l.name as lime_name',
+                 'a.name as aqua_name', 'lime_rating_before', 'lime_rating_after', 'aqua_rating_before',
+                 'aqua_rating_after'])
+        .where('code', '=', code).executeTakeFirst();
+      if (!m) return null;
+      const inputs = await db.selectFrom('match_inputs').select(['seq', 'line', 'lime_ms', 'aqua_ms'])
+        .where('match_id', '=', m.id).orderBy('seq').execute();
+      const side = (s) => ({
+        name: m[`${s}_name`] ?? m[`${s}_guest`], player: m[`${s}_name`] != null,
+        ratingBefore: m[`${s}_rating_before`], ratingAfter: m[`${s}_rating_after`], goals: m[`${s}_goals`],
+      });
+      return {
+        code: m.code, state: m.state, rated: !!m.rated, timeControl: m.time_control, goalsToWin: m.goals_to_win,
+        startedAt: m.started_at, endedAt: m.ended_at, winner: m.winner, reason: m.reason,
+        lime: side('lime'), aqua: side('aqua'),
+        log: inputs.map((i) => i.line),
+        clocks: inputs.map((i) => (i.lime_ms == null ? null : { lime: i.lime_ms, aqua: i.aqua_ms })),
+      };
+    },
+  };
+}

@@ -1,0 +1,7 @@
+// The schema's steps, in the order their names sort; a step once released is never edited, only
+// followed by a new one.
+import * as initial from './001-initial.mjs';
+
+export const migrations = (kind) => ({
+  '001-initial': { up: (db) => initial.up(db, kind), down: (db) => initial.down(db) },
+});

@@ -1,0 +1,245 @@
+// Accounts, the archive and the players' pages against both stores: one table of cases, run
+// on SQLite and on PostgreSQL.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { describe, test } from 'node:test';
+import { NAME_RULE, accounts } from '../src/accounts.mjs';
+import { archive } from '../src/archive.mjs';
+import { players } from '../src/players.mjs';
+import { openStore } from '../src/store/db.mjs';
+import { kinds } from './stores.mjs';
+
+const T0 = Date.UTC(2026, 5, 1);
+const PASSWORD = 'correct horse';
+
+async function setUp(kind, env) {
+  const store = await openStore(env ?? await kinds[kind]());
+  const clock = { t: T0 };
+  const now = () => clock.t;
+  return { ...store, clock, accounts: accounts(store.db, { now }), archive: archive(store.db, store.kind, { now }),
+           players: players(store.db, { now }) };
+}
+
+const refused = (status, message) => (e) => {
+  assert.equal(e.status, status, e.stack);
+  if (message) assert.match(e.message, message);
+  return true;
+};
+const rows = async (db, table) => (await db.selectFrom(table).selectAll().execute());
+
+for (const kind of Object.keys(kinds)) {
+  describe(kind, () => {
+    test('sign-up, sign-in by any case of the name, sessions, sign-out', async () => {
+      const s = await setUp(kind);
+      try {
+        const up = await s.accounts.signUp('  Zoë Ångström ', PASSWORD, 'a1');
+        assert.equal(up.player.name, 'Zoë Ångström');
+        assert.deepEqual(await s.accounts.playerOf(up.session.token), up.player);
+        const inn = await s.accounts.signIn('ZOË ÅNGSTRÖM', PASSWORD, 'a1');
+        assert.equal(inn.player.id, up.player.id);
+        // Composed or decomposed, a name is the same name.
+        await assert.rejects(s.accounts.signUp('zoe\u0308 a\u030angstro\u0308m', PASSWORD, 'a1'), refused(409));
+        // Kept: a hash that names its parameters, never the password; session hashes, never tokens.
+        const [p] = await rows(s.db, 'players');
+        assert.match(p.password_hash, /^scrypt\$15\$8\$1\$[A-Za-z0-9+/=]{24}\$[A-Za-z0-9+/=]{88}$/);
+        const kept = JSON.stringify(await rows(s.db, 'sessions'));
+        assert.ok(!kept.includes(up.session.token) && !kept.includes(inn.session.token));
+        assert.equal(up.session.expiresAt, T0 + 30 * 86_400_000);
+        await s.accounts.signOut(up.session.token);
+        assert.equal(await s.accounts.playerOf(up.session.token), null);
+        assert.deepEqual(await s.accounts.playerOf(inn.session.token), up.player);
+        s.clock.t = inn.session.expiresAt;
+        assert.equal(await s.accounts.playerOf(inn.session.token), null);
+      } finally { await s.close(); }
+    });
+
+    test('names and passwords that break the rules, forged tokens, SQL in every field', async () => {
+      const s = await setUp(kind);
+      try {
+        for (const name of ['Ab', 'ab-_ 9', '李小龍', '١٢٣', 'e\u0301e', 'x'.repeat(20), 'ÉLODIE']) {
+          await s.accounts.signUp(name, PASSWORD, `ok ${name}`);
+        }
+        for (const name of ['', 'a', '  a  ', 'x'.repeat(21), 'a@b', 'tab\there', "x'; DROP TABLE players;--",
+                            'a\u200bb', '😀😀', 123, null, ['ab'], { name: 'ab' }]) {
+          await assert.rejects(s.accounts.signUp(name, PASSWORD, 'bad'), refused(400, new RegExp(NAME_RULE.replace('.', '\\.'))),
+                               JSON.stringify(name));
+        }
+        for (const password of ['', 'seven77', '1234567', 'é'.repeat(129), null, 12345678, ['12345678']]) {
+          await assert.rejects(s.accounts.signUp('Passer', password, 'bad'), refused(400), JSON.stringify(password));
+        }
+        await assert.rejects(s.accounts.signUp('élodie', PASSWORD, 'dup'), refused(409));
+        const before = JSON.stringify(await rows(s.db, 'players'));
+        for (const [name, password] of [["' OR '1'='1", "' OR '1'='1"], ['Ab', "x' OR 1=1 --"], ['Ab', 'wrong one'],
+                                         ['Nobody', PASSWORD], [{}, PASSWORD], ['Ab', { $ne: 1 }]]) {
+          await assert.rejects(s.accounts.signIn(name, password, 'sql'), refused(401, /^Wrong name or password\.$/));
+        }
+        for (const token of [undefined, '', 'x', 'A'.repeat(43), "' OR 1=1 --", 'A'.repeat(44), 42]) {
+          assert.equal(await s.accounts.playerOf(token), null);
+          await s.accounts.signOut(token);
+        }
+        assert.equal(await s.players.profile("' OR 1=1 --"), null);
+        assert.equal(await s.players.matches("Ab' --"), null);
+        assert.equal(await s.archive.match("x' OR '1'='1"), null);
+        assert.equal(JSON.stringify(await rows(s.db, 'players')), before);
+        assert.equal((await rows(s.db, 'sessions')).length, 7);
+      } finally { await s.close(); }
+    });
+
+    test('ten sign-in tries a minute per name and per address, then 429', async () => {
+      const s = await setUp(kind);
+      try {
+        await s.accounts.signUp('Target', PASSWORD, 'setup');
+        for (let i = 0; i < 10; ++i) {
+          await assert.rejects(s.accounts.signIn('target', `wrong ${i}xx`, `addr ${i}`), refused(401));
+        }
+        // The right password too, from a fresh address: the name has had its tries.
+        await assert.rejects(s.accounts.signIn('TARGET', PASSWORD, 'fresh'), refused(429));
+        s.clock.t += 60_001;
+        await s.accounts.signIn('Target', PASSWORD, 'fresh');
+        for (let i = 0; i < 9; ++i) await assert.rejects(s.accounts.signIn(`other${i}`, PASSWORD, 'fresh'), refused(401));
+        await assert.rejects(s.accounts.signIn('Target', PASSWORD, 'fresh'), refused(429));
+        await s.accounts.signIn('Target', PASSWORD, 'elsewhere');
+      } finally { await s.close(); }
+    });
+
+    test('a rated match: inputs kept in order, ended once, rated once, its record and both profiles', async () => {
+      const s = await setUp(kind);
+      try {
+        const a = (await s.accounts.signUp('Alice', PASSWORD, 'x')).player;
+        const b = (await s.accounts.signUp('Bob', PASSWORD, 'y')).player;
+        const keys = await s.archive.startMatch('ABCDE', { lime: { playerId: a.id }, aqua: { playerId: b.id }, rated: true,
+                                                          timeControl: '5+3', goalsToWin: 3 });
+        await assert.rejects(s.archive.startMatch('ABCDE', { lime: { guest: 'x' }, aqua: { guest: 'y' } }), refused(409));
+        const lines = ['key F2', 'key Right', "down left 352 240'; DROP TABLE matches; --", 'key Space'];
+        for (const [seq, line] of lines.entries()) await s.archive.appendInput('ABCDE', seq, line, { lime: 300000 - seq, aqua: 300000 });
+        await assert.rejects(s.archive.appendInput('ABCDE', 2, 'key Left'), refused(409));
+        await assert.rejects(s.archive.appendInput('NOPE', 0, 'key Left'), refused(409));
+        assert.ok(await s.archive.checkSeat('ABCDE', 'lime', keys.lime));
+        for (const [side, key] of [['lime', keys.aqua], ['aqua', keys.lime], ['nobody', keys.lime], ['lime', undefined]]) {
+          assert.equal(await s.archive.checkSeat('ABCDE', side, key), false);
+        }
+        s.clock.t += 600_000;
+        const ended = await s.archive.endMatch('ABCDE', { winner: 'lime', reason: 'goals', limeGoals: 3, aquaGoals: 1 });
+        assert.ok(ended.ratings.lime.rating > 1500 && ended.ratings.aqua.rating < 1500);
+        // Twice, and at once: nothing moves again.
+        await assert.rejects(s.archive.endMatch('ABCDE', { winner: 'aqua' }), refused(409));
+        const again = await Promise.allSettled([s.archive.rateMatch('ABCDE'), s.archive.rateMatch('ABCDE')]);
+        assert.deepEqual(again.map((r) => r.reason?.status), [409, 409]);
+        await assert.rejects(s.archive.appendInput('ABCDE', 4, 'key Left'), refused(409));
+        assert.equal((await rows(s.db, 'rating_history')).length, 2);
+
+        const m = await s.archive.match('ABCDE');
+        assert.equal(m.state, 'rated');
+        assert.deepEqual(m.log, lines);
+        assert.deepEqual(m.clocks[1], { lime: 299999, aqua: 300000 });
+        assert.deepEqual([m.lime.name, m.lime.ratingBefore, m.aqua.ratingAfter, m.winner, m.timeControl],
+                         ['Alice', 1500, ended.ratings.aqua.rating, 'lime', '5+3']);
+        assert.ok(!/hash|seat/i.test(JSON.stringify(m)));
+
+        const alice = await s.players.profile('alice');
+        assert.deepEqual([alice.played, alice.won, alice.lost, alice.drawn, alice.provisional], [1, 1, 0, 0, true]);
+        assert.deepEqual(alice.history, [{ rating: ended.ratings.lime.rating, deviation: ended.ratings.lime.deviation,
+                                           at: T0 + 600_000, code: 'ABCDE' }]);
+        const bob = await s.players.profile('BOB');
+        assert.deepEqual([bob.played, bob.won, bob.lost], [1, 0, 1]);
+        const page = await s.players.matches('Bob');
+        assert.deepEqual(page.matches.map((x) => [x.code, x.opponent, x.result, x.reason, x.goals, x.opponentGoals]),
+                         [['ABCDE', 'Alice', 'lost', 'goals', 1, 3]]);
+        assert.ok(!/scrypt|password/.test(JSON.stringify([alice, bob, page])));
+      } finally { await s.close(); }
+    });
+
+    test('a server killed right after appendInput has kept every input', async () => {
+      const env = await kinds[kind]();
+      const script = `
+        import { openRecords } from '../src/records.mjs';
+        const { archive } = await openRecords();
+        await archive.startMatch('KILL', { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+        for (let seq = 0; seq < 200; ++seq) await archive.appendInput('KILL', seq, 'key ' + seq);
+        console.log('kept');
+        setInterval(() => {}, 1000);`;
+      const child = spawn(process.execPath, ['--input-type=module', '-e', script],
+                          { cwd: import.meta.dirname, env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+      const exited = new Promise((r) => child.once('exit', r));
+      await new Promise((ok, fail) => {
+        child.stdout.on('data', (d) => d.includes('kept') && ok());
+        exited.then(() => fail(new Error('the child ended before it kept the inputs')));
+      });
+      child.kill('SIGKILL');
+      await exited;
+      const s = await setUp(kind, env);
+      try {
+        const m = await s.archive.match('KILL');
+        assert.equal(m.log.length, 200);
+        assert.equal(m.log[199], 'key 199');
+        await s.archive.appendInput('KILL', 200, 'key 200');
+      } finally { await s.close(); }
+    });
+
+    test('guest matches are never rated; ending twice at once ends once', async () => {
+      const s = await setUp(kind);
+      try {
+        const a = (await s.accounts.signUp('Alice', PASSWORD, 'x')).player;
+        await assert.rejects(s.archive.startMatch('G1', { lime: { playerId: a.id }, aqua: { guest: 'Guest' }, rated: true }),
+                             refused(400));
+        await assert.rejects(s.archive.startMatch('G1', { lime: { playerId: a.id }, aqua: { playerId: a.id }, rated: true }),
+                             refused(400));
+        await s.archive.startMatch('G1', { lime: { playerId: a.id }, aqua: { guest: 'Guest' } });
+        const ends = await Promise.allSettled([s.archive.endMatch('G1', { winner: 'aqua', reason: 'time' }),
+                                               s.archive.endMatch('G1', { winner: 'lime', reason: 'time' })]);
+        assert.deepEqual(ends.map((e) => e.status).sort(), ['fulfilled', 'rejected']);
+        assert.equal(ends.find((e) => e.value).value.ratings, null);
+        await assert.rejects(s.archive.rateMatch('G1'), refused(409));
+        const p = await s.players.profile('Alice');
+        assert.deepEqual([p.played, p.rating, p.deviation, p.history], [1, 1500, 500, []]);
+        assert.equal((await s.players.matches('Alice')).matches[0].opponentIsPlayer, false);
+      } finally { await s.close(); }
+    });
+
+    test('match pages of 50, newest first; the leaderboard keeps settled players only', async () => {
+      const s = await setUp(kind);
+      try {
+        const ids = {};
+        for (const n of ['Pat', 'Top', 'Second', 'Stale', 'Newcomer']) ids[n] = (await s.accounts.signUp(n, PASSWORD, n)).player.id;
+        for (let i = 0; i < 55; ++i) {
+          await s.archive.startMatch(`P${i}`, { lime: { playerId: ids.Pat }, aqua: { guest: `g${i}` } });
+          await s.archive.endMatch(`P${i}`, { winner: i % 2 ? 'lime' : 'aqua', reason: 'goals' });
+        }
+        const first = await s.players.matches('pat');
+        assert.equal(first.matches.length, 50);
+        assert.equal(first.matches[0].code, 'P54');
+        const second = await s.players.matches('pat', first.next);
+        assert.deepEqual(second.matches.map((m) => m.code), ['P4', 'P3', 'P2', 'P1', 'P0']);
+        assert.equal(second.next, null);
+
+        const set = (name, rating, deviation, daysAgo) => s.db.updateTable('players')
+          .set({ rating, deviation, last_rated_at: T0 - daysAgo * 86_400_000 }).where('id', '=', ids[name]).execute();
+        await set('Top', 2100, 60, 1);
+        await set('Second', 1900, 100, 0);
+        await set('Stale', 2500, 60, 400);    // a year away: provisional again
+        await set('Newcomer', 2600, 150, 0);
+        const board = await s.players.leaderboard();
+        assert.deepEqual(board.map((p) => p.name), ['Top', 'Second']);
+        assert.ok(board[0].deviation > 60 && board[0].deviation < 61);
+        assert.equal((await s.players.profile('Stale')).provisional, true);
+      } finally { await s.close(); }
+    });
+  });
+}
+
+test('postgres: a connection the database ends is replaced, and nothing else happens', async () => {
+  const env = await kinds.postgres();
+  const s = await setUp('postgres', env);
+  try {
+    await s.accounts.signUp('Before', PASSWORD, 'x');
+    const { default: pg } = await import('pg');
+    const admin = new pg.Client({ connectionString: env.DATABASE_URL });
+    await admin.connect();
+    const { rows: ended } = await admin.query(
+      'SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()');
+    await admin.end();
+    assert.ok(ended.length >= 1);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.equal((await s.players.profile('before')).name, 'Before');
+  } finally { await s.close(); }
+});
