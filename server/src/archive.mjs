@@ -37,14 +37,16 @@ export function archive(db, kind, { now = Date.now } = {}) {
         lime_rating_before: lime.rating, lime_rating_after: after[0].rating,
         aqua_rating_before: aqua.rating, aqua_rating_after: after[1].rating,
       }).where('id', '=', claimed.id).execute();
-      return { lime: after[0], aqua: after[1] };
+      return { lime: { ...after[0], before: lime.rating }, aqua: { ...after[1], before: aqua.rating } };
     });
   }
 
   return {
     // A match starts: `lime` and `aqua` are each {playerId} or {guest: name}. Answers the seat
     // keys (kept here only as hashes) that let each side prove its seat later.
-    async startMatch(code, { lime, aqua, rated = false, timeControl = null, goalsToWin = null }) {
+    // `kind` and `listed` are the room's, for opening it again.
+    async startMatch(code, { lime, aqua, rated = false, timeControl = null, goalsToWin = null, kind = null,
+                             listed = false }) {
       const keys = { lime: randomBytes(24).toString('base64url'), aqua: randomBytes(24).toString('base64url') };
       const bothPlayers = lime.playerId != null && aqua.playerId != null;
       if (rated && (!bothPlayers || lime.playerId === aqua.playerId)) {
@@ -56,6 +58,7 @@ export function archive(db, kind, { now = Date.now } = {}) {
         lime_guest: lime.playerId == null ? String(lime.guest ?? '') : null,
         aqua_guest: aqua.playerId == null ? String(aqua.guest ?? '') : null,
         lime_seat_hash: seatHash(keys.lime), aqua_seat_hash: seatHash(keys.aqua), started_at: now(),
+        kind, listed: listed ? 1 : 0,
       }).onConflict((oc) => oc.column('code').doNothing()).returning('id').executeTakeFirst();
       if (!inserted) throw new Refused(409, `A match ${code} is already kept.`);
       return keys;
@@ -107,6 +110,56 @@ export function archive(db, kind, { now = Date.now } = {}) {
     },
 
     rateMatch: rate,
+
+    // A side of a match in play that nobody had taken when it started (an invite whose opener
+    // moved before anyone opened the link) gets its player or guest.
+    async takeSide(code, side, who) {
+      if (!SIDES.includes(side)) throw new Refused(400, `No side ${side}.`);
+      await db.updateTable('matches').set({
+        [`${side}_id`]: who.playerId ?? null, [`${side}_guest`]: who.playerId == null ? String(who.guest ?? '') : null,
+      }).where('code', '=', code).where('state', '=', 'playing').where(`${side}_id`, 'is', null)
+        .where(`${side}_guest`, '=', '').execute();
+    },
+
+    // The side whose seat `key` opens in match `code`, or null.
+    async sideOfKey(code, key) {
+      if (typeof code !== 'string' || typeof key !== 'string' || key.length > 64) return null;
+      const row = await db.selectFrom('matches').select(['lime_seat_hash', 'aqua_seat_hash']).where('code', '=', code)
+        .executeTakeFirst();
+      const hash = seatHash(key);
+      return !row ? null : row.lime_seat_hash === hash ? 'lime' : row.aqua_seat_hash === hash ? 'aqua' : null;
+    },
+
+    // Players' ratings as they stand, by id.
+    async ratingsOf(ids) {
+      const wanted = ids.filter((id) => id != null);
+      if (!wanted.length) return new Map();
+      const rows = await db.selectFrom('players').select(['id', 'rating']).where('id', 'in', wanted).execute();
+      return new Map(rows.map((r) => [r.id, r.rating]));
+    },
+
+    // A match in play as a room needs it to go on: who plays, how, and its log with the clocks
+    // after each input; null when there is no such match or it has ended.
+    async inPlay(code) {
+      if (typeof code !== 'string' || code.length > 64) return null;
+      const m = await db.selectFrom('matches')
+        .leftJoin('players as l', 'l.id', 'matches.lime_id').leftJoin('players as a', 'a.id', 'matches.aqua_id')
+        .select(['matches.id', 'code', 'kind', 'listed', 'rated', 'time_control', 'goals_to_win', 'lime_id', 'aqua_id',
+                 'lime_guest', 'aqua_guest', 'l.name as lime_name', 'a.name as aqua_name', 'l.rating as lime_rating',
+                 'a.rating as aqua_rating'])
+        .where('code', '=', code).where('state', '=', 'playing').executeTakeFirst();
+      if (!m) return null;
+      const inputs = await db.selectFrom('match_inputs').select(['line', 'lime_ms', 'aqua_ms'])
+        .where('match_id', '=', m.id).orderBy('seq').execute();
+      const side = (s) => (m[`${s}_id`] != null
+        ? { playerId: m[`${s}_id`], name: m[`${s}_name`], rating: m[`${s}_rating`] }
+        : { guest: m[`${s}_guest`] });
+      return {
+        code, kind: m.kind, listed: !!m.listed, rated: !!m.rated, timeControl: m.time_control, goalsToWin: m.goals_to_win,
+        lime: side('lime'), aqua: side('aqua'), log: inputs.map((i) => i.line),
+        clocks: inputs.map((i) => (i.lime_ms == null ? null : { lime: i.lime_ms, aqua: i.aqua_ms })),
+      };
+    },
 
     // The record of a match with its log, or null.
     async match(code) {

@@ -8,15 +8,15 @@ export const RENEW_MS = 60000;
 const key = (what, player) => `corvanta:${what}:${player}`;
 
 // Resolves true when `player` had no claim of this kind and now holds it.
-export async function claim(presence, what, player) {
+export async function claim(presence, what, player, seconds = CLAIM_SECONDS) {
   // Atomic in Redis: of two claims at once, exactly one counts 1. A refused claim is not
   // taken back; the holder's release clears the count.
-  return (await presence.hincrbyex(key(what, player), 'n', 1, CLAIM_SECONDS)) === 1;
+  return (await presence.hincrbyex(key(what, player), 'n', 1, seconds)) === 1;
 }
 
-export async function renew(presence, what, player) {
+export async function renew(presence, what, player, seconds = CLAIM_SECONDS) {
   // Adding nothing sets the expiry again, the same way on Redis and in one process's memory.
-  await presence.hincrbyex(key(what, player), 'n', 0, CLAIM_SECONDS);
+  await presence.hincrbyex(key(what, player), 'n', 0, seconds);
 }
 
 export async function release(presence, what, player) {

@@ -72,6 +72,28 @@ export class MatchClock {
     return d && d.inMs <= 0 ? d : null;
   }
 
+  // Each side's ms left as the store keeps them after an input, or null with no clocks.
+  clocks() {
+    return this.timed ? { lime: Math.round(this.left.lime), aqua: Math.round(this.left.aqua) } : null;
+  }
+
+  // What an input changes, to be put back when the input cannot be kept.
+  save() {
+    return { left: { ...this.left }, moved: { ...this.moved }, toMove: this.toMove, since: this.since,
+             turnSince: this.turnSince };
+  }
+
+  restore(saved) {
+    Object.assign(this, saved, { left: { ...saved.left }, moved: { ...saved.moved } });
+  }
+
+  // A match opened again from the store: the clocks as they stood after its last input and who
+  // has moved. Nothing runs until begin(), so the time no room held the match is not charged.
+  carryOn({ left, moved }) {
+    if (left) this.left = { ...left };
+    this.moved = { ...moved };
+  }
+
   // The clocks as the room's state shows them, brought up to date now.
   snapshot() {
     this.settle();

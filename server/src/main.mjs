@@ -74,9 +74,14 @@ try {
 } catch (e) {
   fail(e.message);
 }
+// Processes that share their rooms must share one store, or a player's matches and ratings
+// would split between them: PostgreSQL, or one SQLite file named by all of them on one machine.
+if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
+  fail('REDIS_URL needs DATABASE_URL (or CORVANTA_DATA naming the one SQLite file every process on this machine uses)');
+}
 const records = await openRecords(env).catch((e) => fail(e.message));
-configureMatches({ core, ...settings, log: (line) => console.log(line) });
-configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME });
+configureMatches({ core, records, ...settings, log: (line) => console.log(line) });
+configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
 
 let presence, driver;
 if (env.REDIS_URL) {

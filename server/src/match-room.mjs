@@ -17,6 +17,8 @@ import { MatchClock } from './clock.mjs';
 import { Verdict } from './game-core.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
 import { listing } from './lists.mjs';
+import { MatchRecords, identify, occupant, rateable } from './match-records.mjs';
+import { ResumeRefusal, resumeMatch } from './resume.mjs';
 import { seatFor } from './seating.mjs';
 
 export const ROOM_NAME = 'match';
@@ -61,6 +63,11 @@ export const MatchState = schema({
   clockRunning: t.boolean(),  // the side to move's clock runs since the last update
   firstTurnMs: t.uint32(),    // ms left for the side to move's first input (0: made, or no limit)
   abortable: t.boolean(),     // not both sides have made an input yet
+  rated: t.boolean(),         // the result moves both players' ratings
+  limeGuest: t.boolean(),     // the side is played by someone not signed in
+  aquaGuest: t.boolean(),
+  limeRating: t.float64(),    // a signed-in player's rating as the match began (0: a guest)
+  aquaRating: t.float64(),
 }, 'MatchState');
 
 // Why an input was refused ({reason} of message `refused`).
@@ -76,6 +83,7 @@ export const Refusal = Object.freeze({
   NoRematch: 'a rematch needs both players',
   NotStarted: 'the match has not started',
   NotAbortable: 'both sides have moved: the match can no longer be aborted',
+  NotKept: 'the server could not keep the input: send it again',
 });
 
 // Why a join or a create is refused (the error the client's promise rejects with).
@@ -85,7 +93,10 @@ export const JoinRefusal = Object.freeze({
   GoalsToWin: 'Goals to win are 0, 1, 3 or 5.',
   Identity: 'A challenge needs a name and a player id.',
   ChallengeOpen: 'You have an open challenge already.',
+  Key: ResumeRefusal.Key,
+  SeatInPlay: 'This seat is in play on another connection.',
 });
+const MAX_TEXT = 64;  // a code or a key
 export const GOALS_TO_WIN = [0, 1, 3, 5];
 // Options only the server gives when it opens a room.
 const SERVER_OPTIONS = ['paired', 'seatKeys', 'carry'];
@@ -98,9 +109,9 @@ const title = (side) => side[0].toUpperCase() + side.slice(1);
 
 // Set once per process by the server before any room opens.
 let config = null;
-export function configureMatches({ core, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
+export function configureMatches({ core, records, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
                                    timeControls = [], goalsToWin = 0, firstTurnSeconds = 30 }) {
-  config = { core, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
+  config = { core, records, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
              goalsToWin, firstTurnSeconds };
 }
 
@@ -123,7 +134,11 @@ function checkOptions(o) {
   if (o.player !== undefined && !validPlayer(o.player)) refuseJoin(PLAYER_RULE);
   if (o.timeControl !== undefined && o.timeControl !== '' && !config.timeControls.has(o.timeControl)) refuseJoin(JoinRefusal.TimeControl);
   if (o.goalsToWin !== undefined && !GOALS_TO_WIN.includes(o.goalsToWin)) refuseJoin(JoinRefusal.GoalsToWin);
-  for (const flag of ['listed', 'challenge', 'accept', 'watch']) {
+  for (const text of ['resume', 'key']) {
+    if (o[text] !== undefined && (typeof o[text] !== 'string' || o[text].length > MAX_TEXT)) refuseJoin(JoinRefusal.Option);
+  }
+  if (o.resume !== undefined && o.key === undefined) refuseJoin(JoinRefusal.Key);
+  for (const flag of ['listed', 'challenge', 'accept', 'watch', 'rated']) {
     if (o[flag] !== undefined && typeof o[flag] !== 'boolean') refuseJoin(JoinRefusal.Option);
   }
   if ((o.challenge || o.accept) && (o.name === undefined || o.player === undefined)) refuseJoin(JoinRefusal.Identity);
@@ -133,9 +148,10 @@ export class MatchRoom extends Room {
   maxClients = MAX_CLIENTS;
   maxMessagesPerSecond = MAX_MESSAGES_PER_SECOND;
 
-  static async onAuth(token, options) {
+  // Who joins comes from the session cookie of the matchmaking request.
+  static async onAuth(token, options, context) {
     checkOptions(isPlainObject(options) ? options : {});
-    return true;
+    return identify(config.records, context?.headers);
   }
 
   async onCreate(options = {}) {
@@ -154,9 +170,15 @@ export class MatchRoom extends Room {
     Object.assign(this.state, {
       limeConnected: false, aquaConnected: false, limeHeld: 0, aquaHeld: 0,
       holdSeconds: config.holdSeconds, limeRematch: false, aquaRematch: false, watchers: 0,
-      ended: false, result: '',
+      ended: false, result: '', rated: false, limeGuest: false, aquaGuest: false, limeRating: 0, aquaRating: 0,
     });
-    this.setUp(options);
+    this.records = new MatchRecords(config.records.archive, config.log);
+    if (options.resume !== undefined) {
+      await resumeMatch(this, { code: options.resume, key: options.key },
+                        { core: config.core, archive: config.records.archive, holdSeconds: config.holdSeconds });
+    } else {
+      this.setUp(options);
+    }
     this.updateGameState();
 
     this.onMessage('input', (client, line) => this.onInput(client, line));
@@ -173,18 +195,24 @@ export class MatchRoom extends Room {
     let goalsToWin = o.goalsToWin ?? 0, names = { lime: '', aqua: '' };
     this.paired = null;
     this.challenge = null;
+    // Rated when this is true and both players are signed in; an invite also needs the first
+    // link opener to ask for it.
+    this.ratedAsked = o.rated === true;
     if (isPlainObject(o.paired)) {
       // Made by the queue for two players it reserved seats for.
       kind = 'match'; listed = true; goalsToWin = config.goalsToWin;
       this.paired = { lime: o.paired.lime.sessionId, aqua: o.paired.aqua.sessionId };
       names = { lime: o.paired.lime.name, aqua: o.paired.aqua.name };
+      this.ratedAsked = true;
     } else if (isPlainObject(o.carry)) {
       // A rematch: the same match with the sides swapped.
       ({ kind, listed, timeControl, goalsToWin } = o.carry);
       names = { lime: o.carry.aquaName, aqua: o.carry.limeName };
+      this.ratedAsked = o.carry.rated === true;
     } else if (o.challenge === true) {
       kind = 'challenge'; listed = true; goalsToWin = config.goalsToWin;
       this.challenge = { player: o.player, state: 'waiting' };
+      this.ratedAsked = true;
     }
     const tc = config.timeControls.get(timeControl);
     // Every match but a friendly invite with no clocks gives a side only so long to start.
@@ -198,6 +226,37 @@ export class MatchRoom extends Room {
     if (this.paired) this.timer.begin(this.game.toMove);
     this.updateClockState();
     this.scheduleDeadline();
+    if (this.paired) {
+      // The queue knows who it paired: the match is kept from now, even if a player never comes.
+      for (const side of ['lime', 'aqua']) this.seatPlayer(side, o.paired[side].who, o.paired[side].name);
+      this.startRecords();
+    }
+  }
+
+  // Who plays `side`: a signed-in player (`auth` from onAuth) under the account's name, or a
+  // guest under the name it gave, shown as a guest.
+  seatPlayer(side, auth, name) {
+    const who = occupant(auth, name);
+    this.records.took(side, who);
+    this.showSeat(side, who);
+  }
+
+  showSeat(side, who) {
+    const player = who?.playerId != null;
+    Object.assign(this.state, { [`${side}Name`]: (player ? who.name : who?.guest) ?? '', [`${side}Guest`]: !player,
+                                [`${side}Rating`]: player ? who.rating ?? 0 : 0 });
+  }
+
+  // The match starts in the store; its players get their seat keys once it is kept.
+  startRecords() {
+    const r = this.records, s = this.state;
+    if (r.starting) return;
+    r.rated = s.rated = this.ratedAsked && rateable(r.who.lime, r.who.aqua);
+    r.start(this.roomId, { timeControl: s.timeControl || null, goalsToWin: s.goalsToWin, kind: s.kind, listed: s.listed })
+      .then((kept) => {
+        if (!kept) return this.end('The match was called off: the server could not keep it.', '', 'abort');
+        for (const c of this.clients) if (this.seatOf(c)) this.sendLog(c);
+      });
   }
 
   seatOf(client) {
@@ -239,9 +298,13 @@ export class MatchRoom extends Room {
   }
 
   sendLog(client) {
+    const seat = this.seatOf(client);
+    // The seat key goes to its player alone: with it the player sits down again wherever the
+    // match goes on.
+    const key = seat && this.records.keys?.[seat];
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.state.hash,
-                         toMove: this.state.toMove, seat: this.seatOf(client) || 'watcher',
-                         room: this.roomId });
+                         toMove: this.state.toMove, seat: seat || 'watcher',
+                         room: this.roomId, ...(key ? { key } : {}) });
   }
 
   refuse(client, reason) {
@@ -253,7 +316,12 @@ export class MatchRoom extends Room {
     }
   }
 
+  // Inputs are taken one at a time, each kept in the store before the next is looked at.
   onInput(client, line) {
+    return this.records.inOrder(() => this.takeInput(client, line));
+  }
+
+  async takeInput(client, line) {
     if (typeof line !== 'string') return this.refuse(client, Refusal.NotAString);
     if (Buffer.byteLength(line) > MAX_LINE_BYTES) return this.refuse(client, Refusal.TooLong);
     if (/[\x00-\x1f\x7f]/.test(line)) return this.refuse(client, Refusal.Malformed);
@@ -269,6 +337,15 @@ export class MatchRoom extends Room {
       case Verdict.NotAnInput: return this.refuse(client, Refusal.NotAnInput);
       default: return this.refuse(client, Refusal.NotYourTurn);
     }
+    // Nobody sees an input the store has not kept; one it refused is taken back.
+    const clocks = this.timer.save();
+    this.timer.input(seat, this.game.toMove);
+    if (!this.records.starting) this.startRecords();
+    if (!(await this.records.keep(this.lines.length - 1, this.game.line, this.timer.clocks()))) {
+      this.timer.restore(clocks);
+      this.rebuildGame();
+      return this.refuse(client, Refusal.NotKept);
+    }
     this.lines.push(this.game.line);
     this.updateGameState();
     this.broadcast('input', { seq: this.state.seq, line: this.game.line, hash: this.state.hash,
@@ -278,7 +355,6 @@ export class MatchRoom extends Room {
 
   // The clocks, the lists and goals to win after an accepted input of `seat`.
   afterInput(seat) {
-    this.timer.input(seat, this.state.toMove);
     this.updateClockState();
     this.scheduleDeadline();
     this.updateListing();
@@ -287,6 +363,13 @@ export class MatchRoom extends Room {
       const winner = limeGoals > aquaGoals ? 'lime' : 'aqua';
       this.end(`${title(winner)} wins ${limeGoals}:${aquaGoals}.`, winner, 'goals');
     }
+  }
+
+  rebuildGame() {
+    const game = config.core.newGame();
+    if (this.lines.length > 1) game.replay(this.lines.slice(1).join('\n'));
+    this.game.free();
+    this.game = game;
   }
 
   scheduleDeadline() {
@@ -315,6 +398,11 @@ export class MatchRoom extends Room {
 
   async onJoin(client, options = {}) {
     const o = isPlainObject(options) ? options : {};
+    if (o.key !== undefined && o.watch !== true) {
+      const side = await this.records.sideOfKey(o.key);
+      if (side) return this.seatByKey(client, side);
+      if (!this.seatKeys || !Object.values(this.seatKeys).includes(o.key)) refuseJoin(JoinRefusal.Key);
+    }
     const to = seatFor({ seats: this.seats, paired: this.paired, seatKeys: this.seatKeys, challenge: this.challenge,
                          ended: this.state.ended }, client.sessionId, o);
     if (to.refuse) refuseJoin(to.refuse);
@@ -324,7 +412,10 @@ export class MatchRoom extends Room {
     if (seat) {
       this.seats[seat] = client.sessionId;
       this.state[`${seat}Connected`] = true;
-      if (!this.paired && !this.seatKeys && o.name !== undefined) this.state[`${seat}Name`] = cleanName(o.name);
+      if (!this.paired) {
+        this.seatPlayer(seat, client.auth, this.seatKeys || o.name === undefined ? this.state[`${seat}Name`] : cleanName(o.name));
+      }
+      if (seat === 'aqua' && this.state.kind === 'invite' && !this.seatKeys) this.ratedAsked &&= o.rated === true;
       if (this.seats.lime && this.seats.aqua) this.bothSeated();
     } else {
       this.watcherIds.add(client.sessionId);
@@ -339,10 +430,31 @@ export class MatchRoom extends Room {
     if (this.seatedOnce) return;
     this.seatedOnce = true;
     this.started = true;
+    this.resumeHold?.clear();
     this.timer.begin(this.game.toMove);
     this.updateClockState();
     this.scheduleDeadline();
+    this.startRecords();
     this.show();
+  }
+
+  // A player back with the seat key: the seat is theirs again, also when it is held for a
+  // connection that dropped.
+  seatByKey(client, side) {
+    const holder = this.seats[side];
+    if (holder && holder !== client.sessionId && !this.dropped.has(holder)) refuseJoin(JoinRefusal.SeatInPlay);
+    this.dropped.delete(holder);
+    this.seats[side] = client.sessionId;
+    Object.assign(this.state, { [`${side}Connected`]: true, [`${side}Held`]: 0 });
+    if (this.seats.lime && this.seats.aqua) this.bothSeated();
+    this.sendLog(client);
+  }
+
+  // The hold of a match opened again is over: a side whose player did not come back loses.
+  notBack() {
+    const gone = ['lime', 'aqua'].filter((side) => !this.seats[side]);
+    if (gone.length === 2) return this.end('The match was called off: nobody came back.', '', 'abort');
+    if (gone.length === 1) this.end(`${title(gone[0])} did not come back: ${other(gone[0])} wins by abandonment.`, other(gone[0]), 'abandonment');
   }
 
   async openChallenge(client, o) {
@@ -353,7 +465,7 @@ export class MatchRoom extends Room {
     this.renewal = this.clock.setInterval(() => renew(this.presence, 'challenge', this.challenge.player), RENEW_MS);
     this.seats.lime = client.sessionId;
     this.state.limeConnected = true;
-    this.state.limeName = cleanName(o.name);
+    this.seatPlayer('lime', client.auth, cleanName(o.name));
     this.sendLog(client);
     await this.show();
   }
@@ -361,13 +473,15 @@ export class MatchRoom extends Room {
   acceptChallenge(client, o) {
     this.challenge.state = 'taken';
     this.releaseChallenge();
-    const challenger = this.seats.lime, challengerName = this.state.limeName, name = cleanName(o.name);
+    const challenger = this.seats.lime, challengerWho = this.records.who.lime;
     // Sides drawn at random.
     const accepterSide = randomInt(2) ? 'lime' : 'aqua';
     this.seats[accepterSide] = client.sessionId;
     this.seats[other(accepterSide)] = challenger;
-    Object.assign(this.state, { kind: 'match', limeConnected: true, aquaConnected: true,
-                                [`${accepterSide}Name`]: name, [`${other(accepterSide)}Name`]: challengerName });
+    Object.assign(this.state, { kind: 'match', limeConnected: true, aquaConnected: true });
+    this.records.took(other(accepterSide), challengerWho);
+    this.showSeat(other(accepterSide), challengerWho);
+    this.seatPlayer(accepterSide, client.auth, cleanName(o.name));
     this.bothSeated();
     this.updateListing();
     // The challenger learns its side.
@@ -472,7 +586,7 @@ export class MatchRoom extends Room {
     const keys = { lime: randomBytes(12).toString('hex'), aqua: randomBytes(12).toString('hex') };
     const s = this.state;
     const carry = { kind: s.kind === 'invite' ? 'invite' : 'match', listed: s.listed, timeControl: s.timeControl,
-                    goalsToWin: s.goalsToWin, limeName: s.limeName, aquaName: s.aquaName };
+                    goalsToWin: s.goalsToWin, limeName: s.limeName, aquaName: s.aquaName, rated: s.rated };
     const next = await matchMaker.createRoom(ROOM_NAME, { seatKeys: keys, carry });
     for (const c of this.clients) {
       const mine = this.seatOf(c);
@@ -496,14 +610,20 @@ export class MatchRoom extends Room {
     this.releaseChallenge();
     // Off the lists at once, not when the room closes.
     this.setPrivate(true).catch(() => {});
-    this.broadcast('ended', { reason: result, winner, how });
     this.countdown?.clear();
     this.countdown = null;
-    this.clock.setTimeout(() => this.disconnect(), CLOSE_DELAY_MS);
+    this.resumeHold?.clear();
+    // After the store has the end (and the ratings it moved); the inputs before it first.
+    const { limeGoals, aquaGoals } = this.state;
+    this.records.finish({ winner, how, limeGoals, aquaGoals }).then((ratings) => {
+      this.broadcast('ended', { reason: result, winner, how, ...(ratings ? { ratings } : {}) });
+      this.clock.setTimeout(() => this.disconnect(), CLOSE_DELAY_MS);
+    });
   }
 
   onDispose() {
     this.countdown?.clear();
+    this.releaseResume?.();
     this.releaseChallenge();
     this.game?.free();
     this.game = null;

@@ -6,6 +6,7 @@ import { randomInt } from 'node:crypto';
 import { ErrorCode, QueueRoom, ServerError, matchMaker } from '@colyseus/core';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
+import { identify } from './match-records.mjs';
 
 export const QUEUE_NAME = 'queue';
 export const Refusal = Object.freeze({
@@ -15,11 +16,23 @@ export const Refusal = Object.freeze({
 });
 // Waiting players are looked at again this often (a join pairs at once when it can).
 const CYCLE_MS = 500;
+// Signed-in players are paired with players of close ratings first: within this many points at
+// first, the window widening every second one waits. Guests rank in the middle.
+export const WINDOW = 100;
+export const WIDEN_PER_SECOND = 50;
+export const GUEST_RANK = 1500;
 
-// Set once per process by the server: { timeControls: [{ name }], matchRoom }.
+// Whether a waiting player may join a group, by the longest wait of anyone involved.
+export function closeEnough(client, group, now = Date.now()) {
+  const since = Math.min(client.since ?? now, ...group.clients.map((c) => c.userData?.since ?? now));
+  const window = WINDOW + WIDEN_PER_SECOND * Math.floor((now - since) / 1000);
+  return Math.abs(client.rank - group.averageRank) <= window;
+}
+
+// Set once per process by the server: { timeControls: [{ name }], matchRoom, records }.
 let settings = null;
-export function configurePairing({ timeControls, matchRoom }) {
-  settings = { timeControls: new Set(timeControls.map((t) => t.name)), matchRoom };
+export function configurePairing({ timeControls, matchRoom, records }) {
+  settings = { timeControls: new Set(timeControls.map((t) => t.name)), matchRoom, records };
 }
 
 const refuse = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
@@ -29,13 +42,17 @@ export class PairingQueue extends QueueRoom {
   cycleTickInterval = CYCLE_MS;
   // A queued page sends `confirm` once.
   maxMessagesPerSecond = 10;
+  // The window of ratings widens with the wait instead of pairing anyone after a few cycles.
+  maxWaitingCyclesForPriority = undefined;
+  compare = (client, group) => closeEnough(client, group);
 
   // Checked at the matchmaking request, before a queue room can be made for a bad time control.
-  static async onAuth(token, options) {
+  // Who queues comes from the session cookie; the match room gets it with the seat.
+  static async onAuth(token, options, context) {
     if (!settings.timeControls.has(options?.timeControl)) refuse(Refusal.TimeControl);
     if (cleanName(options.name) === null) refuse(NAME_RULE);
     if (!validPlayer(options.player)) refuse(PLAYER_RULE);
-    return true;
+    return identify(settings.records, context?.headers);
   }
 
   async onCreate(options) {
@@ -58,7 +75,9 @@ export class PairingQueue extends QueueRoom {
     const player = options.player;
     // One place in the queues per player, across every process.
     if (!(await claim(this.presence, 'queued', player))) refuse(Refusal.Queued);
-    this.addToQueue(client, { rank: 0, options: { name: cleanName(options.name), player } });
+    const who = client.auth;
+    const rank = who?.playerId != null ? who.rating : GUEST_RANK;
+    this.addToQueue(client, { rank, since: Date.now(), options: { name: cleanName(options.name), player } });
     client.userData.player = player;
     client.userData.claimed = true;
     // Pair now rather than at the next cycle.
@@ -74,7 +93,7 @@ export class PairingQueue extends QueueRoom {
 
   openMatch(group) {
     const [a, b] = randomInt(2) ? group.clients : [...group.clients].reverse();
-    const seat = (c) => ({ sessionId: c.sessionId, name: c.userData.options.name });
+    const seat = (c) => ({ sessionId: c.sessionId, name: c.userData.options.name, who: c.auth });
     return matchMaker.createRoom(settings.matchRoom, { paired: { lime: seat(a), aqua: seat(b) }, timeControl: this.timeControl });
   }
 }

@@ -1,0 +1,81 @@
+// A match goes on after its server process went away: a room created with { resume: CODE, key }
+// on any process loads the match from the store, replays its log into a fresh game, takes the
+// code as its room id and seats the players again by their seat keys. The clocks stand as they
+// were after the last input and start again only once both players are back.
+import { ErrorCode, ServerError, matchMaker } from '@colyseus/core';
+import { claim, release, renew } from './claims.mjs';
+
+export const ResumeRefusal = Object.freeze({
+  Key: 'This key opens no seat of this match.',
+  Ended: 'This match is not in play any more.',
+  Live: 'This match is in play: join it.',
+});
+// Only one process opens a match again, however many of its clients ask at once. A process that
+// dies holding the claim holds it up to this long.
+const CLAIM_SECONDS = 10;
+const RENEW_MS = 3000;
+
+const refuse = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
+
+// True when a room `code` lives in a process that answers. A room left behind in the shared
+// list by a process that was killed is removed from it here (Colyseus's health check).
+async function liveRoom(code) {
+  const room = await matchMaker.driver.findOne({ roomId: code });
+  if (!room) return false;
+  if (room.processId === matchMaker.processId) return true;
+  return matchMaker.healthCheckProcessId(room.processId);
+}
+
+// The match's game rebuilt from its log, and which sides have moved (the side to move before a
+// line is the side that sent it). Line by line only until both have moved: the rest at once.
+function replay(core, log) {
+  const game = core.newGame();
+  const moved = { lime: false, aqua: false };
+  let i = 0;
+  for (; i < log.length && !(moved.lime && moved.aqua); ++i) {
+    moved[game.toMove] = true;
+    game.replay(log[i]);
+  }
+  if (i < log.length) game.replay(log.slice(i).join('\n'));
+  return { game, moved };
+}
+
+// Loads match `code` into `room` (a MatchRoom in its onCreate) for the holder of `key`.
+// Refuses a key of no seat of it, a match that ended, and one whose room still lives.
+export async function resumeMatch(room, { code, key }, { core, archive, holdSeconds }) {
+  if (typeof code !== 'string' || typeof key !== 'string' || !(await archive.sideOfKey(code, key))) refuse(ResumeRefusal.Key);
+  if (await liveRoom(code)) refuse(ResumeRefusal.Live);
+  if (!(await claim(room.presence, 'resume', code, CLAIM_SECONDS))) refuse(ResumeRefusal.Live);
+  room.resumeClaim = room.clock.setInterval(() => renew(room.presence, 'resume', code, CLAIM_SECONDS), RENEW_MS);
+  room.releaseResume = () => {
+    room.resumeClaim.clear();
+    release(room.presence, 'resume', code);
+  };
+  const match = await archive.inPlay(code);
+  if (!match) {
+    room.releaseResume();
+    refuse(ResumeRefusal.Ended);
+  }
+  room.roomId = code;
+  const { game, moved } = replay(core, match.log);
+  room.game.free();
+  room.game = game;
+  room.lines = ['key F2', ...match.log];
+  room.records.resumed(code, match);
+  room.setUp({ carry: { kind: match.kind || 'invite', listed: match.listed, timeControl: match.timeControl || '',
+                        goalsToWin: match.goalsToWin ?? 0, limeName: '', aquaName: '' } });
+  const last = match.clocks.at(-1);
+  room.timer.carryOn({ left: last ? { lime: last.lime, aqua: last.aqua } : null, moved });
+  // Nobody sits down without a key; the match starts again once both are back.
+  room.paired = { lime: null, aqua: null };
+  room.started = false;
+  room.resumedFrom = true;
+  for (const side of ['lime', 'aqua']) room.showSeat(side, match[side]);
+  room.state.rated = match.rated;
+  room.updateClockState();
+  room.scheduleDeadline();
+  // A player who does not come back within the hold loses by abandonment.
+  for (const side of ['lime', 'aqua']) room.state[`${side}Held`] = holdSeconds;
+  room.startCountdown();
+  room.resumeHold = room.clock.setTimeout(() => room.notBack(), holdSeconds * 1000);
+}
