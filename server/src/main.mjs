@@ -99,12 +99,13 @@ const server = new Server({
   greet: false,
   logger,
   express: (app) => {
-    mountApi(app, records);
     const serveFile = staticFiles(webDir);
     const answer = JSON.stringify(publicConfig(settings));
+    // Before the records' API, which answers every other /api path.
     app.get('/api/config', (req, res) => {
       res.set({ 'content-type': 'application/json', 'cache-control': 'no-cache' }).send(answer);
     });
+    mountApi(app, records);
     app.use((req, res) => serveFile(req, res));
   },
 });
