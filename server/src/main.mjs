@@ -101,7 +101,7 @@ const server = new Server({
   express: (app) => {
     const serveFile = staticFiles(webDir);
     const answer = JSON.stringify(publicConfig(settings));
-    // Before the records' API, which answers every other /api path.
+    // Before the records' API, whose router answers every other /api path.
     app.get('/api/config', (req, res) => {
       res.set({ 'content-type': 'application/json', 'cache-control': 'no-cache' }).send(answer);
     });

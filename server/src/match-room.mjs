@@ -255,7 +255,8 @@ export class MatchRoom extends Room {
     r.start(this.roomId, { timeControl: s.timeControl || null, goalsToWin: s.goalsToWin, kind: s.kind, listed: s.listed })
       .then((kept) => {
         if (!kept) return this.end('The match was called off: the server could not keep it.', '', 'abort');
-        for (const c of this.clients) if (this.seatOf(c)) this.sendLog(c);
+        // A player who got the log before the match was kept gets it again, with the key.
+        for (const c of this.clients) if (this.seatOf(c) && c.userData?.gotLog && !c.userData.hasKey) this.sendLog(c);
       });
   }
 
@@ -302,6 +303,7 @@ export class MatchRoom extends Room {
     // The seat key goes to its player alone: with it the player sits down again wherever the
     // match goes on.
     const key = seat && this.records.keys?.[seat];
+    client.userData = { ...client.userData, gotLog: true, hasKey: !!key };
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.state.hash,
                          toMove: this.state.toMove, seat: seat || 'watcher',
                          room: this.roomId, ...(key ? { key } : {}) });
@@ -417,6 +419,8 @@ export class MatchRoom extends Room {
       }
       if (seat === 'aqua' && this.state.kind === 'invite' && !this.seatKeys) this.ratedAsked &&= o.rated === true;
       if (this.seats.lime && this.seats.aqua) this.bothSeated();
+      // The key comes with the log when the match is being kept.
+      await this.records.starting;
     } else {
       this.watcherIds.add(client.sessionId);
       this.state.watchers = this.watcherIds.size;
@@ -470,7 +474,7 @@ export class MatchRoom extends Room {
     await this.show();
   }
 
-  acceptChallenge(client, o) {
+  async acceptChallenge(client, o) {
     this.challenge.state = 'taken';
     this.releaseChallenge();
     const challenger = this.seats.lime, challengerWho = this.records.who.lime;
@@ -484,9 +488,10 @@ export class MatchRoom extends Room {
     this.seatPlayer(accepterSide, client.auth, cleanName(o.name));
     this.bothSeated();
     this.updateListing();
-    // The challenger learns its side.
+    await this.records.starting;
+    // The challenger learns its side (with its key, unless the log with the key went out already).
     const c = this.clients.find((x) => x.sessionId === challenger);
-    if (c) this.sendLog(c);
+    if (c && !c.userData?.hasKey) this.sendLog(c);
     this.sendLog(client);
   }
 

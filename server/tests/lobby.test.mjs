@@ -23,7 +23,10 @@ const LIME_KEEPS = RALLY.slice(0, 7), LIME_PASSES = RALLY[7];
 async function play(seats, lines) {
   let toMove = seats.lime.got.input.at(-1)?.toMove ?? seats.lime.got.log.at(-1).toMove;
   for (const line of lines) {
-    const mover = seats[toMove], n = mover.got.input.length;
+    const mover = seats[toMove];
+    // The mover has seen every input the other side has: an echo still on its way is not its answer.
+    await until(() => mover.got.input.length >= seats[toMove === 'lime' ? 'aqua' : 'lime'].got.input.length, 'the echoes');
+    const n = mover.got.input.length;
     await sleep(Math.max(0, (mover.lastSent ?? 0) + 25 - Date.now()));
     mover.lastSent = Date.now();
     mover.send('input', line);
