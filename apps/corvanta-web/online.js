@@ -24,9 +24,10 @@
   const TICK_MS = 100;  // the clocks' tenths
   const tokenKey = (code) => `corvanta-match-${code}`;
   const seatKey = (code) => `corvanta-seat-${code}`;  // the seat's key, from the room's log
-  // The SDK's own reconnection finds a room whose process lives; after these tries the page asks
-  // for the match by its seat key, once a second for up to a minute.
-  const SDK_RETRIES = 3, RESUME_EVERY_MS = 1000, RESUME_TRIES = 60;
+  // The SDK's own reconnection finds a room whose process lives; after these tries the page comes
+  // back by the seat key (rejoin.mjs: a try a second for a minute).
+  const SDK_RETRIES = 3;
+  const REJOIN = './rejoin.mjs';
   const PROVISIONAL = 110;
   const title = (side) => side[0].toUpperCase() + side.slice(1);
 
@@ -234,11 +235,15 @@
     outbox.length = 0;
     // The seat is held for the page while it reconnects, however soon the connection drops.
     r.reconnection.minUptime = 0;
-    r.reconnection.maxRetries = SDK_RETRIES;
+    if (sessionStorage.getItem(seatKey(r.roomId))) r.reconnection.maxRetries = SDK_RETRIES;
     sessionStorage.setItem(tokenKey(r.roomId), r.reconnectionToken);
     r.onMessage('log', (log) => {
       seat = log.seat;
-      if (typeof log.key === 'string') sessionStorage.setItem(seatKey(r.roomId), log.key);
+      // With the seat's key the page soon stops waiting for a room that may be gone with its process.
+      if (typeof log.key === 'string') {
+        sessionStorage.setItem(seatKey(r.roomId), log.key);
+        r.reconnection.maxRetries = SDK_RETRIES;
+      }
       replayLog(log);
       show();
     });
@@ -282,8 +287,9 @@
     r.onLeave(() => {
       if (room !== r) return;
       sessionStorage.removeItem(tokenKey(r.roomId));
-      // Gone without its end: the server process went away, and the match goes on elsewhere.
-      if (!over && !r.state?.ended) {
+      // Gone without its end: the server process went away, and the match goes on elsewhere (a
+      // player without a key would come back as a watcher: its match was never kept).
+      if (!over && !r.state?.ended && (seat === 'watcher' || sessionStorage.getItem(seatKey(r.roomId)))) {
         comeBack(r.roomId);
         return;
       }
@@ -299,39 +305,29 @@
     show();
   }
 
-  // Back to a match with the seat's key: opened again from the store when its room is gone,
-  // else joined. Null without a key.
-  async function bySeatKey(client, code) {
-    const key = sessionStorage.getItem(seatKey(code));
-    if (!key) return null;
-    const r = await client.create('match', { resume: code, key }).catch((e) => {
-      if (/in play: join it/.test(e.message)) return null;
-      throw e;
-    });
-    return r || client.joinById(code, { key });
+  // Back to a match with the seat's key (a watcher without one): joined, or opened again from
+  // the store when no process holds it (docs/protocol.md, "A match goes on").
+  let rejoinLoop = null;
+  async function rejoin(code, how = {}) {
+    const module = await (rejoinLoop ||= import(REJOIN).catch((e) => { rejoinLoop = null; throw e; }));
+    return module.rejoin(await sdkClient(), code, { key: sessionStorage.getItem(seatKey(code)),
+                                                    options: corvanta.identity() || {}, ...how });
   }
-
   async function comeBack(code) {
     reconnecting = code;
     show();
-    for (let i = 0; i < RESUME_TRIES && reconnecting === code; ++i) {
-      try {
-        const client = await sdkClient();
-        const r = (await bySeatKey(client, code)) || (await client.joinById(code, { watch: true }));
-        if (reconnecting !== code) return r.leave();
-        enter(r);
-        return;
-      } catch (e) {
-        if (/opens no seat|not in play any more/.test(e.message)) break;
-        await new Promise((resolve) => setTimeout(resolve, RESUME_EVERY_MS));
-      }
+    try {
+      const r = await rejoin(code);
+      if (reconnecting !== code) return r.leave();
+      enter(r);
+    } catch (e) {
+      if (reconnecting !== code) return;
+      reconnecting = null;
+      room = null;
+      sessionStorage.removeItem(seatKey(code));
+      over = `The match ${code} could not be reached again (${e.message}).`;
+      show();
     }
-    if (reconnecting !== code) return;
-    reconnecting = null;
-    room = null;
-    sessionStorage.removeItem(seatKey(code));
-    over = `The match ${code} could not be reached again.`;
-    show();
   }
 
   // Signed in and asking for a rated match, the page says so as it opens or joins one.
@@ -346,7 +342,7 @@
       const token = sessionStorage.getItem(tokenKey(code));
       let r = null;
       if (token) r = await client.reconnect(token).catch(() => null);
-      if (!r && !options.key) r = await bySeatKey(client, code).catch(() => null);
+      if (!r && !options.key && sessionStorage.getItem(seatKey(code))) r = await rejoin(code, { tries: 1 }).catch(() => null);
       r ||= await client.joinById(code, { ...who, ...ratedAsked(), ...options });
       enter(r);
     } catch (e) {

@@ -36,8 +36,10 @@
     } catch {
       throw new Error('The records need the game server, which does not answer.');
     }
+    const answer = await r.json().catch(() => null);
+    // A page served without the game server has no API: its 404 is no answer of the records.
+    if (answer === null) throw new Error('The records need the game server.');
     if (r.status === 404) throw new NotFound();
-    const answer = await r.json().catch(() => ({}));
     if (!r.ok) throw new Error(answer.error || `The server failed (HTTP ${r.status}).`);
     return answer;
   }

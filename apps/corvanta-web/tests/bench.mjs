@@ -19,7 +19,7 @@ const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
 
 function sizes() {
   console.log('\n== Page files (all but the soundfont): bytes raw, gzip -9 and brotli');
-  const online = new Set(['online.js', 'lobby.js', 'account.js', 'records.js', 'colyseus.js']);
+  const online = new Set(['online.js', 'lobby.js', 'account.js', 'records.js', 'rejoin.mjs', 'colyseus.js']);
   // The Colyseus SDK comes once the game is on the title screen, for the lobby's lists.
   const loadedAtStart = new Set(['index.html', 'corvanta.js', 'corvanta-core.js', 'corvanta-core.wasm', 'panel.js', 'fit.js',
                                  'touch.js', 'viewer.js', 'offline.js', 'online.js', 'lobby.js', 'account.js', 'records.js', 'colyseus.js',

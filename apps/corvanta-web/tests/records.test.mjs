@@ -274,17 +274,24 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   await closeAll();
 });
 
-test('a server process killed mid-match: the pages say Reconnecting and come back to the same match, which goes on', async () => {
+test('a rated invite; its server process killed mid-match: the pages say Reconnecting and come back to the same match, which goes on', async () => {
   const env = { CORVANTA_WEB_DIR: webDir, PORT: String(await freePort()), CORVANTA_DATA: join(scratch, 'killed.sqlite') };
   let first = await startServer(env);
   try {
-    const lime = await page('', {}, first);
-    await lime.page.getByText('Invite a friend').click();
+    // Both signed in and asking for it: the invite is rated.
+    const [lime, aqua] = [await page('', {}, first), await page('', {}, first)];
+    for (const [p, name] of [[lime, 'Ola'], [aqua, 'Per']]) {
+      await account(p, 'Sign up', name, 'long enough');
+      await until(async () => (await p.page.textContent('#signed-in')).includes(name), 'signed up');
+      await p.page.getByText('Invite a friend').click();
+      await p.page.getByLabel('Rated').check();
+    }
     await button(lime, 'Play online').click();
     const link = await until(() => lime.page.inputValue('#invite-link'), 'the invite link');
-    const aqua = await page(link.slice(link.indexOf('#')), {}, first);
+    await aqua.page.goto(link);
     await until(async () => (await match(aqua)).seat === 'aqua', 'aqua\'s seat');
     const sides = { lime, aqua };
+    for (const p of [lime, aqua]) await until(async () => (await p.page.textContent('#match-kind')) === 'Rated', 'Rated');
     for (const line of RALLY.slice(0, 6)) await send(sides, line);
     // The seat keys came with the log once the store had the match.
     for (const p of [lime, aqua]) await until(() => p.page.evaluate(() => Object.keys(sessionStorage).some((k) => k.startsWith('corvanta-seat-'))), 'the seat key');
@@ -300,6 +307,10 @@ test('a server process killed mid-match: the pages say Reconnecting and come bac
     }
     assert.equal((await match(lime)).seat, 'lime');
     assert.equal((await match(aqua)).seat, 'aqua');
+    for (const p of [lime, aqua]) {
+      assert.equal(await p.page.textContent('#match-kind'), 'Rated');
+      assert.equal(await p.page.textContent('#aqua-name'), `Per${p === aqua ? ' (you)' : ''}`);
+    }
     const want = nativePng(scratch, lines.join('\n') + '\n');
     for (const p of [lime, aqua]) assert.equal(await samePicture(p, want), null);
     for (const line of RALLY.slice(6, 9)) await send(sides, line);
