@@ -204,7 +204,7 @@ describe('challenges and the live lists', () => {
     const friend = await join(server.url, 'joinById', shown.roomId, { name: 'Max', player: player('max') });
     await until(() => entry(shown.roomId), 'the listed invite');
     assert.deepEqual(entry(shown.roomId), { kind: 'match', timeControl: '3+5', goalsToWin: 5, limeName: 'Lou', aquaName: 'Max',
-                                           limeGoals: 0, aquaGoals: 0, watchers: 0 });
+                                           limeGoals: 0, aquaGoals: 0, watchers: 0, rated: false, limeGuest: true, aquaGuest: true });
     // The end takes a match off the list at once.
     await seats.aqua.leave();
     await until(() => !l.list.has(again.roomId), 'the ended match off the list');

@@ -89,6 +89,7 @@ test('sign up, out and in through the page; refusals shown in words; the name is
   assert.equal(await name.inputValue(), 'Ana María');
   assert.equal(await name.getAttribute('readonly'), '');
   assert.equal(await p.page.getByLabel('Rated').isEnabled(), true);
+  await shot(p, 'signed-in-wide');
   // The session is a cookie the page cannot read, and it outlives the page.
   assert.equal(await p.page.evaluate(() => document.cookie), '');
   await p.page.reload();
@@ -105,6 +106,7 @@ test('sign up, out and in through the page; refusals shown in words; the name is
   await q.page.getByRole('dialog', { name: 'Sign in' }).getByLabel('Password').fill('correct horse');
   await q.page.getByRole('dialog', { name: 'Sign in' }).getByRole('button', { name: 'Sign in' }).click();
   await until(async () => (await q.page.textContent('#signed-in')).startsWith('Signed in as Ana María'), 'signed in on the phone');
+  await shot(q, 'signed-in-phone');
 
   // Signed out, the guest name is back and can be edited.
   await button(p, 'Sign out').click();
@@ -239,6 +241,13 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
       await until(async () => (await p.page.textContent(`#${side}-rating`)) === '1500?', `${side}'s rating`);
     }
   }
+
+  // In the live list of a guest's page: the players' names link to their profiles, and it says rated.
+  const c = await page();
+  const listed = c.page.getByRole('list', { name: 'Live matches' }).getByRole('listitem');
+  await until(async () => (await listed.count()) === 1, 'the match in the live list');
+  assert.equal(await listed.locator('span').textContent(), `${names.lime} \u2013 ${names.aqua} 0:0 \u00b7 3+5 \u00b7 rated \u00b7 0 watching`);
+  assert.deepEqual(await listed.getByRole('link').allTextContents(), [names.lime, names.aqua]);
 
   let sent = 0;
   while (!/wins/.test(await a.page.textContent('#online-status'))) {
