@@ -6,6 +6,7 @@
 //      pairing time of each pair (from its later join) at the median and the 99th percentile.
 //   node server/bench/bench-queue.mjs [--rounds 20] [--bots 500] [--seconds 30]
 // scripts/bench-queue.sh runs it.
+import { readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 import { Client } from '@colyseus/sdk';
 import { sleep, startServer, until } from '../tests/helpers.mjs';
@@ -18,6 +19,11 @@ const ROUNDS = Number(opt.rounds), BOTS = Number(opt.bots), SECONDS = Number(opt
 const TIME_CONTROL = '3+5';
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 const ms = (v) => `${v.toFixed(1)} ms`;
+// A process's CPU time (user and system) in ms, as /proc counts it (100 ticks a second).
+const cpuMs = (pid) => {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(stat[11]) + Number(stat[12])) * 10;
+};
 
 // One bot: joins the queue, and once paired enters its match. Resolves to what it saw.
 async function bot(url, id) {
@@ -55,6 +61,7 @@ try {
               `min ${ms(times[0])}, max ${ms(times.at(-1))}`);
 
   // 2. The load run.
+  const cpuBefore = { server: cpuMs(server.process.pid), bots: cpuMs(process.pid) };
   const started = performance.now();
   const bots = [];
   for (let i = 0; i < BOTS; ++i) {
@@ -63,6 +70,8 @@ try {
   }
   const seen = await Promise.race([Promise.all(bots), sleep(60000).then(() => null)]);
   if (!seen) throw new Error('not every bot was paired within a minute of the last join');
+  const wall = performance.now() - started;
+  const cpu = { server: cpuMs(server.process.pid) - cpuBefore.server, bots: cpuMs(process.pid) - cpuBefore.bots };
   const failed = seen.filter((s) => s.error);
   const rooms = new Map();
   for (const s of seen.filter((x) => !x.error)) rooms.set(s.roomId, [...(rooms.get(s.roomId) ?? []), s]);
@@ -72,6 +81,9 @@ try {
     .map(([a, b]) => Math.max(a.inMatch, b.inMatch) - Math.max(a.joinStart, b.joinStart)).sort((x, y) => x - y);
   console.log(`load run: ${BOTS} bots over ${SECONDS} s, one process: ${BOTS - failed.length} paired into ${rooms.size} matches; ` +
               `${failed.length} failed${failed.length ? ` (${failed[0].error})` : ''}, ${twice} given a seat twice, ${bad.length} matches not of two sides`);
+  console.log(`CPU time over the ${(wall / 1000).toFixed(1)} s of the load run: the server ${(cpu.server / 1000).toFixed(1)} s ` +
+              `(${ms(cpu.server / Math.max(1, rooms.size))} a pair), the bots ${(cpu.bots / 1000).toFixed(1)} s; ` +
+              `the machine's load average ${readFileSync('/proc/loadavg', 'utf8').split(' ')[0]}`);
   console.log(`pairing time under load: median ${ms(percentile(pairTimes, 0.5))}, 99th percentile ${ms(percentile(pairTimes, 0.99))}, max ${ms(pairTimes.at(-1))}`);
   await Promise.all(seen.filter((s) => s.match).map((s) => s.match.leave().catch(() => {})));
   if (failed.length || twice || bad.length) process.exitCode = 1;

@@ -14,11 +14,16 @@ export async function claim(presence, what, player, seconds = CLAIM_SECONDS) {
   return (await presence.hincrbyex(key(what, player), 'n', 1, seconds)) === 1;
 }
 
+// Renewing and releasing never fail: a lost Redis connection leaves the claim to expire.
 export async function renew(presence, what, player, seconds = CLAIM_SECONDS) {
   // Adding nothing sets the expiry again, the same way on Redis and in one process's memory.
-  await presence.hincrbyex(key(what, player), 'n', 0, seconds);
+  try {
+    await presence.hincrbyex(key(what, player), 'n', 0, seconds);
+  } catch {}
 }
 
 export async function release(presence, what, player) {
-  await presence.del(key(what, player));
+  try {
+    await presence.del(key(what, player));
+  } catch {}
 }

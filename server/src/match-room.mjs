@@ -344,7 +344,9 @@ export class MatchRoom extends Room {
     const clocks = this.timer.save();
     this.timer.input(seat, this.game.toMove);
     if (!this.records.starting) this.startRecords();
-    if (!(await this.records.keep(this.lines.length - 1, this.game.line, this.timer.clocks()))) {
+    const kept = await this.records.keep(this.lines.length - 1, this.game.line, this.timer.clocks());
+    if (!this.game) return;  // the room closed meanwhile
+    if (!kept) {
       this.timer.restore(clocks);
       this.rebuildGame();
       return this.refuse(client, Refusal.NotKept);
@@ -440,7 +442,7 @@ export class MatchRoom extends Room {
     this.updateClockState();
     this.scheduleDeadline();
     this.startRecords();
-    this.show();
+    this.show().catch((e) => config.log(`room ${this.roomId}: not listed: ${e.message}`));
   }
 
   // A player back with the seat key: the seat is theirs again, also when it is held for a
@@ -559,7 +561,7 @@ export class MatchRoom extends Room {
     this.releaseChallenge();
     this.state.ended = true;
     this.stopTime();
-    this.setPrivate(true).finally(() => this.disconnect());
+    this.setPrivate(true).catch(() => {}).then(() => this.disconnect());
   }
 
   // Counts the held seats' seconds down for the pages' "waiting" message; the seat itself is

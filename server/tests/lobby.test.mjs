@@ -18,21 +18,20 @@ const RALLY = matchLines('two_player_rally_16.txt');
 // The rally's first lines that leave lime to move, and the one that passes the move to aqua.
 const LIME_KEEPS = RALLY.slice(0, 7), LIME_PASSES = RALLY[7];
 
-// Sends each line from the side to move (as the last input said), waiting for its echo; each
-// client well under the room's limit of messages a second.
+// Sends each line from the side to move, waiting for the mover's echo of that very line (by its
+// seq: the other client's echo of the line before may still be on its way); each client well
+// under the room's limit of messages a second.
 async function play(seats, lines) {
-  let toMove = seats.lime.got.input.at(-1)?.toMove ?? seats.lime.got.log.at(-1).toMove;
+  const last = seats.lime.got.input.at(-1) ?? seats.lime.got.log.at(-1);
+  let { seq, toMove } = last;
   for (const line of lines) {
     const mover = seats[toMove];
-    // The mover has seen every input the other side has: an echo still on its way is not its answer.
-    await until(() => mover.got.input.length >= seats[toMove === 'lime' ? 'aqua' : 'lime'].got.input.length, 'the echoes');
-    const n = mover.got.input.length;
     await sleep(Math.max(0, (mover.lastSent ?? 0) + 25 - Date.now()));
     mover.lastSent = Date.now();
     mover.send('input', line);
-    await until(() => mover.got.input.length > n || mover.got.ended.length, `the answer to ${line}`);
-    if (mover.got.ended.length) return;
-    toMove = mover.got.input[n].toMove;
+    const echo = await until(() => mover.got.input.find((m) => m.seq === seq + 1) || mover.got.ended[0], `the answer to ${line}`);
+    if (echo.reason) return;
+    ({ seq, toMove } = echo);
   }
 }
 

@@ -1,6 +1,9 @@
 // Match rooms and the records: who plays (signed in or a guest), rated and casual matches, every
 // match kept and reachable by its code, seat keys, and a match that goes on after its server
 // process was killed. Real server processes, a real redis-server and PostgreSQL.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Client } from '@colyseus/sdk';
@@ -181,8 +184,11 @@ test('kill -9 of the process holding a match: players and watcher are back in it
     assert.ok(goal > 12, 'the rally scores late enough to be cut in two');
     await play(rooms, RALLY.slice(0, 8));
     await sleep(300);  // the side to move's clock runs a little before the kill
-    const before = { hash: rooms.lime.state.hash, seq: rooms.lime.state.seq, lime: rooms.lime.state.limeClockMs,
-                     aqua: rooms.lime.state.aquaClockMs, toMove: rooms.lime.state.toMove,
+    await until(() => rooms.lime.got.input.length === 8 && rooms.aqua.got.input.length === 8, 'both echoes');
+    const lastInput = rooms.lime.got.input.at(-1);
+    await until(() => rooms.lime.state.seq === lastInput.seq, 'the state after the last input');
+    const before = { hash: lastInput.hash, seq: lastInput.seq, lime: rooms.lime.state.limeClockMs,
+                     aqua: rooms.lime.state.aquaClockMs, toMove: lastInput.toMove,
                      running: rooms.lime.state.clockRunning };
 
     // The process that holds the room, and the others the proxy sends the clients to next.
@@ -241,6 +247,88 @@ test('kill -9 of the process holding a match: players and watcher are back in it
   } finally {
     for (const s of servers) await s.stop();
     await redis.stop();
+    await postgres.stop();
+  }
+});
+
+test('one process on its own, killed and started again on its SQLite file: the guests of an untimed invite are back in their match and finish it; a player who does not come back loses', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'corvanta-restart-'));
+  const env = { ...ENV, CORVANTA_DATA: join(dir, 'corvanta.sqlite'), PORT: String(await freePort()), CORVANTA_HOLD_SECONDS: '5' };
+  let server = await startServer(env);
+  try {
+    const lime = await enter(server.url, null, 'create', 'match', { name: 'Lime Guest' });
+    const aqua = await enter(server.url, null, 'joinById', lime.roomId, { name: 'Aqua Guest' });
+    const code = lime.roomId;
+    const keys = { lime: await keyOf(lime), aqua: await keyOf(aqua) };
+    await play({ lime, aqua }, RALLY.slice(0, 10));
+    await until(() => lime.got.input.length === 10 && aqua.got.input.length === 10, 'both echoes');
+    const before = lime.got.input.at(-1).hash;
+    const lone = await enter(server.url, null, 'create', 'match', { timeControl: '3+5' });
+    const gone = await enter(server.url, null, 'joinById', lone.roomId, {});
+    const loneKey = await keyOf(lone);
+    await keyOf(gone);
+    server.process.kill('SIGKILL');
+    await until(() => lime.got.left !== null && aqua.got.left !== null, 'the clients to notice');
+    server = await startServer(env);
+    const back = {};
+    await Promise.all(['lime', 'aqua'].map(async (side) => {
+      back[side] = watch(await rejoin(sdk(server.url), code, { key: keys[side], options: { name: 'Someone Else' }, pauseMs: 100, tries: 100 }));
+    }));
+    await until(() => back.lime.got.log.length && back.aqua.got.log.length && back.lime.state.aquaConnected, 'both back');
+    // Of the other match only lime comes back: aqua's seat is held, then lost.
+    const alone = watch(await rejoin(sdk(server.url), lone.roomId, { key: loneKey, pauseMs: 100, tries: 100 }));
+    await until(() => alone.state.aquaHeld > 0, 'the seat held');
+    assert.deepEqual(await until(() => alone.got.ended[0], 'the hold to end', 15000),
+                     { reason: 'Aqua did not come back: lime wins by abandonment.', winner: 'lime', how: 'abandonment' });
+    const lost = await api(server.url, `/api/matches/${lone.roomId}`);
+    assert.deepEqual([lost.state, lost.winner, lost.reason], ['ended', 'lime', 'abandonment']);
+    assert.deepEqual([back.lime.state.hash, back.lime.state.limeName, back.lime.state.aquaGuest], [before, 'Lime Guest', true]);
+    await play(back, RALLY.slice(10, 12));
+    await back.aqua.leave();
+    assert.equal((await ended(back.lime)).winner, 'lime');
+    const kept = await api(server.url, `/api/matches/${code}`);
+    assert.deepEqual([kept.state, kept.rated, kept.log.length, kept.winner, kept.lime.name], ['ended', false, 12, 'lime', 'Lime Guest']);
+    assert.equal(nativeTrace(['key F2', ...kept.log].join('\n') + '\n').at(-1).picture, back.lime.got.input.at(-1).hash);
+  } finally {
+    await server.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a process sharing rooms through Redis but with no shared store refuses to start', async () => {
+  await assert.rejects(startServer({ REDIS_URL: 'redis://127.0.0.1:9', CORVANTA_DATA: '' }), /REDIS_URL needs DATABASE_URL/);
+});
+
+test('an input the store refuses is refused to its sender, seen by nobody, and taken back; sent again once the store takes it, it plays', async () => {
+  const postgres = await startPostgres();
+  let server;
+  const { default: pg } = await import('pg');
+  const DATABASE_URL = await postgres.createDatabase('refusing');
+  const db = new pg.Client({ connectionString: DATABASE_URL });
+  try {
+    server = await startServer({ ...ENV, DATABASE_URL });
+    await db.connect();
+    const lime = await enter(server.url, null, 'create', 'match', { name: 'Lime Guest' });
+    const aqua = await enter(server.url, null, 'joinById', lime.roomId, { name: 'Aqua Guest' });
+    await Promise.all([keyOf(lime), keyOf(aqua)]);
+    await play({ lime, aqua }, RALLY.slice(0, 3));
+    await db.query(`CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'the disk is full'; END $$ LANGUAGE plpgsql;
+                    CREATE TRIGGER refuse BEFORE INSERT ON match_inputs FOR EACH ROW EXECUTE FUNCTION refuse()`);
+    const mover = lime.got.input.at(-1).toMove === 'lime' ? lime : aqua;
+    mover.send('input', RALLY[3]);
+    await until(() => mover.got.refused.length, 'the refusal');
+    assert.deepEqual(mover.got.refused, [{ reason: 'the server could not keep the input: send it again' }]);
+    await sleep(200);
+    assert.deepEqual([lime.got.input.length, aqua.got.input.length, lime.state.seq], [3, 3, 4]);
+    await db.query('DROP TRIGGER refuse ON match_inputs');
+    await play({ lime, aqua }, RALLY.slice(3, 5));
+    const kept = await api(server.url, `/api/matches/${lime.roomId}`);
+    assert.deepEqual(kept.log, aqua.got.input.map((i) => i.line));
+    assert.equal(nativeTrace(['key F2', ...kept.log].join('\n') + '\n').at(-1).picture, aqua.got.input.at(-1).hash);
+    await Promise.all([lime.leave(), aqua.leave()]);
+  } finally {
+    await db.end().catch(() => {});
+    await server?.stop();
     await postgres.stop();
   }
 });
