@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser } from './browser.mjs';
 import { match, nativePng, openPage, samePicture, webDir } from './online.mjs';
-import { freePort, matchLines, startServer, until } from '../../../server/tests/helpers.mjs';
+import { freePort, matchLines, nativeTrace, startServer, until } from '../../../server/tests/helpers.mjs';
 import { openRecords } from '../../../server/src/records.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'corvanta-records-test-'));
@@ -249,13 +249,13 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   assert.equal(await listed.locator('span').textContent(), `${names.lime} \u2013 ${names.aqua} 0:0 \u00b7 3+5 \u00b7 rated \u00b7 0 watching`);
   assert.deepEqual(await listed.getByRole('link').allTextContents(), [names.lime, names.aqua]);
 
-  let sent = 0;
-  while (!/wins/.test(await a.page.textContent('#online-status'))) {
-    assert.ok(sent < RALLY.length, 'the rally scores');
-    await send(sides, RALLY[sent++]);
-  }
+  // The rally up to its goal, which ends the match (trace line n is the picture after script line n).
+  const goal = nativeTrace(script(RALLY)).findIndex((t) => t.LimeGoals + t.AquaGoals > 0);
+  assert.ok(goal > 0, 'the rally scores');
+  for (const line of RALLY.slice(0, goal - 1)) await send(sides, line);
+  for (const p of [a, b]) await until(async () => /wins/.test(await p.page.textContent('#online-status')), 'the end');
   const { lines } = await match(a);
-  assert.equal(lines.length, sent + 1);
+  assert.equal(lines.length, goal);
   const winner = /Lime wins/.test(await a.page.textContent('#online-status')) ? 'lime' : 'aqua';
   const loser = winner === 'lime' ? 'aqua' : 'lime';
   const after = {};
