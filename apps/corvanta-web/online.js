@@ -28,7 +28,6 @@
   // back by the seat key (rejoin.mjs: a try a second for a minute).
   const SDK_RETRIES = 3;
   const REJOIN = './rejoin.mjs';
-  const PROVISIONAL = 110;
   const title = (side) => side[0].toUpperCase() + side.slice(1);
 
   const $ = (id) => document.getElementById(id);
