@@ -2,7 +2,8 @@
 // match (the server's queue for a time control pairs two waiting players), challenges that anyone
 // may accept, and the lists of open challenges and live matches, kept live by the server's lobby
 // room. Once the game is ready the page loads the Colyseus SDK and joins the lobby; online.js
-// takes every match entered from here. Names reach the page as text and are shown as text.
+// takes every match entered from here. Names reach the page as text and are shown as text, a
+// guest's marked as one.
 'use strict';
 (() => {
   const corvanta = window.corvanta;
@@ -24,15 +25,25 @@
   ready(false);
 
   // --- the lists ---
+  // An account's name links to its profile (records.js); a guest's is marked as one.
+  function name(m, side) {
+    const text = corvanta.shownName(String(m[`${side}Name`]), m[`${side}Guest`] !== false);
+    if (m[`${side}Guest`] !== false) return text;
+    const a = document.createElement('a');
+    a.href = `#player=${encodeURIComponent(m[`${side}Name`])}`;
+    a.textContent = text;
+    return a;
+  }
+  const rated = (m) => (m.rated ? ' \u00b7 rated' : '');
   const describe = {
-    challenge: (m) => [`${m.limeName} \u00b7 ${m.timeControl}`],
-    match: (m) => [`${m.limeName} \u2013 ${m.aquaName} ${m.limeGoals}:${m.aquaGoals}`,
-                   ` \u00b7 ${m.timeControl || 'no clock'} \u00b7 ${m.watchers} watching`],
+    challenge: (m) => [name(m, 'lime'), ` \u00b7 ${m.timeControl}`],
+    match: (m) => [name(m, 'lime'), ' \u2013 ', name(m, 'aqua'), ` ${m.limeGoals}:${m.aquaGoals}`,
+                   ` \u00b7 ${m.timeControl || 'no clock'}${rated(m)} \u00b7 ${m.watchers} watching`],
   };
   function row(id, m) {
     const li = document.createElement('li');
     const text = document.createElement('span');
-    text.textContent = describe[m.kind](m).join('');
+    text.append(...describe[m.kind](m));
     const mine = id === myChallenge;
     const label = m.kind === 'match' ? 'Watch' : mine ? 'Withdraw' : 'Accept';
     const b = document.createElement('button');

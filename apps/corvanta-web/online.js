@@ -3,8 +3,10 @@
 // open it as aqua and everyone after as watchers; lobby.js enters matches found by quick match,
 // challenges and the list of live matches. The page's game is fed the room's log: every line the
 // room accepted, in its order; a player's own keys and clicks go to the room first and come back
-// like the opponent's. The match's part of the panel shows the names, the clocks and the
-// buttons. The Colyseus SDK (colyseus.js) is loaded when the panel first needs it.
+// like the opponent's. The match's part of the panel shows the names (a guest's marked as one),
+// the ratings, the clocks and the buttons. A connection lost without the match's end (its server
+// process died) is followed by the seat's key: the match goes on, wherever the server opens it
+// again. The Colyseus SDK (colyseus.js) is loaded when the panel first needs it.
 // Protocol: docs/protocol.md.
 'use strict';
 (() => {
@@ -21,6 +23,11 @@
   const MIN_SEND_GAP_MS = 50;
   const TICK_MS = 100;  // the clocks' tenths
   const tokenKey = (code) => `corvanta-match-${code}`;
+  const seatKey = (code) => `corvanta-seat-${code}`;  // the seat's key, from the room's log
+  // The SDK's own reconnection finds a room whose process lives; after these tries the page comes
+  // back by the seat key (rejoin.mjs: a try a second for a minute).
+  const SDK_RETRIES = 3;
+  const REJOIN = './rejoin.mjs';
   const title = (side) => side[0].toUpperCase() + side.slice(1);
 
   const $ = (id) => document.getElementById(id);
@@ -41,6 +48,9 @@
   let clocks = null;        // the room's clocks at the last update, and when it came
   let ticker = null;
   let alerted = false;      // "your move" was told for this turn
+  let ratings = null;       // the rated match's {lime, aqua: {before, after}}, once ended
+  let reconnecting = null;  // the match's code while the page comes back to it
+  const deviations = new Map();  // players' deviations, for a provisional rating's "?"
   const pageTitle = document.title;
   const online = corvanta.onlineMatch = { lines: () => lines.slice(), seat: () => seat, toMove: () => toMove,
                                          leave: () => leaveMatch(),
@@ -65,13 +75,11 @@
     $('rematch').hidden = !inMatch || over !== null || seat === 'watcher' || waitingForAccept(s);
     $('invite').hidden = $('copy-invite').hidden = !inMatch || (s?.kind || 'invite') !== 'invite';
     $('abort').hidden = !playing || !s?.abortable || waitingForAccept(s);
-    for (const side of ['lime', 'aqua']) {
-      const name = s?.[`${side}Name`] || title(side);
-      $(`${side}-name`).textContent = seat === side ? `${name} (you)` : name;
-      $(`${side}-side`).toggleAttribute('data-to-move', inMatch && !over && toMove === side);
-    }
+    for (const side of ['lime', 'aqua']) showSide(s, side, inMatch);
+    $('match-kind').textContent = !s ? '' : s.rated ? 'Rated' : 'Casual';
     showClocks();
     yourMove();
+    if (reconnecting) return status('Reconnecting...');
     if (over) return status(over);
     if (!inMatch) return status('');
     if (waitingForAccept(s)) return status('Your challenge is posted: waiting for someone to accept it.');
@@ -84,6 +92,38 @@
     const start = first > 0 && seat === toMove ? ` Make your first move within ${Math.ceil(first / 1000)} s.` : '';
     status(`${who}: ${turn}${waitingFor}. Score ${s?.limeGoals ?? 0}:${s?.aquaGoals ?? 0}.${start}` +
            (s?.limeRematch || s?.aquaRematch ? ` Rematch asked by ${s.limeRematch ? 'lime' : 'aqua'}.` : ''));
+  }
+
+  // A side's name (an account's links to its profile), its rating and, once a rated match
+  // ended, the change.
+  function showSide(s, side, inMatch) {
+    const name = s?.[`${side}Name`];
+    const guest = Boolean(s?.[`${side}Guest`]) && Boolean(name);
+    const shown = name ? corvanta.shownName(name, guest) : title(side);
+    const label = $(`${side}-name`);
+    if (name && !guest) {
+      const a = document.createElement('a');
+      a.href = `#player=${encodeURIComponent(name)}`;
+      a.textContent = shown;
+      label.replaceChildren(a);
+    } else {
+      label.textContent = shown;
+    }
+    if (seat === side) label.append(' (you)');
+    const r = ratings?.[side];
+    const rating = s?.[`${side}Rating`];
+    $(`${side}-rating`).textContent = r ? `${Math.round(r.after)} (${r.after >= r.before ? '+' : '\u2212'}${Math.abs(Math.round(r.after) - Math.round(r.before))})`
+      : name && !guest && rating > 0 ? corvanta.ratingText(rating, deviationOf(name)) : '';
+    $(`${side}-side`).toggleAttribute('data-to-move', inMatch && !over && toMove === side);
+  }
+  // The state has the rating; the profile says whether it is provisional.
+  function deviationOf(name) {
+    if (!deviations.has(name)) {
+      deviations.set(name, 0);
+      fetch(`api/players/${encodeURIComponent(name)}`).then((r) => (r.ok ? r.json() : null))
+        .then((p) => { if (p) { deviations.set(name, p.deviation); show(); } }, () => {});
+    }
+    return deviations.get(name);
   }
 
   // --- clocks ---
@@ -186,14 +226,23 @@
   function enter(r) {
     room = r;
     over = null;
+    ratings = null;
+    reconnecting = null;
+    deviations.clear();
     lines = [];
     clocks = null;
     outbox.length = 0;
     // The seat is held for the page while it reconnects, however soon the connection drops.
     r.reconnection.minUptime = 0;
+    if (sessionStorage.getItem(seatKey(r.roomId))) r.reconnection.maxRetries = SDK_RETRIES;
     sessionStorage.setItem(tokenKey(r.roomId), r.reconnectionToken);
     r.onMessage('log', (log) => {
       seat = log.seat;
+      // With the seat's key the page soon stops waiting for a room that may be gone with its process.
+      if (typeof log.key === 'string') {
+        sessionStorage.setItem(seatKey(r.roomId), log.key);
+        r.reconnection.maxRetries = SDK_RETRIES;
+      }
       replayLog(log);
       show();
     });
@@ -210,6 +259,8 @@
     r.onMessage('refused', (m) => console.warn(`Corvanta: the room refused an input: ${m.reason}`));
     r.onMessage('ended', (m) => {
       over = m.reason;
+      ratings = m.ratings?.lime && m.ratings?.aqua ? m.ratings : null;
+      sessionStorage.removeItem(seatKey(r.roomId));
       clearInterval(ticker);
       show();
     });
@@ -230,11 +281,17 @@
       takeClocks(s);
       show();
     });
-    r.onDrop(() => status('The connection was lost: reconnecting...'));
+    r.onDrop(() => status('Reconnecting...'));
     r.onReconnect(() => show());
     r.onLeave(() => {
       if (room !== r) return;
       sessionStorage.removeItem(tokenKey(r.roomId));
+      // Gone without its end: the server process went away, and the match goes on elsewhere (a
+      // player without a key would come back as a watcher: its match was never kept).
+      if (!over && !r.state?.ended && (seat === 'watcher' || sessionStorage.getItem(seatKey(r.roomId)))) {
+        comeBack(r.roomId);
+        return;
+      }
       room = null;
       over ||= 'The match has ended.';
       show();
@@ -247,6 +304,34 @@
     show();
   }
 
+  // Back to a match with the seat's key (a watcher without one): joined, or opened again from
+  // the store when no process holds it (docs/protocol.md, "A match goes on").
+  let rejoinLoop = null;
+  async function rejoin(code, how = {}) {
+    const module = await (rejoinLoop ||= import(REJOIN).catch((e) => { rejoinLoop = null; throw e; }));
+    return module.rejoin(await sdkClient(), code, { key: sessionStorage.getItem(seatKey(code)),
+                                                    options: corvanta.identity() || {}, ...how });
+  }
+  async function comeBack(code) {
+    reconnecting = code;
+    show();
+    try {
+      const r = await rejoin(code);
+      if (reconnecting !== code) return r.leave();
+      enter(r);
+    } catch (e) {
+      if (reconnecting !== code) return;
+      reconnecting = null;
+      room = null;
+      sessionStorage.removeItem(seatKey(code));
+      over = `The match ${code} could not be reached again (${e.message}).`;
+      show();
+    }
+  }
+
+  // Signed in and asking for a rated match, the page says so as it opens or joins one.
+  const ratedAsked = () => ($('rated').checked && !$('rated').disabled ? { rated: true } : {});
+
   async function join(code, options = {}) {
     const who = corvanta.identity();
     if (!who) return status(`To join match ${code}, give a name the server takes.`);
@@ -256,7 +341,8 @@
       const token = sessionStorage.getItem(tokenKey(code));
       let r = null;
       if (token) r = await client.reconnect(token).catch(() => null);
-      r ||= await client.joinById(code, { ...who, ...options });
+      if (!r && !options.key && sessionStorage.getItem(seatKey(code))) r = await rejoin(code, { tries: 1 }).catch(() => null);
+      r ||= await client.joinById(code, { ...who, ...ratedAsked(), ...options });
       enter(r);
     } catch (e) {
       const missing = /not found|disposed|locked/.test(e.message);
@@ -272,7 +358,7 @@
     status('Opening a match...');
     try {
       const client = await sdkClient();
-      enter(await client.create('match', { ...who, timeControl: $('invite-time-control').value,
+      enter(await client.create('match', { ...who, ...ratedAsked(), timeControl: $('invite-time-control').value,
                                            goalsToWin: Number($('goals-to-win').value), listed: $('listed').checked }));
     } catch (e) {
       over = `No match could be opened: the game server does not answer (${e.message}).`;
@@ -300,8 +386,10 @@
   function backToPage() {
     const r = room;
     room = null;
+    reconnecting = null;
     if (r) {
       sessionStorage.removeItem(tokenKey(r.roomId));
+      sessionStorage.removeItem(seatKey(r.roomId));
       r.leave();
     }
     over = null;
@@ -319,6 +407,7 @@
   // still waits.
   function send(line, repeat = false) {
     if (!room || over || seat === 'watcher' || seat !== toMove) return;
+    if (reconnecting) return status('Reconnecting... the match takes inputs again once it is back.');
     if (repeat && outbox.at(-1) === line) return;
     outbox.push(line);
     sendNext();

@@ -1,5 +1,6 @@
 // panel.js: the panel beside or under the picture (fit.js places it): the title screen's modes
-// as buttons, the player's name and id for online play, and the Sound switch. A mode button feeds
+// as buttons, the player's name and id for online play (the account's name while signed in,
+// account.js), how names and ratings are shown, and the Sound switch. A mode button feeds
 // the game the keys a player would press (corvanta.js, page.chooseMode). The panel's buttons
 // give the keyboard back to the game once clicked.
 'use strict';
@@ -32,20 +33,35 @@
     save(PLAYER, player);
   }
   const nameField = $('name');
-  nameField.value = load(NAME) || `Guest${String(Math.floor(Math.random() * 10000)).padStart(4, '0')}`;
-  const nameProblem = (text) => (NAME_RULE.test(text.trim()) ? null : NAME_PROBLEM);
+  const guestName = () => load(NAME) || `Guest${String(Math.floor(Math.random() * 10000)).padStart(4, '0')}`;
+  nameField.value = guestName();
+  const nameProblem = corvanta.nameProblem = (text) => (NAME_RULE.test(text.trim()) ? null : NAME_PROBLEM);
+  let account = null;  // the signed-in account's name: the name the page plays under
   function checkName() {
     const problem = nameProblem(nameField.value);
     $('name-problem').textContent = problem || '';
     nameField.setAttribute('aria-invalid', String(problem !== null));
-    if (!problem) save(NAME, nameField.value.trim());
+    if (!problem && !account) save(NAME, nameField.value.trim());
     return problem;
   }
+  // Signed in, the name is the account's and cannot be edited; signed out, the guest name is back.
+  corvanta.useAccount = (name) => {
+    account = name;
+    nameField.readOnly = name !== null;
+    nameField.value = name ?? guestName();
+    checkName();
+  };
+  corvanta.account = () => account;
   nameField.addEventListener('input', checkName);
   nameField.addEventListener('keydown', (e) => { if (e.key === 'Enter') nameField.blur(); });
   checkName();
   // What a room is told about the player; null (and the reason shown) while the name is refused.
   corvanta.identity = () => (checkName() ? null : { name: nameField.value.trim(), player });
+
+  // A guest's name never passes for an account's; a rating whose deviation is 110 or more is
+  // provisional (docs/records.md).
+  corvanta.shownName = (name, guest) => (guest ? `${name} (guest)` : name);
+  corvanta.ratingText = (rating, deviation) => `${Math.round(rating)}${deviation >= 110 ? '?' : ''}`;
 
   // --- the sound of "your move" (online.js) ---
   const soundButton = $('sound');

@@ -11,13 +11,14 @@ import { fileURLToPath } from 'node:url';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm', '.bmp': 'image/bmp', '.mid': 'audio/midi',
   '.sf2': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
   '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
 // Compressed once per file version, for every server of the process (the tests start many).
-const COMPRESSED = new Set(['.html', '.js', '.wasm', '.bmp', '.mid', '.txt', '.webmanifest']);
+const COMPRESSED = new Set(['.html', '.js', '.mjs', '.wasm', '.bmp', '.mid', '.txt', '.webmanifest']);
 const packed = new Map();
 function compressed(file, st, accepted) {
   const coding = /\bbr\b/.test(accepted) ? 'br' : /\bgzip\b/.test(accepted) ? 'gzip' : null;

@@ -7,8 +7,9 @@ const LISTED_ROOM = 'match';
 
 // A match room's entry: what the page shows under "Open challenges" (kind 'challenge') or
 // "Live matches" (kind 'match').
-export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, limeGoals, aquaGoals, watchers }) {
-  return { kind, timeControl, goalsToWin, limeName, aquaName, limeGoals, aquaGoals, watchers };
+export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, limeGoals, aquaGoals, watchers,
+                          rated, limeGuest, aquaGuest }) {
+  return { kind, timeControl, goalsToWin, limeName, aquaName, limeGoals, aquaGoals, watchers, rated, limeGuest, aquaGuest };
 }
 
 const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);

@@ -285,7 +285,8 @@ export class MatchRoom extends Room {
     if (!s.listed || s.ended) return;
     const entry = listing({ kind: s.kind === 'challenge' ? 'challenge' : 'match', timeControl: s.timeControl,
                             goalsToWin: s.goalsToWin, limeName: s.limeName, aquaName: s.aquaName,
-                            limeGoals: s.limeGoals, aquaGoals: s.aquaGoals, watchers: s.watchers });
+                            limeGoals: s.limeGoals, aquaGoals: s.aquaGoals, watchers: s.watchers,
+                            rated: s.rated, limeGuest: s.limeGuest, aquaGuest: s.aquaGuest });
     const text = JSON.stringify(entry);
     if (text === this.listedAs) return;
     this.listedAs = text;

@@ -180,7 +180,7 @@ describe('challenges and the live lists', () => {
     const chal = await join(server.url, 'create', 'match', { challenge: true, name: 'Ivy', player: player('ivy'), timeControl: '3+5' });
     await until(() => entry(chal.roomId), 'the challenge listed');
     assert.deepEqual(entry(chal.roomId), { kind: 'challenge', timeControl: '3+5', goalsToWin: 3, limeName: 'Ivy', aquaName: '',
-                                          limeGoals: 0, aquaGoals: 0, watchers: 0 });
+                                          limeGoals: 0, aquaGoals: 0, watchers: 0, rated: false, limeGuest: true, aquaGuest: false });
     await chal.leave();
     await until(() => !l.list.has(chal.roomId), 'the withdrawn challenge off the list');
     const again = await join(server.url, 'create', 'match', { challenge: true, name: 'Ivy', player: player('ivy'), timeControl: '' });
@@ -190,7 +190,8 @@ describe('challenges and the live lists', () => {
     const seats = seatsOf(again, acc);
     assert.deepEqual(Object.keys(seats).sort(), ['aqua', 'lime']);
     const names = { limeName: seats.lime === again ? 'Ivy' : 'Jon', aquaName: seats.aqua === again ? 'Ivy' : 'Jon' };
-    assert.deepEqual(entry(again.roomId), { kind: 'match', timeControl: '', goalsToWin: 3, ...names, limeGoals: 0, aquaGoals: 0, watchers: 0 });
+    assert.deepEqual(entry(again.roomId), { kind: 'match', timeControl: '', goalsToWin: 3, ...names, limeGoals: 0, aquaGoals: 0, watchers: 0,
+                                         rated: false, limeGuest: true, aquaGuest: true });
     const watcher = await join(server.url, 'joinById', again.roomId, { watch: true, name: 'Kim', player: player('kim') });
     await until(() => entry(again.roomId)?.watchers === 1 && watcher.got.log.length, 'the watcher counted');
     assert.equal(watcher.got.log[0].seat, 'watcher');
@@ -202,7 +203,7 @@ describe('challenges and the live lists', () => {
     const friend = await join(server.url, 'joinById', shown.roomId, { name: 'Max', player: player('max') });
     await until(() => entry(shown.roomId), 'the listed invite');
     assert.deepEqual(entry(shown.roomId), { kind: 'match', timeControl: '3+5', goalsToWin: 5, limeName: 'Lou', aquaName: 'Max',
-                                           limeGoals: 0, aquaGoals: 0, watchers: 0 });
+                                           limeGoals: 0, aquaGoals: 0, watchers: 0, rated: false, limeGuest: true, aquaGuest: true });
     // The end takes a match off the list at once.
     await seats.aqua.leave();
     await until(() => !l.list.has(again.roomId), 'the ended match off the list');

@@ -89,7 +89,8 @@ test('quick match pairs two pages that play; a third finds the match under Live 
   const sides = await quickMatch(a, b);
   const pages = [sides.lime, sides.aqua];
   for (const p of pages) {
-    assert.equal(await p.page.textContent('#lime-name'), `${sides.lime === a ? 'Zoë-Ω 9' : 'Bob_2'}${p === sides.lime ? ' (you)' : ''}`);
+    // Guests, shown as guests.
+    assert.equal(await p.page.textContent('#lime-name'), `${sides.lime === a ? 'Zoë-Ω 9' : 'Bob_2'} (guest)${p === sides.lime ? ' (you)' : ''}`);
     assert.match(await p.page.getByRole('timer', { name: 'Lime clock' }).textContent(), /^[23]:\d\d$/);
     assert.match(await p.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), /^3:00$/);
   }
@@ -144,7 +145,7 @@ test('names: markup is refused with the message; an unusual name shows as text i
   const b = await player(server, 'Bea');
   const rowOf = (p) => list(p, 'Open challenges').getByRole('listitem').filter({ hasText: 'Zoë-Ω 9' });
   await until(async () => (await rowOf(b).count()) === 1 && (await rowOf(a).count()) === 1, 'the challenge in both lists');
-  assert.equal(await rowOf(b).locator('span').textContent(), 'Zoë-Ω 9 \u00b7 3+5');
+  assert.equal(await rowOf(b).locator('span').textContent(), 'Zoë-Ω 9 (guest) \u00b7 3+5');
   assert.equal(await rowOf(a).getByRole('button').textContent(), 'Withdraw');
   assert.match(await status(a), /waiting for someone to accept/);
   await rowOf(b).getByRole('button', { name: 'Accept' }).click();
@@ -152,8 +153,8 @@ test('names: markup is refused with the message; an unusual name shows as text i
     const [sa, sb] = [(await match(a)).seat, (await match(b)).seat];
     return sa && sb && sa !== sb && sa !== 'watcher' && sb !== 'watcher' && { a: sa, b: sb };
   }, 'both seated');
-  assert.equal(await a.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9 (you)');
-  assert.equal(await b.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9');
+  assert.equal(await a.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9 (guest) (you)');
+  assert.equal(await b.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9 (guest)');
   await until(async () => button(a, 'Abort').isVisible(), 'Abort');
   await button(a, 'Abort').click();
   for (const p of [a, b]) await until(async () => /aborted/.test(await status(p)), 'the abort on both pages');
