@@ -158,6 +158,16 @@ describe('rated and casual matches, kept by their codes', () => {
   });
 });
 
+
+// Every hash the room sent with these inputs (it hashes only the lines that end a turn) is the
+// native trace's picture after the same line of the kept log.
+function sameHashes(log, inputs) {
+  const trace = nativeTrace(['key F2', ...log].join('\n') + '\n');
+  const hashed = inputs.filter((i) => i.hash);
+  assert.ok(hashed.length > 0, 'some input ended a turn');
+  for (const i of hashed) assert.equal(i.hash, trace[i.seq].picture, `after line ${i.seq}`);
+}
+
 test('kill -9 of the process holding a match: players and watcher are back in it through the other processes, the picture and clocks as they were; it plays on to its end, kept and rated once', async (t) => {
   const postgres = await startPostgres();
   const redis = await startRedis();
@@ -262,7 +272,7 @@ test('one process on its own, killed and started again on its SQLite file: the g
     const keys = { lime: await keyOf(lime), aqua: await keyOf(aqua) };
     await play({ lime, aqua }, RALLY.slice(0, 10));
     await until(() => lime.got.input.length === 10 && aqua.got.input.length === 10, 'both echoes');
-    const before = lime.got.input.at(-1).hash;
+    const before = nativeTrace(['key F2', ...lime.got.input.map((i) => i.line)].join('\n') + '\n').at(-1).picture;
     const lone = await enter(server.url, null, 'create', 'match', { timeControl: '3+5' });
     const gone = await enter(server.url, null, 'joinById', lone.roomId, {});
     const loneKey = await keyOf(lone);
@@ -288,7 +298,7 @@ test('one process on its own, killed and started again on its SQLite file: the g
     assert.equal((await ended(back.lime)).winner, 'lime');
     const kept = await api(server.url, `/api/matches/${code}`);
     assert.deepEqual([kept.state, kept.rated, kept.log.length, kept.winner, kept.lime.name], ['ended', false, 12, 'lime', 'Lime Guest']);
-    assert.equal(nativeTrace(['key F2', ...kept.log].join('\n') + '\n').at(-1).picture, back.lime.got.input.at(-1).hash);
+    sameHashes(kept.log, back.lime.got.input);
   } finally {
     await server.stop();
     rmSync(dir, { recursive: true, force: true });
@@ -324,7 +334,7 @@ test('an input the store refuses is refused to its sender, seen by nobody, and t
     await play({ lime, aqua }, RALLY.slice(3, 5));
     const kept = await api(server.url, `/api/matches/${lime.roomId}`);
     assert.deepEqual(kept.log, aqua.got.input.map((i) => i.line));
-    assert.equal(nativeTrace(['key F2', ...kept.log].join('\n') + '\n').at(-1).picture, aqua.got.input.at(-1).hash);
+    sameHashes(kept.log, aqua.got.input);
     await Promise.all([lime.leave(), aqua.leave()]);
   } finally {
     await db.end().catch(() => {});
