@@ -36,8 +36,10 @@ export async function until(f, what, ms = BOUND) {
   }
 }
 
-// A process that is ended when the test is over; `output` holds everything it printed.
-function child(command, args, env, ready) {
+// A process that is ended when the test is over; `output` holds everything it printed. `cpus`
+// (taskset's list, e.g. '0') keeps it on those processors.
+function child(command, args, env, ready, cpus) {
+  if (cpus) [command, args] = ['taskset', ['-c', cpus, command, ...args]];
   const p = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   const out = { text: '' };
   p.stdout.on('data', (d) => { out.text += d; });
@@ -57,19 +59,19 @@ function child(command, args, env, ready) {
 }
 
 // A game server (server/src/main.mjs) on 127.0.0.1; `env` adds to its environment.
-export async function startServer(env = {}) {
+export async function startServer(env = {}, { cpus } = {}) {
   const s = child(process.execPath, [joinPath(repo, 'server/src/main.mjs')],
-                  { HOST: '127.0.0.1', PORT: '0', ...env }, (t) => /served at http:\/\/localhost:(\d+)\//.exec(t));
+                  { HOST: '127.0.0.1', PORT: '0', ...env }, (t) => /served at http:\/\/localhost:(\d+)\//.exec(t), cpus);
   const m = await s.ready;
   s.port = Number(m[1]);
   s.url = `http://127.0.0.1:${s.port}`;
   return s;
 }
 
-export async function startRedis() {
+export async function startRedis({ cpus } = {}) {
   const port = await freePort();
   const r = child('redis-server', ['--port', String(port), '--bind', '127.0.0.1', '--save', '',
-                                   '--appendonly', 'no'], {}, (t) => /Ready to accept connections/.test(t));
+                                   '--appendonly', 'no'], {}, (t) => /Ready to accept connections/.test(t), cpus);
   await r.ready;
   r.url = `redis://127.0.0.1:${port}`;
   return r;
