@@ -20,12 +20,22 @@ step=${RAMP_STEP:-500}
 step_seconds=${STEP_SECONDS:-30}
 # Every bot holds a socket, and each server process one for each of its bots.
 ulimit -n "$(ulimit -Hn)"
+nice=${BENCH_NICE:--10}
 cd server
+# setsid: a session (and so a priority) of the benchmark's own; Ctrl+C here still ends it.
+run=
+trap '[[ -n $run ]] && kill -- -"$run" 2>/dev/null' INT TERM
+bench() {
+  setsid node bench/bench-online.mjs --nice="$nice" "$@" &
+  run=$!
+  wait "$run"
+  run=
+}
 for processes in 1 3; do
   echo "=== $matches matches, $seconds s, $processes server process(es)"
-  node bench/bench-online.mjs --matches "$matches" --seconds "$seconds" --processes "$processes"
+  bench --matches "$matches" --seconds "$seconds" --processes "$processes"
 done
 if ((step > 0)); then
   echo "=== stepping up from $step matches by $step, $step_seconds s a step, 1 server process"
-  node bench/bench-online.mjs --matches "$step" --ramp "$step" --seconds "$step_seconds" --processes 1
+  bench --matches "$step" --ramp "$step" --seconds "$step_seconds" --processes 1
 fi

@@ -13,7 +13,7 @@
 // stays under MAX_P99 ms, and prints the largest load that did.
 // scripts/bench-online.sh runs it.
 import { execFileSync, fork } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { parseArgs } from 'node:util';
 import { freePort, repo, sleep, startRedis, startServer } from '../tests/helpers.mjs';
@@ -22,19 +22,36 @@ const { values: opt } = parseArgs({ options: {
   matches: { type: 'string', default: '1000' }, seconds: { type: 'string', default: '60' },
   processes: { type: 'string', default: '1' }, workers: { type: 'string', default: '4' },
   ramp: { type: 'string' }, 'max-p99': { type: 'string', default: '50' },
-  'max-matches': { type: 'string', default: '20000' },
+  'max-matches': { type: 'string', default: '20000' }, nice: { type: 'string' },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
 const WORKERS = Number(opt.workers), RAMP = opt.ramp ? Number(opt.ramp) : 0;
 const MAX_P99 = Number(opt['max-p99']), MAX_MATCHES = Number(opt['max-matches']);
 const TICKS = 100;  // Linux's clock ticks a second, as /proc counts processor time
-const CORE = `${repo}/build-emscripten/server/corvanta-node.js`, ASSETS = `${repo}/assets`;
+// The game module the servers load (their CORVANTA_CORE), which the bots' logs are replayed on.
+const CORE = process.env.CORVANTA_CORE || `${repo}/build-emscripten/server/corvanta-node.js`, ASSETS = `${repo}/assets`;
 
 // Processors: the servers' side and the bots' side, when there are two or more.
 const cpus = availableParallelism();
 const serverCpus = cpus >= 2 ? '0' : null;
 const botCpus = cpus >= 2 ? `1-${cpus - 1}` : null;
 if (botCpus) execFileSync('taskset', ['-a', '-p', '-c', botCpus, String(process.pid)], { stdio: 'ignore' });
+// On a machine shared with other work, a higher priority (--nice=-10) for this process, and so for
+// the servers, redis-server and the bots it starts, keeps the figures the server's own. Where
+// the kernel shares time between sessions first (autogroups), the priority is the session's:
+// it is set only when this process leads a session of its own (scripts/bench-online.sh runs it
+// under setsid), never for the terminal's.
+let niceness = 0;
+if (opt.nice) {
+  try {
+    execFileSync('renice', ['-n', opt.nice, '-p', String(process.pid)], { stdio: 'ignore' });
+    const session = Number(readFileSync('/proc/self/stat', 'utf8').split(') ')[1].split(' ')[3]);
+    if (session === process.pid && existsSync('/proc/self/autogroup')) writeFileSync('/proc/self/autogroup', opt.nice);
+    niceness = Number(opt.nice);
+  } catch {
+    console.log(`(could not set the priority to nice ${opt.nice}: running at the usual one)`);
+  }
+}
 
 const stat = (pid) => {
   const f = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
@@ -77,7 +94,8 @@ await sleep(1000);
 const idleRss = rssOf(serverPids);
 let opened = 0;
 console.log(`servers: ${PROCESSES} process(es)${redis ? ' sharing a redis-server' : ''}, on processor ${serverCpus ?? 'any'}; ` +
-            `bots: ${WORKERS} processes on processor(s) ${botCpus ?? 'any'}; idle RSS ${mb(idleRss)} MB`);
+            `bots: ${WORKERS} processes on processor(s) ${botCpus ?? 'any'}${niceness ? `; all at nice ${niceness}` : ''}; ` +
+            `idle RSS ${mb(idleRss)} MB`);
 
 // Opens `count` more matches, spread over the bot processes: created through one server
 // process, joined through the next.
