@@ -2,8 +2,9 @@
 # The game server's load benchmark (not a test), on 127.0.0.1 only: MATCHES matches (default
 # 1000), two bots each, about one input a second per match, for SECONDS (default 60), first
 # against one server process, then against three sharing a redis-server started for the run;
-# then, against one process, the load stepped up from STEP matches by STEP (RAMP_STEP, default
-# 500) for STEP_SECONDS each (default 30) while the 99th percentile stays under 50 ms. The
+# then, against one process, the load stepped up from RAMP_START matches (default 100) by
+# RAMP_STEP (default 100) for STEP_SECONDS each (default 30) while the 99th percentile stays
+# under 50 ms. The
 # servers get the machine's first processor, the bots (lean clients in 4 processes) the others.
 # See server/bench/bench-online.mjs for what it prints.
 #   scripts/bench-online.sh [MATCHES] [SECONDS]
@@ -16,7 +17,8 @@ command -v redis-server >/dev/null || { echo "error: needs redis-server (scripts
 command -v taskset >/dev/null || { echo "error: needs taskset (util-linux)" >&2; exit 1; }
 matches=${1:-1000}
 seconds=${2:-60}
-step=${RAMP_STEP:-500}
+step=${RAMP_STEP:-100}
+start=${RAMP_START:-$step}
 step_seconds=${STEP_SECONDS:-30}
 # Every bot holds a socket, and each server process one for each of its bots.
 ulimit -n "$(ulimit -Hn)"
@@ -26,7 +28,7 @@ cd server
 run=
 trap '[[ -n $run ]] && kill -- -"$run" 2>/dev/null' INT TERM
 bench() {
-  setsid node bench/bench-online.mjs --nice="$nice" "$@" &
+  setsid -w node bench/bench-online.mjs --nice="$nice" "$@" &
   run=$!
   wait "$run"
   run=
@@ -36,6 +38,6 @@ for processes in 1 3; do
   bench --matches "$matches" --seconds "$seconds" --processes "$processes"
 done
 if ((step > 0)); then
-  echo "=== stepping up from $step matches by $step, $step_seconds s a step, 1 server process"
-  bench --matches "$step" --ramp "$step" --seconds "$step_seconds" --processes 1
+  echo "=== stepping up from $start matches by $step, $step_seconds s a step, 1 server process"
+  bench --matches "$start" --ramp "$step" --seconds "$step_seconds" --processes 1
 fi

@@ -77,6 +77,14 @@ for (let i = 0; i < PROCESSES; ++i) {
   servers.push(await startServer(env, { cpus: serverCpus }));
 }
 const serverPids = servers.map((s) => s.process.pid);
+// Stopped or timed out, the benchmark takes its servers with it (the bots end with their channel).
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => {
+    for (const s of servers) s.process.kill('SIGKILL');
+    redis?.process.kill('SIGKILL');
+    process.exit(130);
+  });
+}
 
 // The bots' processes, and a request to all of them at once.
 const workers = Array.from({ length: WORKERS }, (_, k) => fork(new URL('./bots.mjs', import.meta.url), [], {

@@ -133,6 +133,8 @@ async function check(corePath, assetsDir) {
   return { did: 'checked', agree, disagree, first };
 }
 
+// Nothing outlives the benchmark that started it.
+process.on('disconnect', () => process.exit(0));
 process.on('message', async (msg) => {
   if (msg.do === 'open') process.send(await open(msg.matches));
   else if (msg.do === 'play') process.send(await play(msg.seconds));
