@@ -13,8 +13,8 @@
 
 #include "opponent/fixture.h"
 #include "parts.h"
-#include "replay.h"
-#include "script.h"
+#include "replay/replay.h"
+#include "replay/script.h"
 #include "game/game.h"
 
 namespace corv::bench {

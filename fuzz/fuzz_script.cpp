@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/game_access.h"
-#include "new_game.h"
+#include "replay/new_game.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "new_game.h"
+#include "replay/new_game.h"
 #include "parts.h"
 
 namespace corv::testing {

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "game/game_access.h"
-#include "new_game.h"
+#include "replay/new_game.h"
 #include "opponent/expert_search.h"
 #include "opponent/lattice.h"
-#include "rng.h"
-#include "script.h"
+#include "replay/rng.h"
+#include "replay/script.h"
 
 namespace corv {
 namespace {

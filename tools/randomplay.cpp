@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "random_input.h"
-#include "new_game.h"
+#include "replay/random_input.h"
+#include "replay/new_game.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

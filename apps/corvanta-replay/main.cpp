@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/executable_dir.h"
 #include "platform/fluid_player.h"
-#include "replay.h"
+#include "png.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -34,17 +36,18 @@ bool ReplacePng(const corv::Canvas& picture, const std::string& path) {
 }
 
 // --follow: the events come one line at a time on standard input, each applied as it arrives,
-// its trace line written and flushed at once, and the picture (with --png) rewritten after it.
+// the picture (with --png) rewritten, then its trace line written and flushed: a reader that
+// opens the picture when the line arrives gets that event's picture.
 int Follow(const corv::NewGameOptions& options, std::ostream* trace, const std::string& state_path,
            const std::string& png_path) {
   const std::unique_ptr<corv::Game> game = corv::NewGame(options);
   if (game == nullptr) return 2;
   std::string last = corv::TraceLine(*game, 0);
-  if (trace != nullptr) *trace << last << std::endl;
   if (!png_path.empty() && !ReplacePng(game->Picture(), png_path)) {
     std::cerr << "corvanta-replay: cannot write " << png_path << "\n";
     return 2;
   }
+  if (trace != nullptr) *trace << last << std::endl;
   std::string line, error;
   int number = 0, event = 0;
   while (!game->Ended() && std::getline(std::cin, line)) {
@@ -60,11 +63,11 @@ int Follow(const corv::NewGameOptions& options, std::ostream* trace, const std::
     corv::ApplyEvent(*game, events[0]);
     ++event;
     if (trace != nullptr || !state_path.empty()) last = corv::TraceLine(*game, event);
-    if (trace != nullptr) *trace << last << std::endl;
     if (!png_path.empty() && !ReplacePng(game->Picture(), png_path)) {
       std::cerr << "corvanta-replay: cannot write " << png_path << "\n";
       return 2;
     }
+    if (trace != nullptr) *trace << last << std::endl;
   }
   if (!state_path.empty()) {
     std::ofstream out(state_path, std::ios::binary);

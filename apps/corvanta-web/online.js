@@ -152,7 +152,7 @@
       }
       apply(m.line);
       toMove = m.toMove;
-      check(m.hash, m.seq);
+      if (m.hash) check(m.hash, m.seq);  // the room hashes only the lines that end a turn
       show();
     });
     r.onMessage('refused', (m) => console.warn(`Corvanta: the room refused an input: ${m.reason}`));

@@ -43,7 +43,6 @@ target_include_directories(corvanta-core PUBLIC src /usr/include/stb)
 target_include_directories(corvanta-core PRIVATE "${WEB_INCLUDE}")
 
 add_library(corvanta-replaylib STATIC ${REPLAY_SOURCES})
-target_include_directories(corvanta-replaylib PUBLIC apps/corvanta-replay)
 target_link_libraries(corvanta-replaylib PUBLIC corvanta-core)
 
 set(WEB_LINK_OPTIONS

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "game/game.h"
-#include "new_game.h"
-#include "replay.h"
-#include "script.h"
+#include "replay/new_game.h"
+#include "replay/replay.h"
+#include "replay/script.h"
 #include "web_player.h"
 
 namespace {

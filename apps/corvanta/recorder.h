@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "script.h"
+#include "replay/script.h"
 
 namespace corv {
 

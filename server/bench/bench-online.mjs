@@ -2,7 +2,7 @@
 // two bots each, the side to move sending a random input the room accepts about once a second,
 // for SECONDS; against one server process, or several sharing a redis-server.
 //   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1]
-//       [--workers 4] [--ramp STEP --max-p99 50 --max-matches N]
+//       [--workers 4] [--ramp STEP --max-p99 50 --max-matches N] [--nice=N] [--time-inputs]
 // The bots are lean clients (bench/lean-client.mjs) spread over WORKERS processes (bench/bots.mjs),
 // so that the server, not the bots, is what is measured. On a machine with two processors or
 // more, the servers and redis-server are kept on the first (taskset) and the bots on the others.
@@ -11,10 +11,12 @@
 // resident memory per match, and whether every bot's log replays to the room's final hash.
 // With --ramp, plays SECONDS at MATCHES, then STEP more, and so on while the 99th percentile
 // stays under MAX_P99 ms, and prints the largest load that did.
+// --time-inputs also times each accepted input inside the servers' rooms (time-inputs.mjs).
 // scripts/bench-online.sh runs it.
 import { execFileSync, fork } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { availableParallelism } from 'node:os';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
+import { join as joinPath } from 'node:path';
 import { parseArgs } from 'node:util';
 import { freePort, repo, sleep, startRedis, startServer } from '../tests/helpers.mjs';
 
@@ -23,6 +25,7 @@ const { values: opt } = parseArgs({ options: {
   processes: { type: 'string', default: '1' }, workers: { type: 'string', default: '4' },
   ramp: { type: 'string' }, 'max-p99': { type: 'string', default: '50' },
   'max-matches': { type: 'string', default: '20000' }, nice: { type: 'string' },
+  'time-inputs': { type: 'boolean', default: false },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
 const WORKERS = Number(opt.workers), RAMP = opt.ramp ? Number(opt.ramp) : 0;
@@ -71,9 +74,13 @@ const mb = (b) => (b / 1048576).toFixed(1);
 
 const redis = PROCESSES > 1 ? await startRedis({ cpus: serverCpus }) : null;
 const servers = [];
+const timesDir = opt['time-inputs'] ? mkdtempSync(joinPath(tmpdir(), 'corvanta-time-inputs-')) : null;
 for (let i = 0; i < PROCESSES; ++i) {
   const port = await freePort();
-  const env = redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}` } : { PORT: String(port) };
+  const timing = timesDir ? { NODE_OPTIONS: `--import=${repo}/server/bench/time-inputs.mjs`,
+                              CORVANTA_TIME_INPUTS: joinPath(timesDir, `${i}.json`) } : {};
+  const env = redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`, ...timing }
+                    : { PORT: String(port), ...timing };
   servers.push(await startServer(env, { cpus: serverCpus }));
 }
 const serverPids = servers.map((s) => s.process.pid);
@@ -183,6 +190,13 @@ const agree = checked.reduce((n, a) => n + a.agree, 0), disagree = checked.reduc
 console.log(`  final hashes: ${agree} matches agree with the room, ${disagree} do not` +
             `${disagree ? ` (${checked.find((a) => a.first).first})` : ''}`);
 if (disagree) exitCode = 1;
+if (timesDir) {
+  await sleep(1100);  // the servers write their figures every second
+  const us = servers.flatMap((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8'))).sort((a, b) => a - b);
+  const mean = us.reduce((a, b) => a + b, 0) / us.length;
+  console.log(`  in the room, arrival to broadcast, per accepted input: median ${percentile(us, 0.5)} µs, ` +
+              `p99 ${percentile(us, 0.99)} µs, mean ${mean.toFixed(0)} µs (${us.length} inputs)`);
+}
 await ask(workers.map(() => ({ do: 'leave' })));
 await sleep(500);
 for (const s of servers) await s.stop();

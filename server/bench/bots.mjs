@@ -49,7 +49,8 @@ async function openOne({ create, join }) {
     });
     bot.onMessage('input', (msg) => {
       m.lines[side].push(msg.line);
-      m.hash[side] = msg.hash;
+      // Only the lines that end a turn carry a hash.
+      if (msg.hash) m.hash[side] = { seq: msg.seq, hash: msg.hash };
       if (m.pending && side !== m.pending.side) {
         latencies.push(performance.now() - m.pending.at);
         m.answered += 1;
@@ -102,27 +103,31 @@ async function play(seconds) {
            unanswered: matches.filter((m) => m.pending).length, closed: matches.filter((m) => m.closed).length };
 }
 
-// Every match: the room's log (asked for again) is what both bots got, its hash is the last one
-// both got, and replaying the log gives that hash.
+// Every match: the room's log (asked for again) is what both bots got, replaying it gives the
+// log's hash, and the last hash sent with a line is the picture's after that line.
 async function check(corePath, assetsDir) {
   for (const m of matches) m.bots.lime.send('log');
   const end = Date.now() + DRAIN_MS;
   while (matches.some((m) => !m.log || m.log.lines.length !== m.lines.lime.length + 1) && Date.now() < end) await sleep(20);
   const core = await loadCore(corePath, assetsDir);
+  // The hash after the first `count` lines of the log (its first, key F2, is the game's start).
+  const hashAfter = (lines, count) => {
+    const g = core.newGame();
+    g.replay(lines.slice(1, count).join('\n'));
+    const h = g.pictureHash();
+    g.free();
+    return h;
+  };
   let agree = 0, disagree = 0, first = null;
   for (const m of matches) {
-    const room = m.log;
+    const room = m.log, sent = m.hash.lime;
     let why = null;
     if (!room) why = 'no log';
     else if (room.lines.slice(1).join('\n') !== m.lines.lime.join('\n')) why = 'lime\'s lines differ from the room\'s';
     else if (m.lines.aqua.join('\n') !== m.lines.lime.join('\n')) why = 'the bots got different lines';
-    else if (m.lines.lime.length && (m.hash.lime !== room.hash || m.hash.aqua !== room.hash)) why = 'a bot\'s last hash is not the room\'s';
-    else {
-      const g = core.newGame();
-      g.replay(m.lines.lime.join('\n'));
-      if (g.hash !== room.hash) why = 'the replayed log ends on another hash';
-      g.free();
-    }
+    else if (sent?.hash !== m.hash.aqua?.hash) why = 'the bots got different hashes';
+    else if (hashAfter(room.lines, room.lines.length) !== room.hash) why = 'the replayed log ends on another hash than the room\'s';
+    else if (sent && hashAfter(room.lines, sent.seq) !== sent.hash) why = `the hash sent with line ${sent.seq} is not the picture's after it`;
     if (why) {
       disagree += 1;
       first ??= `room ${m.bots.lime.roomId}: ${why}`;
@@ -133,7 +138,6 @@ async function check(corePath, assetsDir) {
   return { did: 'checked', agree, disagree, first };
 }
 
-// Nothing outlives the benchmark that started it.
 process.on('disconnect', () => process.exit(0));
 process.on('message', async (msg) => {
   if (msg.do === 'open') process.send(await open(msg.matches));

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "game/game.h"
-#include "new_game.h"
-#include "replay.h"
-#include "script.h"
+#include "platform/running_hash.h"
+#include "replay/new_game.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ struct RoomGame {
   std::unique_ptr<corv::Game> game;
   std::string error;     // what the game said when it could not start
   std::string line;      // the last accepted line, as the log keeps it
-  std::string hash;
-  bool hashed = false;
-  std::uint64_t hashedVersion = 0;
+  std::string hash;      // the hash that goes with it: empty when the line ended no turn
+  std::string current;   // the picture's hash now, as corv_room_picture_hash last gave it
+  corv::RunningHash running;
 };
 
 int SideToMove(const corv::MatchState& m) {
@@ -59,13 +60,21 @@ bool IsGameInput(const corv::ScriptEvent& ev) {
   }
 }
 
-void UpdateHash(RoomGame& r) {
-  // A picture that did not change keeps its hash.
-  const std::uint64_t version = r.game->Picture().Version();
-  if (r.hashed && version == r.hashedVersion) return;
-  r.hashed = true;
-  r.hashedVersion = version;
-  r.hash = corv::PictureHash(r.game->Picture());
+// What a turn's end changes. Hashing the picture is most of an input's time, so the room hashes
+// only the lines that change one of these (and whenever a client asks for the log): a client whose
+// game went another way learns it at the latest when the turn ends.
+struct TurnKey {
+  int toMove, turns, rallyOver, freeKick, goals;
+  bool operator==(const TurnKey&) const = default;
+};
+
+TurnKey TurnOf(const corv::MatchState& m) {
+  return {SideToMove(m), m.TurnCount, m.RallyOver, m.FreeKickActive, m.LimeGoals + m.AquaGoals};
+}
+
+const std::string& PictureHash(RoomGame& r) {
+  r.current = corv::PictureHash(r.running.Of(r.game->Picture()));
+  return r.current;
 }
 
 }  // namespace
@@ -85,7 +94,7 @@ EMSCRIPTEN_KEEPALIVE RoomGame* corv_room_new(const char* dir) {
   r->game = corv::NewGame(options);
   if (r->game) {
     r->game->OnKey(113);
-    UpdateHash(*r);
+    r->hash = PictureHash(*r);
   }
   return r;
 }
@@ -98,8 +107,8 @@ EMSCRIPTEN_KEEPALIVE const char* corv_room_error(RoomGame* r) {
 EMSCRIPTEN_KEEPALIVE void corv_room_free(RoomGame* r) { delete r; }
 
 // Checks `line` for the seat `side` (2 lime, 3 aqua) and applies it when accepted; then
-// corv_room_line is the line as the log keeps it and corv_room_hash the picture's hash. Nothing
-// changes when it is refused.
+// corv_room_line is the line as the log keeps it and corv_room_hash the picture's hash when the
+// line ended a turn (see TurnKey), else empty. Nothing changes when it is refused.
 EMSCRIPTEN_KEEPALIVE int corv_room_apply(RoomGame* r, const char* text, int side) {
   std::vector<corv::ScriptEvent> events;
   std::string why;
@@ -108,9 +117,14 @@ EMSCRIPTEN_KEEPALIVE int corv_room_apply(RoomGame* r, const char* text, int side
   if (raw.find_first_of("\r\n") != std::string::npos) return kMalformed;
   if (!IsGameInput(events[0])) return kNotAnInput;
   if (side != SideToMove(r->game->State())) return kNotYourTurn;
+  const TurnKey before = TurnOf(r->game->State());
   corv::ApplyEvent(*r->game, events[0]);
   r->line = corv::FormatEvent(events[0]);
-  UpdateHash(*r);
+  if (TurnOf(r->game->State()) == before) {
+    r->hash.clear();
+  } else {
+    r->hash = PictureHash(*r);
+  }
   return kAccepted;
 }
 
@@ -120,12 +134,14 @@ EMSCRIPTEN_KEEPALIVE int corv_room_replay(RoomGame* r, const char* text) {
   std::string why;
   if (!corv::ParseScript(text, events, why)) return kMalformed;
   for (const corv::ScriptEvent& ev : events) corv::ApplyEvent(*r->game, ev);
-  UpdateHash(*r);
+  r->hash = PictureHash(*r);
   return kAccepted;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* corv_room_line(RoomGame* r) { return r->line.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* corv_room_hash(RoomGame* r) { return r->hash.c_str(); }
+// The picture's hash now, whatever the last line was (for the log a client asks for).
+EMSCRIPTEN_KEEPALIVE const char* corv_room_picture_hash(RoomGame* r) { return PictureHash(*r).c_str(); }
 EMSCRIPTEN_KEEPALIVE int corv_room_to_move(RoomGame* r) { return SideToMove(r->game->State()); }
 EMSCRIPTEN_KEEPALIVE int corv_room_goals(RoomGame* r, int side) {
   const corv::MatchState& m = r->game->State();

@@ -29,7 +29,7 @@ const CLOSE_DELAY_MS = 1000;
 
 export const MatchState = schema({
   seq: t.uint32(),            // lines in the log
-  hash: t.string(),           // the picture hash after the last line, as the replay trace prints it
+  hash: t.string(),           // the picture hash after the last line, as the replay trace prints it, if that line ended a turn; else ''
   toMove: t.string(),         // 'lime' or 'aqua'
   limeGoals: t.uint8(),
   aquaGoals: t.uint8(),
@@ -124,7 +124,7 @@ export class MatchRoom extends Room {
   }
 
   sendLog(client) {
-    client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.state.hash,
+    client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(),
                          toMove: this.state.toMove, seat: this.seatOf(client) || 'watcher',
                          room: this.roomId });
   }

@@ -51,8 +51,10 @@ test('a lean client and an SDK client play a match: both see the same lines, and
     assert.deepEqual(leanOne.got.log[0].lines, ['key F2']);
 
     await play(sides, LINES);
+    // Only the lines that end a turn carry a hash.
     const trace = nativeTrace(['key F2', ...leanOne.got.input.map((m) => m.line)].join('\n') + '\n');
-    leanOne.got.input.forEach((m, i) => assert.equal(m.hash, trace[i + 2].picture, `after ${m.line}`));
+    assert.ok(leanOne.got.input.some((m) => m.hash), 'a line that ends a turn carries a hash');
+    leanOne.got.input.forEach((m, i) => { if (m.hash) assert.equal(m.hash, trace[i + 2].picture, `after ${m.line}`); });
     await until(() => sdk.state.seq === LINES.length + 1, 'the state patch');
     assert.equal(sdk.state.hash, leanOne.got.input.at(-1).hash);
 
@@ -62,7 +64,7 @@ test('a lean client and an SDK client play a match: both see the same lines, and
     leanOne.send('log');
     await until(() => leanOne.got.log.length === 2, 'the log again');
     assert.equal(leanOne.got.log[1].lines.length, LINES.length + 1);
-    assert.equal(leanOne.got.log[1].hash, sdk.state.hash);
+    assert.equal(leanOne.got.log[1].hash, trace.at(-1).picture);
 
     // Leaving on purpose ends the match for the other player.
     leanOne.leave();

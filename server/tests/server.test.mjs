@@ -44,7 +44,7 @@ async function openMatch(url = server.url, joinUrl = url) {
 
 const stateOf = (room) => ({ seq: room.state.seq, hash: room.state.hash });
 
-test('two clients play a scripted match: after every input the room hash equals the native driver\'s', async () => {
+test('two clients play a scripted match: every hash the room sends equals the native driver\'s', async () => {
   const [lime, aqua] = await openMatch();
   assert.equal(lime.room.got.log[0].seat, 'lime');
   assert.equal(aqua.room.got.log[0].seat, 'aqua');
@@ -55,12 +55,15 @@ test('two clients play a scripted match: after every input the room hash equals 
   const trace = nativeTrace(['key F2', ...answers.map((a) => a.line)].join('\n') + '\n');
   answers.forEach((a, i) => {
     assert.equal(a.seq, i + 2);
-    assert.equal(a.hash, trace[i + 2].picture, `after line ${i + 2} (${a.line})`);
+    // The room hashes the lines that end a turn: those that hand the move over among them.
+    const handsOver = a.toMove !== (i ? answers[i - 1].toMove : 'lime');
+    if (a.hash || handsOver) assert.equal(a.hash, trace[i + 2].picture, `after line ${i + 2} (${a.line})`);
   });
+  assert.ok(answers.some((a) => a.hash), 'the match has hashes');
   const last = trace[trace.length - 1];
   assert.ok(last.LimeGoals + last.AquaGoals >= 1, 'the scripted match has a goal');
   await until(() => lime.room.state.seq === answers.length + 1, 'the state');
-  assert.deepEqual(stateOf(lime.room), { seq: answers.length + 1, hash: last.picture });
+  assert.deepEqual(stateOf(lime.room), { seq: answers.length + 1, hash: answers.at(-1).hash });
   assert.equal(lime.room.state.limeGoals, last.LimeGoals);
   assert.equal(lime.room.state.aquaGoals, last.AquaGoals);
   // A watcher joining now gets the whole log, which replays to the room's picture, then plays on.
@@ -213,7 +216,9 @@ test('two processes sharing one redis-server: a match opened through one is join
     const [lime, aqua] = await openMatch(servers[0].url, servers[1].url);
     const answers = await play([lime, aqua], ['key Right', 'key Enter', 'down left 352 256']);
     const trace = nativeTrace(['key F2', ...answers.map((a) => a.line)].join('\n') + '\n');
-    assert.equal(answers[2].hash, trace[4].picture);
+    aqua.room.send('log');
+    await until(() => aqua.room.got.log.length === 2, 'the log asked for');
+    assert.equal(aqua.room.got.log[1].hash, trace[4].picture);
     // Opened the other way round too.
     const [lime2, aqua2] = await openMatch(servers[1].url, servers[0].url);
     await play([lime2, aqua2], ['key Left']);

@@ -91,14 +91,13 @@ namespace {
 // picture has few colours.
 class PixelHasher {
  public:
-  static constexpr std::uint64_t kOffset = 0xcbf29ce484222325ULL;
   static constexpr std::uint64_t kPrime = 0x100000001b3ULL;
 
-  std::uint64_t Hash(const std::vector<Color>& pixels) {
-    std::uint64_t h = kOffset;
-    unsigned l = kOffset & 0xFFu;
-    for (const Color c : pixels) {
-      const Entry& e = EntryOf(c);
+  // Continues the hash `h` over [begin, end).
+  std::uint64_t Hash(std::uint64_t h, const Color* begin, const Color* end) {
+    unsigned l = h & 0xFFu;
+    for (const Color* p = begin; p != end; ++p) {
+      const Entry& e = EntryOf(*p);
       h = h * kPrime4 + e.add[l];
       l = e.next[l];
     }
@@ -137,12 +136,19 @@ class PixelHasher {
   Entry slots_[kSlots];
 };
 
+// Shared by every picture of the program; its tables depend on colours only.
+PixelHasher& Hasher() {
+  static PixelHasher* const hasher = new PixelHasher;
+  return *hasher;
+}
+
 }  // namespace
 
-std::uint64_t Canvas::Hash() const {
-  // Shared by every picture of the program; its tables depend on colours only.
-  static PixelHasher* const hasher = new PixelHasher;
-  return hasher->Hash(pixels_);
+std::uint64_t Canvas::Hash() const { return HashRows(kHashStart, 0, kHeight); }
+
+std::uint64_t Canvas::HashRows(std::uint64_t state, int from, int to) const {
+  const Color* row = pixels_.data();
+  return Hasher().Hash(state, row + Index(0, from), row + Index(0, to));
 }
 
 }  // namespace corv

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,7 @@ class Canvas {
     Color& p = pixels_[Index(x, y)];
     if (p != c) {
       p = c;
-      ++version_;
+      row_version_[static_cast<std::size_t>(y)] = ++version_;
     }
   }
 
@@ -57,8 +58,15 @@ class Canvas {
   // Counts the pixel writes that changed the picture: a front end presents it again only when
   // this moved, and the game can tell whether a drawing left the picture as it was.
   std::uint64_t Version() const { return version_; }
+  // The version the picture had right after row y last changed (0: never).
+  std::uint64_t RowVersion(int y) const { return row_version_[static_cast<std::size_t>(y)]; }
   // FNV-1a (64 bit) over the pixels in row-major order, each as 4 little-endian bytes.
   std::uint64_t Hash() const;
+  // The same hash in parts: FNV-1a continued from `state` over rows [from, to). Hash() is
+  // HashRows(kHashStart, 0, kHeight), so a hasher that keeps the state before each row can
+  // redo only the rows from the first one that changed.
+  static constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ULL;
+  std::uint64_t HashRows(std::uint64_t state, int from, int to) const;
 
  private:
   static bool Inside(int x, int y) {
@@ -74,6 +82,7 @@ class Canvas {
   int pen_y_ = 0;
   const TextRenderer* text_ = nullptr;
   std::uint64_t version_ = 0;
+  std::array<std::uint64_t, kHeight> row_version_{};
 };
 
 }  // namespace corv

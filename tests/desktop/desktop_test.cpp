@@ -11,7 +11,7 @@
 
 #include "options.h"
 #include "recorder.h"
-#include "script.h"
+#include "replay/script.h"
 #include "settings.h"
 
 namespace corv {

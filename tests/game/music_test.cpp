@@ -9,7 +9,7 @@
 
 #include "platform/fluid_player.h"
 #include "platform/music_player.h"
-#include "new_game.h"
+#include "replay/new_game.h"
 #include "parts.h"
 
 namespace corv {

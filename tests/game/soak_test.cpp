@@ -4,8 +4,8 @@
 
 #include "parts.h"
 #include "game_fixture.h"
-#include "random_input.h"
-#include "replay.h"
+#include "replay/random_input.h"
+#include "replay/replay.h"
 
 namespace corv {
 namespace {

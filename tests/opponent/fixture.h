@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "platform/canvas.h"
-#include "new_game.h"
+#include "replay/new_game.h"
 #include "parts.h"
-#include "rng.h"
+#include "replay/rng.h"
 
 namespace corv::test {
 

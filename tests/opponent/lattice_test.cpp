@@ -9,8 +9,8 @@
 #include "game_fixture.h"
 #include "opponent/expert_search.h"
 #include "opponent/lattice.h"
-#include "random_input.h"
-#include "rng.h"
+#include "replay/random_input.h"
+#include "replay/rng.h"
 
 namespace corv {
 namespace {

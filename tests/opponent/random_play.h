@@ -5,8 +5,8 @@
 
 #include "parts.h"
 #include "opponent/fixture.h"
-#include "replay.h"
-#include "script.h"
+#include "replay/replay.h"
+#include "replay/script.h"
 
 namespace corv::test {
 

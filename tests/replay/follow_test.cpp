@@ -1,18 +1,20 @@
 // corvanta-replay --follow as an outside tool talks to it: one line in, that event's trace line
-// out before the next line is written, and a whole picture in the PNG after every event.
+// out before the next line is written, and that event's whole picture in the PNG by then.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
-#include "replay.h"
+#include "replay/replay.h"
 
 namespace corv {
 namespace {
@@ -99,6 +101,52 @@ TEST(Follow, AnswersEachLineAtOnceAsTheWholeReplayWould) {
   EXPECT_EQ(p.Finish(), 0);
   EXPECT_FALSE(std::filesystem::exists(png + ".part"));
   std::filesystem::remove(png);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The PNG the whole replay of `script` writes, the reference for the follower's file.
+std::string ReplayPng(const std::string& script, const std::string& dir) {
+  const std::string script_path = dir + "/script.txt", png = dir + "/whole.png";
+  std::ofstream(script_path, std::ios::binary) << script;
+  const std::string command = std::string("'") + CORVANTA_REPLAY_PROGRAM + "' '" + script_path +
+                              "' --no-text --assets '" + testing::AssetsDir() + "' --png '" + png + "'";
+  if (std::system(command.c_str()) != 0) return "";
+  return ReadFile(png);
+}
+
+TEST(Follow, ThePictureIsInPlaceWhenItsTraceLineArrives) {
+  // Each event changes the picture, so the picture of the event before would show.
+  const std::vector<std::string> lines = {"key F2", "key Right", "key Enter", "key Down",
+                                          "key Enter", "key Esc"};
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("corvanta-follow-order-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(dir);
+  const std::string png = dir + "/follow.png";
+  FollowProcess p(png);
+  p.Read();
+  std::vector<std::string> seen = {ReadFile(png)};
+  for (const std::string& line : lines) {
+    p.Send(line);
+    ASSERT_FALSE(p.Read().empty()) << line;
+    seen.push_back(ReadFile(png));  // at once, before the driver could write anything more
+  }
+  EXPECT_EQ(p.Finish(), 0);
+  std::string script;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const std::string want = ReplayPng(script, dir);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(seen[i] == want) << "the picture read with trace line " << i << " is not its event's";
+    if (i > 0) {
+      EXPECT_FALSE(seen[i] == seen[i - 1]) << lines[i - 1] << " left the picture as it was";
+    }
+    if (i < lines.size()) script += lines[i] + "\n";
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Follow, ABadLineIsNamedAndEndsTheRun) {

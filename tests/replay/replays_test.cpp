@@ -6,7 +6,7 @@
 
 #include "parts.h"
 #include "game_fixture.h"
-#include "replay.h"
+#include "replay/replay.h"
 
 namespace corv {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "script.h"
+#include "replay/script.h"
 
 namespace corv {
 

@@ -1,4 +1,4 @@
-#include "random_input.h"
+#include "replay/random_input.h"
 
 #include "game/game_access.h"
 

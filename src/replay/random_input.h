@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "rng.h"
-#include "script.h"
+#include "replay/rng.h"
+#include "replay/script.h"
 #include "game/game.h"
 
 namespace corv {

@@ -1,13 +1,7 @@
-#include "replay.h"
+#include "replay/trace.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace corv {
 
@@ -71,10 +65,12 @@ const char* GameModeName(GameMode mode) {
   return "?";
 }
 
-std::string PictureHash(const Canvas& picture) {
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(picture.Hash()));
-  return hash;
+std::string PictureHash(const Canvas& picture) { return PictureHash(picture.Hash()); }
+
+std::string PictureHash(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 std::string TraceLine(const Game& game, int event) {
@@ -117,38 +113,6 @@ std::string TraceLine(const Game& game, int event) {
   num("ComputerTurnComplete", m.ComputerTurnComplete);
   o += "}";
   return o;
-}
-
-bool WritePng(const Canvas& canvas, const std::string& path) {
-  std::vector<unsigned char> rgb;
-  rgb.reserve(static_cast<std::size_t>(Canvas::kWidth) * Canvas::kHeight * 3);
-  for (Color c : canvas.Pixels()) {
-    rgb.push_back(static_cast<unsigned char>(RedOf(c)));
-    rgb.push_back(static_cast<unsigned char>(GreenOf(c)));
-    rgb.push_back(static_cast<unsigned char>(BlueOf(c)));
-  }
-  return stbi_write_png(path.c_str(), Canvas::kWidth, Canvas::kHeight, 3, rgb.data(),
-                        Canvas::kWidth * 3) != 0;
-}
-
-std::unique_ptr<Game> RunReplay(const std::vector<ScriptEvent>& events,
-                                const NewGameOptions& options,
-                                const std::function<void(const std::string&)>& onTrace) {
-  std::unique_ptr<Game> game = NewGame(options);
-  if (game == nullptr) return nullptr;
-  if (onTrace) onTrace(TraceLine(*game, 0));
-  for (std::size_t i = 0; i < events.size() && !game->Ended(); ++i) {
-    ApplyEvent(*game, events[i]);
-    if (onTrace) onTrace(TraceLine(*game, static_cast<int>(i + 1)));
-  }
-  return game;
-}
-
-std::string ExecutableDir(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) p = std::filesystem::absolute(argv0, ec);
-  return p.parent_path().string();
 }
 
 }  // namespace corv

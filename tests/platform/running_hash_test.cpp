@@ -1,0 +1,60 @@
+// The running hash against the whole-picture hash, on the kept replays' pictures: looked at
+// after every event, and only now and then (several rows changed in between).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game_fixture.h"
+#include "platform/running_hash.h"
+#include "replay/new_game.h"
+
+namespace corv {
+namespace {
+
+TEST(RunningHash, EqualsTheWholeHashOfEveryKeptReplayWhereverItLooks) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(CORVANTA_SOURCE_DIR) / "tests" / "replays";
+  int looks = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseScript(text.str(), events, error)) << error;
+    for (const std::size_t every : {1, 3, 17}) {
+      NewGameOptions options;
+      options.assetsDir = testing::AssetsDir();
+      options.text = true;  // as the rooms draw it: the score changes the top rows
+      const std::unique_ptr<Game> game = NewGame(options);
+      ASSERT_NE(game, nullptr);
+      RunningHash running;
+      ASSERT_EQ(running.Of(game->Picture()), game->Picture().Hash());
+      for (std::size_t i = 0; i < events.size() && !game->Ended(); ++i) {
+        ApplyEvent(*game, events[i]);
+        if ((i + 1) % every != 0) continue;
+        ASSERT_EQ(running.Of(game->Picture()), game->Picture().Hash())
+            << entry.path().filename() << " after event " << i + 1 << ", looking every " << every;
+        ++looks;
+      }
+    }
+  }
+  EXPECT_GT(looks, 100);
+}
+
+TEST(RunningHash, SeesAChangeInTheFirstAndTheLastRow) {
+  Canvas picture;
+  RunningHash running;
+  running.Of(picture);
+  for (const int y : {0, Canvas::kHeight - 1, 0}) {
+    picture.SetPixel(3, y, picture.Pixel(3, y) + 1);
+    EXPECT_EQ(running.Of(picture), picture.Hash()) << "row " << y;
+  }
+  EXPECT_EQ(running.Of(picture), picture.Hash());  // nothing changed since
+}
+
+}  // namespace
+}  // namespace corv
