@@ -66,13 +66,23 @@ const busy = () => readFileSync('/proc/stat', 'utf8').split('\n').filter((l) => 
   const [user, nice, system, , , irq, softirq, steal] = l.split(/\s+/).slice(1).map(Number);
   return (user + nice + system + irq + softirq + steal) / TICKS;
 });
+// How long the processes' main threads (their event loops) waited for a processor while ready
+// to run, in seconds: the time other work on the machine took from them.
+const waitOf = (pids) => pids.reduce((s, p) => s + Number(readFileSync(`/proc/${p}/schedstat`, 'utf8').split(' ')[1]) / 1e9, 0);
 const cpuOf = (pids) => pids.reduce((s, p) => s + stat(p).cpu, 0);
 const rssOf = (pids) => pids.reduce((s, p) => s + stat(p).rss, 0);
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 const ms = (x) => (x === undefined ? '-' : x.toFixed(1));
 const mb = (b) => (b / 1048576).toFixed(1);
 
-const redis = PROCESSES > 1 ? await startRedis({ cpus: serverCpus }) : null;
+// The servers' side is a session of its own, so that its priority is its own and not shared
+// with the bots' (the kernel divides a session's share among the processors it runs on).
+const serverSide = { cpus: serverCpus, session: Boolean(niceness) };
+const sessionNice = (pid) => {
+  if (niceness && existsSync(`/proc/${pid}/autogroup`)) writeFileSync(`/proc/${pid}/autogroup`, String(niceness));
+};
+const redis = PROCESSES > 1 ? await startRedis(serverSide) : null;
+if (redis) sessionNice(redis.process.pid);
 const servers = [];
 const timesDir = opt['time-inputs'] ? mkdtempSync(joinPath(tmpdir(), 'corvanta-time-inputs-')) : null;
 for (let i = 0; i < PROCESSES; ++i) {
@@ -81,7 +91,8 @@ for (let i = 0; i < PROCESSES; ++i) {
                               CORVANTA_TIME_INPUTS: joinPath(timesDir, `${i}.json`) } : {};
   const env = redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`, ...timing }
                     : { PORT: String(port), ...timing };
-  servers.push(await startServer(env, { cpus: serverCpus }));
+  servers.push(await startServer(env, serverSide));
+  sessionNice(servers.at(-1).process.pid);
 }
 const serverPids = servers.map((s) => s.process.pid);
 // Stopped or timed out, the benchmark takes its servers with it (the bots end with their channel).
@@ -130,12 +141,15 @@ async function openMatches(count) {
 
 // Plays SECONDS at the matches opened so far: what it measured.
 async function playRound() {
-  const c0 = { server: cpuOf(serverPids), redis: redis ? cpuOf([redis.process.pid]) : 0, bots: cpuOf(botPids), busy: busy() };
+  const c0 = { server: cpuOf(serverPids), redis: redis ? cpuOf([redis.process.pid]) : 0, bots: cpuOf(botPids), busy: busy(),
+               serverWait: waitOf(serverPids), botWait: waitOf(botPids) };
   const t0 = performance.now();
   const answers = await ask(workers.map(() => ({ do: 'play', seconds: SECONDS })));
   const wall = (performance.now() - t0) / 1000;
   const cpu = { server: cpuOf(serverPids) - c0.server, redis: (redis ? cpuOf([redis.process.pid]) : 0) - c0.redis,
                 bots: cpuOf(botPids) - c0.bots };
+  cpu.serverWait = waitOf(serverPids) - c0.serverWait;
+  cpu.botWait = waitOf(botPids) - c0.botWait;
   // What other work on the machine took of the servers' processor(s) and of the bots'.
   const b = busy().map((x, k) => x - c0.busy[k]);
   const onServers = serverCpus ? b[0] : b.reduce((x, y) => x + y, 0);
@@ -159,7 +173,8 @@ function report(r) {
               `; bots ${(1000 * r.cpu.bots / inputs).toFixed(3)} ms per input (${(100 * r.cpu.bots / r.wall).toFixed(0)} %)`);
   // The machine is shared: other work on the same processors is part of what was measured.
   console.log(`  other work on the machine: ${(100 * r.cpu.othersOnServers / r.wall).toFixed(0)} % of the servers' processor` +
-              `${serverCpus ? `, ${(100 * r.cpu.othersOnBots / r.wall).toFixed(0)} % of the bots'` : ''}`);
+              `${serverCpus ? `, ${(100 * r.cpu.othersOnBots / r.wall).toFixed(0)} % of the bots'` : ''}; ` +
+              `waiting for a processor while ready: servers ${r.cpu.serverWait.toFixed(1)} s, bots ${r.cpu.botWait.toFixed(1)} s`);
 }
 
 let exitCode = 0;

@@ -37,9 +37,11 @@ export async function until(f, what, ms = BOUND) {
 }
 
 // A process that is ended when the test is over; `output` holds everything it printed. `cpus`
-// (taskset's list, e.g. '0') keeps it on those processors.
-function child(command, args, env, ready, cpus) {
+// (taskset's list, e.g. '0') keeps it on those processors; `session` starts it in a session of
+// its own (setsid), which the kernel schedules apart from this one.
+function child(command, args, env, ready, { cpus, session } = {}) {
   if (cpus) [command, args] = ['taskset', ['-c', cpus, command, ...args]];
+  if (session) [command, args] = ['setsid', [command, ...args]];
   const p = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   const out = { text: '' };
   p.stdout.on('data', (d) => { out.text += d; });
@@ -59,19 +61,19 @@ function child(command, args, env, ready, cpus) {
 }
 
 // A game server (server/src/main.mjs) on 127.0.0.1; `env` adds to its environment.
-export async function startServer(env = {}, { cpus } = {}) {
+export async function startServer(env = {}, how = {}) {
   const s = child(process.execPath, [joinPath(repo, 'server/src/main.mjs')],
-                  { HOST: '127.0.0.1', PORT: '0', ...env }, (t) => /served at http:\/\/localhost:(\d+)\//.exec(t), cpus);
+                  { HOST: '127.0.0.1', PORT: '0', ...env }, (t) => /served at http:\/\/localhost:(\d+)\//.exec(t), how);
   const m = await s.ready;
   s.port = Number(m[1]);
   s.url = `http://127.0.0.1:${s.port}`;
   return s;
 }
 
-export async function startRedis({ cpus } = {}) {
+export async function startRedis(how = {}) {
   const port = await freePort();
   const r = child('redis-server', ['--port', String(port), '--bind', '127.0.0.1', '--save', '',
-                                   '--appendonly', 'no'], {}, (t) => /Ready to accept connections/.test(t), cpus);
+                                   '--appendonly', 'no'], {}, (t) => /Ready to accept connections/.test(t), how);
   await r.ready;
   r.url = `redis://127.0.0.1:${port}`;
   return r;
