@@ -79,7 +79,11 @@ const mb = (b) => (b / 1048576).toFixed(1);
 // with the bots' (the kernel divides a session's share among the processors it runs on).
 const serverSide = { cpus: serverCpus, session: Boolean(niceness) };
 const sessionNice = (pid) => {
-  if (niceness && existsSync(`/proc/${pid}/autogroup`)) writeFileSync(`/proc/${pid}/autogroup`, String(niceness));
+  try {
+    if (niceness && existsSync(`/proc/${pid}/autogroup`)) writeFileSync(`/proc/${pid}/autogroup`, String(niceness));
+  } catch {
+    console.log('(could not raise the servers\' session: they share the usual priority)');
+  }
 };
 const redis = PROCESSES > 1 ? await startRedis(serverSide) : null;
 if (redis) sessionNice(redis.process.pid);
