@@ -1,164 +1,223 @@
 // The game server under load, on 127.0.0.1 (a benchmark, not a test): MATCHES matches at once,
-// two bot clients each, the side to move sending a random input the room accepts about once a
-// second, for SECONDS; against one server process, or several sharing a redis-server.
-//   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1] [--time-inputs]
+// two bots each, the side to move sending a random input the room accepts about once a second,
+// for SECONDS; against one server process, or several sharing a redis-server.
+//   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1]
+//       [--workers 4] [--ramp STEP --max-p99 50 --max-matches N] [--nice=N] [--time-inputs]
+// The bots are lean clients (bench/lean-client.mjs) spread over WORKERS processes (bench/bots.mjs),
+// so that the server, not the bots, is what is measured. On a machine with two processors or
+// more, the servers and redis-server are kept on the first (taskset) and the bots on the others.
 // Prints the latency from one bot's send to the other bot's receipt (median, 99th percentile),
-// rooms per process, the servers' resident memory per room, their CPU time per input, and
-// whether every bot's log replays to the room's final hash. scripts/bench-online.sh runs it.
+// the servers' processor time per input (/proc, over the played window) apart from the bots',
+// resident memory per match, and whether every bot's log replays to the room's final hash.
+// With --ramp, plays SECONDS at MATCHES, then STEP more, and so on while the 99th percentile
+// stays under MAX_P99 ms, and prints the largest load that did.
 // --time-inputs also times each accepted input inside the servers' rooms (time-inputs.mjs).
-import { mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+// scripts/bench-online.sh runs it.
+import { execFileSync, fork } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
 import { parseArgs } from 'node:util';
-import { Client } from '@colyseus/sdk';
-import { freePort, repo, sleep, startRedis, startServer, until } from '../tests/helpers.mjs';
-import { loadCore } from '../src/game-core.mjs';
+import { freePort, repo, sleep, startRedis, startServer } from '../tests/helpers.mjs';
 
 const { values: opt } = parseArgs({ options: {
   matches: { type: 'string', default: '1000' }, seconds: { type: 'string', default: '60' },
-  processes: { type: 'string', default: '1' }, 'time-inputs': { type: 'boolean', default: false },
+  processes: { type: 'string', default: '1' }, workers: { type: 'string', default: '4' },
+  ramp: { type: 'string' }, 'max-p99': { type: 'string', default: '50' },
+  'max-matches': { type: 'string', default: '20000' }, nice: { type: 'string' },
+  'time-inputs': { type: 'boolean', default: false },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
-const KEYS = ['key Left', 'key Right', 'key Up', 'key Down', 'key Left', 'key Right', 'key Up', 'key Down',
-              'key Enter', 'key Enter', 'key Enter', 'key Space'];
-const TICKS = 100;  // Linux's clock ticks a second, as /proc counts CPU time
+const WORKERS = Number(opt.workers), RAMP = opt.ramp ? Number(opt.ramp) : 0;
+const MAX_P99 = Number(opt['max-p99']), MAX_MATCHES = Number(opt['max-matches']);
+const TICKS = 100;  // Linux's clock ticks a second, as /proc counts processor time
+// The game module the servers load (their CORVANTA_CORE), which the bots' logs are replayed on.
+const CORE = process.env.CORVANTA_CORE || `${repo}/build-emscripten/server/corvanta-node.js`, ASSETS = `${repo}/assets`;
 
-// A deterministic random source, so that runs are comparable.
-let seed = 12345;
-const random = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x80000000);
+// Processors: the servers' side and the bots' side, when there are two or more.
+const cpus = availableParallelism();
+const serverCpus = cpus >= 2 ? '0' : null;
+const botCpus = cpus >= 2 ? `1-${cpus - 1}` : null;
+if (botCpus) execFileSync('taskset', ['-a', '-p', '-c', botCpus, String(process.pid)], { stdio: 'ignore' });
+// On a machine shared with other work, a higher priority (--nice=-10) for this process, and so for
+// the servers, redis-server and the bots it starts, keeps the figures the server's own. Where
+// the kernel shares time between sessions first (autogroups), the priority is the session's:
+// it is set only when this process leads a session of its own (scripts/bench-online.sh runs it
+// under setsid), never for the terminal's.
+let niceness = 0;
+if (opt.nice) {
+  try {
+    execFileSync('renice', ['-n', opt.nice, '-p', String(process.pid)], { stdio: 'ignore' });
+    const session = Number(readFileSync('/proc/self/stat', 'utf8').split(') ')[1].split(' ')[3]);
+    if (session === process.pid && existsSync('/proc/self/autogroup')) writeFileSync('/proc/self/autogroup', opt.nice);
+    niceness = Number(opt.nice);
+  } catch {
+    console.log(`(could not set the priority to nice ${opt.nice}: running at the usual one)`);
+  }
+}
 
-const proc = (pid) => {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+const stat = (pid) => {
+  const f = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
   const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
-  return { cpu: (Number(stat[11]) + Number(stat[12])) / TICKS, rss };
+  return { cpu: (Number(f[11]) + Number(f[12])) / TICKS, rss };
 };
+// Busy time of each processor of the machine (every process's, ours and others'), in seconds.
+const busy = () => readFileSync('/proc/stat', 'utf8').split('\n').filter((l) => /^cpu\d/.test(l)).map((l) => {
+  const [user, nice, system, , , irq, softirq, steal] = l.split(/\s+/).slice(1).map(Number);
+  return (user + nice + system + irq + softirq + steal) / TICKS;
+});
+// How long the processes' main threads (their event loops) waited for a processor while ready
+// to run, in seconds: the time other work on the machine took from them.
+const waitOf = (pids) => pids.reduce((s, p) => s + Number(readFileSync(`/proc/${p}/schedstat`, 'utf8').split(' ')[1]) / 1e9, 0);
+const cpuOf = (pids) => pids.reduce((s, p) => s + stat(p).cpu, 0);
+const rssOf = (pids) => pids.reduce((s, p) => s + stat(p).rss, 0);
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-const mb = (b) => (b / 1048576).toFixed(2);
+const ms = (x) => (x === undefined ? '-' : x.toFixed(1));
+const mb = (b) => (b / 1048576).toFixed(1);
 
-const redis = PROCESSES > 1 ? await startRedis() : null;
+// The servers' side is a session of its own, so that its priority is its own and not shared
+// with the bots' (the kernel divides a session's share among the processors it runs on).
+const serverSide = { cpus: serverCpus, session: Boolean(niceness) };
+const sessionNice = (pid) => {
+  try {
+    if (niceness && existsSync(`/proc/${pid}/autogroup`)) writeFileSync(`/proc/${pid}/autogroup`, String(niceness));
+  } catch {
+    console.log('(could not raise the servers\' session: they share the usual priority)');
+  }
+};
+const redis = PROCESSES > 1 ? await startRedis(serverSide) : null;
+if (redis) sessionNice(redis.process.pid);
 const servers = [];
 const timesDir = opt['time-inputs'] ? mkdtempSync(joinPath(tmpdir(), 'corvanta-time-inputs-')) : null;
 for (let i = 0; i < PROCESSES; ++i) {
   const port = await freePort();
   const timing = timesDir ? { NODE_OPTIONS: `--import=${repo}/server/bench/time-inputs.mjs`,
                               CORVANTA_TIME_INPUTS: joinPath(timesDir, `${i}.json`) } : {};
-  servers.push(await startServer(redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`, ...timing }
-                                       : { PORT: String(port), ...timing }));
+  const env = redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`, ...timing }
+                    : { PORT: String(port), ...timing };
+  servers.push(await startServer(env, serverSide));
+  sessionNice(servers.at(-1).process.pid);
 }
-const pids = servers.map((s) => s.process.pid);
-await sleep(500);
-const idle = pids.map(proc);
+const serverPids = servers.map((s) => s.process.pid);
+// Stopped or timed out, the benchmark takes its servers with it (the bots end with their channel).
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => {
+    for (const s of servers) s.process.kill('SIGKILL');
+    redis?.process.kill('SIGKILL');
+    process.exit(130);
+  });
+}
 
-// Opens the matches, a few at a time: created through one process, joined through the next.
-const matches = [];
-const OPENING = 25;
+// The bots' processes, and a request to all of them at once.
+const workers = Array.from({ length: WORKERS }, (_, k) => fork(new URL('./bots.mjs', import.meta.url), [], {
+  env: { ...process.env, CORVANTA_BOTS_INDEX: String(k) }, stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
+}));
+const botPids = [process.pid, ...workers.map((w) => w.pid)];
+const ask = (msgs) => Promise.all(workers.map((w, k) => new Promise((ok, fail) => {
+  const onExit = (code) => fail(new Error(`bot process ${k} ended (${code})`));
+  w.once('exit', onExit);
+  w.once('message', (answer) => { w.off('exit', onExit); ok(answer); });
+  w.send(msgs[k]);
+})));
+
+await sleep(1000);
+const idleRss = rssOf(serverPids);
 let opened = 0;
-const t0 = performance.now();
-async function openOne(i) {
-  const a = await new Client(servers[i % PROCESSES].url).create('match');
-  const b = await new Client(servers[(i + 1) % PROCESSES].url).joinById(a.roomId);
-  const m = { i, bots: { lime: a, aqua: b }, lines: { lime: ['key F2'], aqua: ['key F2'] }, toMove: 'lime',
-              pending: null, latencies: [], hash: { lime: null, aqua: null }, sent: 0, refused: 0 };
-  for (const side of ['lime', 'aqua']) {
-    const room = m.bots[side];
-    room.reconnection.enabled = false;
-    room.onMessage('log', (msg) => { m.log = msg; });
-    room.onMessage('ended', () => {});
-    room.onMessage('refused', () => { m.refused += 1; });
-    room.onMessage('input', (msg) => {
-      m.lines[side].push(msg.line);
-      if (msg.hash) m.hash[side] = { seq: msg.seq, hash: msg.hash };
-      if (m.pending && side !== m.pending.side) {
-        m.latencies.push(performance.now() - m.pending.at);
-        m.toMove = msg.toMove;
-        m.pending = null;
-      }
-    });
+console.log(`servers: ${PROCESSES} process(es)${redis ? ' sharing a redis-server' : ''}, on processor ${serverCpus ?? 'any'}; ` +
+            `bots: ${WORKERS} processes on processor(s) ${botCpus ?? 'any'}${niceness ? `; all at nice ${niceness}` : ''}; ` +
+            `idle RSS ${mb(idleRss)} MB`);
+
+// Opens `count` more matches, spread over the bot processes: created through one server
+// process, joined through the next.
+async function openMatches(count) {
+  const lists = workers.map(() => []);
+  for (let i = opened; i < opened + count; ++i) {
+    lists[i % WORKERS].push({ create: servers[i % PROCESSES].url, join: servers[(i + 1) % PROCESSES].url });
   }
-  m.where = servers.findIndex((s) => a.connection.transport.ws.url.includes(`:${s.port}/`));
-  matches.push(m);
-}
-for (let i = 0; i < MATCHES; i += OPENING) {
-  await Promise.all(Array.from({ length: Math.min(OPENING, MATCHES - i) }, (_, k) => openOne(i + k)));
-  opened = matches.length;
-}
-const openSeconds = (performance.now() - t0) / 1000;
-await sleep(1000);
-const loaded = pids.map(proc);
-
-// Each match's mover sends about once a second (0.5 to 1.5 s apart), one input in flight.
-let running = true;
-const timers = [];
-const start = pids.map(proc);
-const startedAt = performance.now();
-for (const m of matches) {
-  const tick = () => {
-    if (!running) return;
-    if (!m.pending) {
-      const line = random() < 0.15 ? `down left ${320 + 16 * Math.floor(random() * 9 - 4)} ${224 + 16 * Math.floor(random() * 9 - 4)}`
-        : KEYS[Math.floor(random() * KEYS.length)];
-      m.pending = { side: m.toMove, at: performance.now() };
-      m.sent += 1;
-      m.bots[m.toMove].send('input', line);
-    }
-    timers.push(setTimeout(tick, 500 + random() * 1000));
-  };
-  timers.push(setTimeout(tick, random() * 1000));
-}
-await sleep(SECONDS * 1000);
-running = false;
-await until(() => matches.every((m) => !m.pending), 'the last answers', 30000).catch(() => {});
-const wall = (performance.now() - startedAt) / 1000;
-const end = pids.map(proc);
-
-// Every bot's log replays to the room's final hash (the log's, asked for at the end); both bots
-// of a match got the same log, and the last hash sent with a line is the picture's after it.
-await sleep(500);
-for (const m of matches) { m.log = null; m.bots.lime.send('log'); }
-await until(() => matches.every((m) => m.log), 'the final logs', 30000).catch(() => {});
-const core = await loadCore(`${repo}/build-emscripten/server/corvanta-node.js`, `${repo}/assets`);
-const hashAfter = (lines) => {
-  const g = core.newGame();
-  g.replay(lines.slice(1).join('\n'));
-  const h = g.hash;
-  g.free();
-  return h;
-};
-let agree = 0, disagree = 0;
-for (const m of matches) {
-  const sent = m.hash.lime;
-  const same = m.log !== null && hashAfter(m.lines.lime) === m.log.hash &&
-    m.lines.lime.join('\n') === m.lines.aqua.join('\n') && sent?.hash === m.hash.aqua?.hash &&
-    (sent === null || hashAfter(m.lines.lime.slice(0, sent.seq)) === sent.hash);
-  if (same) agree += 1; else disagree += 1;
+  const t0 = performance.now();
+  const answers = await ask(lists.map((matches) => ({ do: 'open', matches })));
+  const failed = answers.reduce((n, a) => n + a.failed, 0);
+  opened = answers.reduce((n, a) => n + a.matches, 0);
+  if (failed) console.log(`  ${failed} matches could not be opened: ${answers.find((a) => a.firstError).firstError}`);
+  await sleep(2000);  // the opening's work settles before anything is measured
+  return (performance.now() - t0) / 1000;
 }
 
-const inputs = matches.reduce((n, m) => n + m.latencies.length, 0);
-const lat = matches.flatMap((m) => m.latencies).sort((a, b) => a - b);
-const cpu = end.reduce((s, e, k) => s + e.cpu - start[k].cpu, 0);
-console.log(`processes: ${PROCESSES}${redis ? ' (sharing a redis-server)' : ''}; matches: ${opened} (opened in ${openSeconds.toFixed(1)} s); bots: ${2 * opened}`);
-console.log(`inputs answered: ${inputs} in ${wall.toFixed(1)} s (${(inputs / wall).toFixed(0)} a second); refused: ${matches.reduce((n, m) => n + m.refused, 0)}`);
-console.log(`latency send -> other bot's receipt: median ${percentile(lat, 0.5)?.toFixed(2)} ms, p99 ${percentile(lat, 0.99)?.toFixed(2)} ms, max ${lat.at(-1)?.toFixed(2)} ms`);
-servers.forEach((s, k) => {
-  const roomsHere = matches.filter((m) => m.where === k).length;
-  console.log(`process ${k}: ${roomsHere} rooms; RSS idle ${mb(idle[k].rss)} MB, with its rooms ${mb(loaded[k].rss)} MB, at the end ${mb(end[k].rss)} MB; CPU ${(end[k].cpu - start[k].cpu).toFixed(1)} s`);
-});
-console.log(`RSS per room: ${mb((loaded.reduce((s, l) => s + l.rss, 0) - idle.reduce((s, l) => s + l.rss, 0)) / opened)} MB (all processes, after opening, before play)`);
-console.log(`server CPU per input: ${(1000 * cpu / inputs).toFixed(3)} ms (${cpu.toFixed(1)} s over ${inputs} inputs, all processes)`);
-console.log(`final hashes: ${agree} matches agree with the room, ${disagree} do not`);
+// Plays SECONDS at the matches opened so far: what it measured.
+async function playRound() {
+  const c0 = { server: cpuOf(serverPids), redis: redis ? cpuOf([redis.process.pid]) : 0, bots: cpuOf(botPids), busy: busy(),
+               serverWait: waitOf(serverPids), botWait: waitOf(botPids) };
+  const t0 = performance.now();
+  const answers = await ask(workers.map(() => ({ do: 'play', seconds: SECONDS })));
+  const wall = (performance.now() - t0) / 1000;
+  const cpu = { server: cpuOf(serverPids) - c0.server, redis: (redis ? cpuOf([redis.process.pid]) : 0) - c0.redis,
+                bots: cpuOf(botPids) - c0.bots };
+  cpu.serverWait = waitOf(serverPids) - c0.serverWait;
+  cpu.botWait = waitOf(botPids) - c0.botWait;
+  // What other work on the machine took of the servers' processor(s) and of the bots'.
+  const b = busy().map((x, k) => x - c0.busy[k]);
+  const onServers = serverCpus ? b[0] : b.reduce((x, y) => x + y, 0);
+  cpu.othersOnServers = Math.max(0, onServers - cpu.server - cpu.redis);
+  cpu.othersOnBots = serverCpus ? Math.max(0, b.slice(1).reduce((x, y) => x + y, 0) - cpu.bots) : 0;
+  const lat = answers.flatMap((a) => a.latencies).sort((a, b) => a - b);
+  const sum = (k) => answers.reduce((n, a) => n + a[k], 0);
+  return { matches: opened, wall, cpu, lat, p50: percentile(lat, 0.5), p99: percentile(lat, 0.99), max: lat.at(-1),
+           answered: sum('answered'), refused: sum('refused'), unanswered: sum('unanswered'), closed: sum('closed') };
+}
+
+function report(r) {
+  const inputs = r.answered + r.refused;
+  console.log(`  ${r.matches} matches: ${r.answered} inputs answered in ${r.wall.toFixed(1)} s (${(r.answered / r.wall).toFixed(0)} a second)` +
+              `${r.refused ? `, ${r.refused} refused` : ''}${r.unanswered ? `, ${r.unanswered} never answered` : ''}` +
+              `${r.closed ? `, ${r.closed} matches lost a connection` : ''}`);
+  console.log(`  latency send -> other bot's receipt: median ${ms(r.p50)} ms, p99 ${ms(r.p99)} ms, max ${ms(r.max)} ms`);
+  console.log(`  server CPU: ${(1000 * r.cpu.server / inputs).toFixed(3)} ms per input (${r.cpu.server.toFixed(1)} s, ` +
+              `${(100 * r.cpu.server / r.wall).toFixed(0)} % of a processor)` +
+              `${redis ? `; redis-server ${(1000 * r.cpu.redis / inputs).toFixed(3)} ms per input (${(100 * r.cpu.redis / r.wall).toFixed(0)} %)` : ''}` +
+              `; bots ${(1000 * r.cpu.bots / inputs).toFixed(3)} ms per input (${(100 * r.cpu.bots / r.wall).toFixed(0)} %)`);
+  // The machine is shared: other work on the same processors is part of what was measured.
+  console.log(`  other work on the machine: ${(100 * r.cpu.othersOnServers / r.wall).toFixed(0)} % of the servers' processor` +
+              `${serverCpus ? `, ${(100 * r.cpu.othersOnBots / r.wall).toFixed(0)} % of the bots'` : ''}; ` +
+              `waiting for a processor while ready: servers ${r.cpu.serverWait.toFixed(1)} s, bots ${r.cpu.botWait.toFixed(1)} s`);
+}
+
+let exitCode = 0;
+if (!RAMP) {
+  const openSeconds = await openMatches(MATCHES);
+  const loadedRss = rssOf(serverPids);
+  console.log(`  opened ${opened} matches (${2 * opened} bots) in ${openSeconds.toFixed(1)} s; servers' RSS ${mb(loadedRss)} MB, ` +
+              `${((loadedRss - idleRss) / opened / 1024).toFixed(1)} KB per match`);
+  report(await playRound());
+  console.log(`  servers' RSS at the end: ${mb(rssOf(serverPids))} MB`);
+} else {
+  // Steps up the load while the 99th percentile stays under MAX_P99.
+  let best = null;
+  for (let target = MATCHES; target <= MAX_MATCHES; target += RAMP) {
+    await openMatches(target - opened);
+    const r = await playRound();
+    report(r);
+    console.log(`  servers' RSS ${mb(rssOf(serverPids))} MB, ${((rssOf(serverPids) - idleRss) / opened / 1024).toFixed(1)} KB per match`);
+    if (r.p99 >= MAX_P99 || r.unanswered || opened < target) break;
+    best = r;
+  }
+  console.log(best ? `  largest load under a p99 of ${MAX_P99} ms: ${best.matches} matches, ${(best.answered / best.wall).toFixed(0)} inputs a second, p99 ${ms(best.p99)} ms`
+                   : `  not even ${MATCHES} matches stay under a p99 of ${MAX_P99} ms`);
+}
+
+const checked = await ask(workers.map(() => ({ do: 'check', core: CORE, assets: ASSETS })));
+const agree = checked.reduce((n, a) => n + a.agree, 0), disagree = checked.reduce((n, a) => n + a.disagree, 0);
+console.log(`  final hashes: ${agree} matches agree with the room, ${disagree} do not` +
+            `${disagree ? ` (${checked.find((a) => a.first).first})` : ''}`);
+if (disagree) exitCode = 1;
 if (timesDir) {
-  const timed = servers.map((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8')));
-  const figures = (us) => {
-    us.sort((a, b) => a - b);
-    return `median ${percentile(us, 0.5)} µs, p99 ${percentile(us, 0.99)} µs, ` +
-           `mean ${(us.reduce((a, b) => a + b, 0) / us.length).toFixed(0)} µs`;
-  };
-  const times = timed.flatMap((t) => t.times);
-  console.log(`in the room, arrival to broadcast, processor time per accepted input: ${figures(times)} ` +
-              `(${times.length} inputs); of it the broadcast: ${figures(timed.flatMap((t) => t.sending))}`);
+  await sleep(1100);  // the servers write their figures every second
+  const us = servers.flatMap((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8'))).sort((a, b) => a - b);
+  const mean = us.reduce((a, b) => a + b, 0) / us.length;
+  console.log(`  in the room, arrival to broadcast, per accepted input: median ${percentile(us, 0.5)} µs, ` +
+              `p99 ${percentile(us, 0.99)} µs, mean ${mean.toFixed(0)} µs (${us.length} inputs)`);
 }
-for (const m of matches) for (const r of Object.values(m.bots)) r.leave();
-await sleep(1000);
+await ask(workers.map(() => ({ do: 'leave' })));
+await sleep(500);
 for (const s of servers) await s.stop();
 await redis?.stop();
-process.exit(disagree ? 1 : 0);
+process.exit(exitCode);

@@ -36,8 +36,12 @@ export async function until(f, what, ms = BOUND) {
   }
 }
 
-// A process that is ended when the test is over; `output` holds everything it printed.
-function child(command, args, env, ready) {
+// A process that is ended when the test is over; `output` holds everything it printed. `cpus`
+// (taskset's list, e.g. '0') keeps it on those processors; `session` starts it in a session of
+// its own (setsid), which the kernel schedules apart from this one.
+function child(command, args, env, ready, { cpus, session } = {}) {
+  if (cpus) [command, args] = ['taskset', ['-c', cpus, command, ...args]];
+  if (session) [command, args] = ['setsid', [command, ...args]];
   const p = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   const out = { text: '' };
   p.stdout.on('data', (d) => { out.text += d; });
@@ -58,11 +62,11 @@ function child(command, args, env, ready) {
 
 // A game server (server/src/main.mjs) on 127.0.0.1; `env` adds to its environment. Its records
 // go to a file of its own unless `env` names the store.
-export async function startServer(env = {}) {
+export async function startServer(env = {}, how = {}) {
   const data = joinPath(mkdtempSync(joinPath(tmpdir(), 'corvanta-server-data-')), 'corvanta.sqlite');
   const s = child(process.execPath, [joinPath(repo, 'server/src/main.mjs')],
                   { HOST: '127.0.0.1', PORT: '0', CORVANTA_DATA: data, ...env },
-                  (t) => /served at http:\/\/localhost:(\d+)\//.exec(t));
+                  (t) => /served at http:\/\/localhost:(\d+)\//.exec(t), how);
   const stop = s.stop;
   s.stop = async () => {
     await stop();
@@ -74,10 +78,10 @@ export async function startServer(env = {}) {
   return s;
 }
 
-export async function startRedis() {
+export async function startRedis(how = {}) {
   const port = await freePort();
   const r = child('redis-server', ['--port', String(port), '--bind', '127.0.0.1', '--save', '',
-                                   '--appendonly', 'no'], {}, (t) => /Ready to accept connections/.test(t));
+                                   '--appendonly', 'no'], {}, (t) => /Ready to accept connections/.test(t), how);
   await r.ready;
   r.url = `redis://127.0.0.1:${port}`;
   return r;
