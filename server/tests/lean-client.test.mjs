@@ -61,10 +61,11 @@ test('a lean client and an SDK client play a match: both see the same lines, and
     // What the room refuses reaches the lean client as a message, and a request for the log is answered.
     leanOne.send('input', 'up left 1 1');
     await until(() => leanOne.got.refused.length, 'the refusal');
+    // (A player's first log may come again with its seat key; the log asked for now has every line.)
+    const whole = () => leanOne.got.log.filter((l) => l.lines.length === LINES.length + 1);
     leanOne.send('log');
-    await until(() => leanOne.got.log.length === 2, 'the log again');
-    assert.equal(leanOne.got.log[1].lines.length, LINES.length + 1);
-    assert.equal(leanOne.got.log[1].hash, trace.at(-1).picture);
+    await until(() => whole().length, 'the log again');
+    assert.equal(whole().at(-1).hash, trace.at(-1).picture);
 
     // Leaving on purpose ends the match for the other player.
     leanOne.leave();

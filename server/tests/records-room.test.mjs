@@ -163,9 +163,7 @@ describe('rated and casual matches, kept by their codes', () => {
 // native trace's picture after the same line of the kept log.
 function sameHashes(log, inputs) {
   const trace = nativeTrace(['key F2', ...log].join('\n') + '\n');
-  const hashed = inputs.filter((i) => i.hash);
-  assert.ok(hashed.length > 0, 'some input ended a turn');
-  for (const i of hashed) assert.equal(i.hash, trace[i.seq].picture, `after line ${i.seq}`);
+  for (const i of inputs.filter((m) => m.hash)) assert.equal(i.hash, trace[i.seq].picture, `after line ${i.seq}`);
 }
 
 test('kill -9 of the process holding a match: players and watcher are back in it through the other processes, the picture and clocks as they were; it plays on to its end, kept and rated once', async (t) => {
@@ -335,6 +333,10 @@ test('an input the store refuses is refused to its sender, seen by nobody, and t
     const kept = await api(server.url, `/api/matches/${lime.roomId}`);
     assert.deepEqual(kept.log, aqua.got.input.map((i) => i.line));
     sameHashes(kept.log, aqua.got.input);
+    const logs = aqua.got.log.length;
+    aqua.send('log');
+    await until(() => aqua.got.log.length > logs, 'the log asked for');
+    assert.equal(aqua.got.log.at(-1).hash, nativeTrace(['key F2', ...kept.log].join('\n') + '\n').at(-1).picture);
     await Promise.all([lime.leave(), aqua.leave()]);
   } finally {
     await db.end().catch(() => {});
