@@ -191,7 +191,9 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
   // Unknown names and codes, and names that are not even names, are not found; closing goes back to the game.
   for (const hash of ['#player=Nobody', '#archive=NOSUCH', '#player=%E0%A4%A', '#player=%3Cb%3Ex%3C%2Fb%3E']) {
     await p.page.evaluate((h) => { location.hash = h; }, hash);
-    await until(async () => (await p.page.locator('#records-title').textContent()) === 'Not found', hash);
+    // The view of this very fragment (the title may still be the last one's until its hashchange comes).
+    await until(async () => (await p.page.evaluate(() => window.corvanta.records.shown())) === hash &&
+                            (await p.page.locator('#records-title').textContent()) === 'Not found', hash);
   }
   await button(p, 'Close').click();
   assert.equal(await p.page.evaluate(() => location.hash), '');
