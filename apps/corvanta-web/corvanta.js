@@ -144,7 +144,10 @@
 
   addEventListener('keydown', (e) => {
     if (document.querySelector('dialog[open]') || away) return;  // a dialog's own keys, or the viewer's
-    if (e.target.closest?.('input, select, textarea, button, summary')) return;  // the panel's own
+    // The panel's own controls keep their keys (typing a name, Enter on a focused button). Only
+    // the panel's: a button of a message that has just closed may still hold the focus for a
+    // moment, and the next key is the game's.
+    if (e.target.closest?.('#panel input, #panel select, #panel textarea, #panel button, #panel summary')) return;
     const vk = e.keyCode;
     if (GAME_KEYS.has(vk)) e.preventDefault();
     if (vk) page.key(vk, e.timeStamp, e);

@@ -141,7 +141,8 @@ describe('rated and casual matches, kept by their codes', () => {
     const twoAqua = await enter(server.url, null, 'joinById', two.roomId, {});
     const otherKey = await keyOf(twoAqua);
     await keyOf(one);
-    // The forged cookie is a guest's.
+    // The forged cookie is a guest's (as the next state patch tells lime).
+    await until(() => one.state.aquaName, 'aqua in the state');
     assert.deepEqual([one.state.aquaName, one.state.aquaGuest], ['Forger', true]);
     for (const [how, args] of [['joinById', [one.roomId, { key: otherKey }]], ['joinById', [one.roomId, { key: 'x'.repeat(32) }]],
                                ['create', ['match', { resume: one.roomId, key: otherKey }]],

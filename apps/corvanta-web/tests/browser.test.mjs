@@ -102,6 +102,12 @@ test('the mode buttons feed the game the keys of the title screen, from a match 
       [() => mode('Novice'), ['key Esc', 'key F1']],
       [() => page.keyboard.press('Escape'), ['key Esc']],
       [() => mode('Advanced'), ['key F3']],
+      // A button outside the panel with the focus (as a message's OK button has for a moment after
+      // Enter closed it) does not keep the game's keys.
+      [async () => {
+        await page.evaluate(() => document.body.appendChild(document.createElement('button')).focus());
+        await page.keyboard.press('ArrowDown');
+      }, ['key Down']],
     ];
     const lines = [];
     for (const [act, added] of steps) {
