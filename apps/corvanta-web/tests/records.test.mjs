@@ -196,7 +196,8 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
                             (await p.page.locator('#records-title').textContent()) === 'Not found', hash);
   }
   await button(p, 'Close').click();
-  assert.equal(await p.page.evaluate(() => location.hash), '');
+  // The dialog's close event, which puts the address back, comes as a task of its own after the click.
+  await until(async () => (await p.page.evaluate(() => location.hash)) === '', 'the address of the game again');
   assert.equal(await p.page.locator('#records').isVisible(), false);
 
   // On a phone: the profile and the leaderboard.
