@@ -187,7 +187,7 @@ fuzz() {
 benchmarks() {
   build-test/corvanta-bench --benchmark_min_time=0.05 || return 1
   # The game server's load benchmark, tiny: that it still runs and every match's hashes agree.
-  RAMP_STEP=10 STEP_SECONDS=3 scripts/bench-online.sh 20 3
+  RAMP_STEP=10 RAMP_MAX=40 STEP_SECONDS=3 scripts/bench-online.sh 20 3
 }
 
 # summary: the closing lines of all stages again, then their sum (the line CI reads).

@@ -9,6 +9,7 @@
 # See server/bench/bench-online.mjs for what it prints.
 #   scripts/bench-online.sh [MATCHES] [SECONDS]
 #   RAMP_STEP=0 scripts/bench-online.sh ...   skips the stepping up
+#   RAMP_MAX=N                                 steps up to N matches at the most
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/node-env.sh
@@ -39,5 +40,6 @@ for processes in 1 3; do
 done
 if ((step > 0)); then
   echo "=== stepping up from $start matches by $step, $step_seconds s a step, 1 server process"
-  bench --matches "$start" --ramp "$step" --seconds "$step_seconds" --processes 1
+  bench --matches "$start" --ramp "$step" --seconds "$step_seconds" --processes 1 \
+    --max-matches "${RAMP_MAX:-20000}"
 fi
