@@ -1,11 +1,13 @@
 // Shared by the browser tests and the benchmark: Debian's Chromium driven by playwright-core,
 // the native replay driver, and functions that run inside the page.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { isDeepStrictEqual } from 'node:util';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
 
@@ -145,4 +147,28 @@ export function pageTests(name) {
     return { page, context, started, problems };
   };
   return env;
+}
+
+// Waits until `read()` gives `want` (equal, or matching when `want` is a RegExp) and fails with
+// the last value read. What a page shows comes from the server a moment after the action that
+// causes it, so a test reads it this way rather than once.
+export async function reads(read, want, what = String(want), ms = 15000) {
+  const end = Date.now() + ms;
+  const ok = (v) => (want instanceof RegExp ? typeof v === 'string' && want.test(v) : isDeepStrictEqual(v, want));
+  for (;;) {
+    // A page still loading may not have what is read yet: that is a value not there yet too.
+    let v, error = null;
+    try {
+      v = await read();
+    } catch (e) {
+      error = e;
+    }
+    if (!error && ok(v)) return v;
+    if (Date.now() > end) {
+      if (error) throw error;
+      if (want instanceof RegExp) assert.match(String(v), want, `${what} (waited ${ms} ms)`);
+      assert.deepStrictEqual(v, want, `${what} (waited ${ms} ms)`);
+    }
+    await new Promise((r) => setTimeout(r, 20));
+  }
 }

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, reads } from './browser.mjs';
 import { match, nativePng, openPage, samePicture, webDir } from './online.mjs';
 import { startServer, until } from '../../../server/tests/helpers.mjs';
 
@@ -90,22 +90,22 @@ test('quick match pairs two pages that play; a third finds the match under Live 
   const pages = [sides.lime, sides.aqua];
   for (const p of pages) {
     // Guests, shown as guests.
-    assert.equal(await p.page.textContent('#lime-name'), `${sides.lime === a ? 'Zoë-Ω 9' : 'Bob_2'} (guest)${p === sides.lime ? ' (you)' : ''}`);
-    assert.match(await p.page.getByRole('timer', { name: 'Lime clock' }).textContent(), /^[23]:\d\d$/);
-    assert.match(await p.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), /^3:00$/);
+    await reads(() => p.page.textContent('#lime-name'), `${sides.lime === a ? 'Zoë-Ω 9' : 'Bob_2'} (guest)${p === sides.lime ? ' (you)' : ''}`, 'lime\'s name');
+    await reads(() => p.page.getByRole('timer', { name: 'Lime clock' }).textContent(), /^[23]:\d\d$/, 'lime\'s clock');
+    await reads(() => p.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), /^3:00$/, 'aqua\'s clock');
   }
-  assert.match(await status(sides.lime), /your move.*Make your first move within \d+ s/);
-  assert.equal(await button(sides.lime, 'Abort').isVisible(), true);
+  await reads(() => status(sides.lime), /your move.*Make your first move within \d+ s/, 'lime\'s status');
+  await reads(() => button(sides.lime, 'Abort').isVisible(), true, 'Abort');
 
   // Aqua looks elsewhere: once the move comes to it, the title says so and one sound plays.
   await sides.aqua.page.evaluate(() => { document.hasFocus = () => false; });
   let k = 0;
   while ((await step(sides, pages, k)) === 'lime') assert.ok(++k < 3, 'lime\'s turn ends');
   await until(async () => /^Your move/.test(await sides.aqua.page.title()), 'aqua\'s title');
-  assert.equal(await sides.aqua.page.evaluate(() => window.corvanta.stats.beeps), 1);
+  await reads(() => sides.aqua.page.evaluate(() => window.corvanta.stats.beeps), 1, 'one beep');
   assert.equal(await sides.lime.page.title(), 'Corvanta');
   await sides.aqua.page.evaluate(() => { document.hasFocus = () => true; dispatchEvent(new Event('focus')); });
-  assert.equal(await sides.aqua.page.title(), 'Corvanta');
+  await reads(() => sides.aqua.page.title(), 'Corvanta', 'aqua\'s title back');
 
   // A third page finds the match by its names and watches it.
   const c = await player(server, 'Watcher');
@@ -121,7 +121,7 @@ test('quick match pairs two pages that play; a third finds the match under Live 
   // Lime turns the sound off and looks elsewhere: its title alone tells it, once aqua's turn
   // (watched) is over. Both have moved: no abort any more.
   await button(sides.lime, 'Sound').click();
-  assert.equal(await button(sides.lime, 'Sound').getAttribute('aria-pressed'), 'false');
+  await reads(() => button(sides.lime, 'Sound').getAttribute('aria-pressed'), 'false', 'the sound off');
   await sides.lime.page.evaluate(() => { document.hasFocus = () => false; });
   while ((await step(sides, [...pages, c], ++k)) === 'aqua') assert.ok(k < 8, 'aqua\'s turn ends');
   await until(async () => /^Your move/.test(await sides.lime.page.title()), 'lime\'s title');
@@ -132,29 +132,30 @@ test('quick match pairs two pages that play; a third finds the match under Live 
 
 test('names: markup is refused with the message; an unusual name shows as text in the lists; a challenge is accepted, then aborted', async () => {
   const a = await player(server, '<b>x</b>');
-  assert.equal(await a.page.getByRole('alert').textContent(), NAME_PROBLEM);
+  await reads(() => a.page.getByRole('alert').textContent(), NAME_PROBLEM, 'the name\'s problem');
   await button(a, 'Post a challenge').click();
   await button(a, 'Quick match').click();
   assert.equal(await a.page.evaluate(() => window.corvanta.onlineMatch.seat()), null);
   assert.equal(await a.page.isVisible('#waiting'), false);
   await a.page.getByLabel('Your name').fill('Zoë-Ω 9');
-  assert.equal(await a.page.getByRole('alert').textContent(), '');
-  assert.equal(await a.page.evaluate(() => localStorage.getItem('corvanta-name')), 'Zoë-Ω 9');
+  await reads(() => a.page.getByRole('alert').textContent(), '', 'no problem');
+  await reads(() => a.page.evaluate(() => localStorage.getItem('corvanta-name')), 'Zoë-Ω 9', 'the name kept');
 
   await button(a, 'Post a challenge').click();
   const b = await player(server, 'Bea');
   const rowOf = (p) => list(p, 'Open challenges').getByRole('listitem').filter({ hasText: 'Zoë-Ω 9' });
   await until(async () => (await rowOf(b).count()) === 1 && (await rowOf(a).count()) === 1, 'the challenge in both lists');
-  assert.equal(await rowOf(b).locator('span').textContent(), 'Zoë-Ω 9 (guest) \u00b7 3+5');
-  assert.equal(await rowOf(a).getByRole('button').textContent(), 'Withdraw');
-  assert.match(await status(a), /waiting for someone to accept/);
+  await reads(() => rowOf(b).locator('span').textContent(), 'Zoë-Ω 9 (guest) \u00b7 3+5', 'the challenge\'s row');
+  await reads(() => rowOf(a).getByRole('button').textContent(), 'Withdraw', 'Withdraw');
+  await reads(() => status(a), /waiting for someone to accept/, 'the poster\'s status');
   await rowOf(b).getByRole('button', { name: 'Accept' }).click();
   const seats = await until(async () => {
     const [sa, sb] = [(await match(a)).seat, (await match(b)).seat];
     return sa && sb && sa !== sb && sa !== 'watcher' && sb !== 'watcher' && { a: sa, b: sb };
   }, 'both seated');
-  assert.equal(await a.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9 (guest) (you)');
-  assert.equal(await b.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9 (guest)');
+  // The seat comes before the names: each page shows its side's default name until they do.
+  await reads(() => a.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9 (guest) (you)', 'the name on its own page');
+  await reads(() => b.page.textContent(`#${seats.a}-name`), 'Zoë-Ω 9 (guest)', 'the name on the other page');
   await until(async () => button(a, 'Abort').isVisible(), 'Abort');
   await button(a, 'Abort').click();
   for (const p of [a, b]) await until(async () => /aborted/.test(await status(p)), 'the abort on both pages');
@@ -166,7 +167,7 @@ test('a short clock runs out on screen, counted down between the room\'s updates
   assert.deepEqual(await a.page.$$eval('#time-control option', (o) => o.map((x) => x.value)), [SHORT]);
   const sides = await quickMatch(a, b);
   const clock = (p) => p.page.getByRole('timer', { name: 'Lime clock' }).textContent();
-  assert.equal(await clock(sides.lime), '0:03.0');
+  await reads(() => clock(sides.lime), '0:03.0', 'lime\'s full clock');
   await sides.lime.page.keyboard.press('ArrowRight');  // lime's first input starts lime's clock
   await until(async () => /^0:0[0-2]\.\d$/.test(await clock(sides.lime)), 'the clock in tenths');
   const first = await clock(sides.lime);
@@ -175,7 +176,7 @@ test('a short clock runs out on screen, counted down between the room\'s updates
     await until(async () => /Lime ran out of time: aqua wins/.test(await status(p)), 'the end on both pages', 8000);
     await until(async () => (await clock(p)) === '0:00.0', 'lime\'s clock at zero');
   }
-  assert.match(await sides.aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), /^0:03\.0$/);
+  await reads(() => sides.aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), '0:03.0', 'aqua\'s clock untouched');
   await closeAll();
 });
 
@@ -186,10 +187,10 @@ test('with nobody found for 30 s, quick match offers the Expert, which leaves th
   await until(async () => /Looking for an opponent: 0 s/.test(await p.page.textContent('#waited')), 'the wait');
   assert.equal(await button(p, 'Play the Expert instead').isVisible(), false);
   await p.page.clock.runFor(31000);
-  assert.match(await p.page.textContent('#waited'), /Looking for an opponent: 3[01] s/);
+  await reads(() => p.page.textContent('#waited'), /Looking for an opponent: 3[01] s/, 'the wait after 31 s');
   await button(p, 'Play the Expert instead').click();
-  assert.deepEqual(await p.page.evaluate(() => window.corvanta.page.script), ['key F4']);
-  assert.equal(await p.page.isVisible('#waiting'), false);
+  await reads(() => p.page.evaluate(() => window.corvanta.page.script), ['key F4'], 'the Expert\'s game');
+  await reads(() => p.page.isVisible('#waiting'), false, 'the wait closed');
   // Out of the queue: another page waits alone rather than being paired with it.
   const q = await player(server, 'Other');
   await button(q, 'Quick match').click();

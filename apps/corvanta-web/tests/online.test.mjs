@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, reads } from './browser.mjs';
 import { match, nativePng as png, openPage as open, samePicture, webDir } from './online.mjs';
 import { startServer, until } from '../../../server/tests/helpers.mjs';
 
@@ -42,8 +42,8 @@ test('two pages play a match through the invite link; a watcher, a reload and th
   assert.equal((await match(lime)).seat, 'lime');
   const pages = { lime, aqua };
   // The match as chosen: a clock of 10 minutes, one goal wins, not listed.
-  assert.equal(await aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), '10:00');
-  assert.deepEqual(await lime.page.evaluate(() => window.corvanta.onlineMatch.settings()),
+  await reads(() => aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), '10:00', 'aqua\'s clock');
+  await reads(() => lime.page.evaluate(() => window.corvanta.onlineMatch.settings()),
                    { timeControl: '10+10', goalsToWin: 1, listed: false, kind: 'invite' });
 
   // Real keys and clicks, each by the page whose side is to move.
@@ -107,7 +107,7 @@ test('two pages play a match through the invite link; a watcher, a reload and th
   await aqua.page.click('#leave-question button[value=yes]');
   await until(async () => /Aqua left the match: lime wins by abandonment/.test(await lime.page.textContent('#online-status')),
               'the end of the match on lime\'s page');
-  assert.match(await watcher.page.textContent('#online-status'), /Aqua left the match/);
+  await reads(() => watcher.page.textContent('#online-status'), /Aqua left the match/, 'the end on the watcher\'s page');
   for (const p of [lime, aqua, watcher]) {
     assert.deepEqual(p.problems, []);
     await p.context.close();

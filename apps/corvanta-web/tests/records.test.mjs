@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, reads } from './browser.mjs';
 import { match, nativePng, openPage, samePicture, webDir } from './online.mjs';
 import { freePort, matchLines, nativeTrace, startServer, until } from '../../../server/tests/helpers.mjs';
 import { openRecords } from '../../../server/src/records.mjs';
@@ -67,7 +67,7 @@ async function account(p, which, name, password) {
 test('sign up, out and in through the page; refusals shown in words; the name is the account\'s while signed in', async () => {
   if (SHOTS) mkdirSync(SHOTS, { recursive: true });
   const p = await page();
-  assert.equal(await signedIn(p), null);
+  await reads(() => signedIn(p), null, 'a guest');
   const guest = await p.page.getByLabel('Your name').inputValue();
 
   // Refused before or by the server, the form stays with the reason.
@@ -86,14 +86,14 @@ test('sign up, out and in through the page; refusals shown in words; the name is
   await account(p, 'Sign up', 'Ana María', 'correct horse');
   await until(async () => (await p.page.textContent('#signed-in')) === 'Signed in as Ana María \u00b7 1500?', 'signed in');
   const name = p.page.getByLabel('Your name');
-  assert.equal(await name.inputValue(), 'Ana María');
-  assert.equal(await name.getAttribute('readonly'), '');
-  assert.equal(await p.page.getByLabel('Rated').isEnabled(), true);
+  await reads(() => name.inputValue(), 'Ana María', 'the account\'s name');
+  await reads(() => name.getAttribute('readonly'), '', 'the name read-only');
+  await reads(() => p.page.getByLabel('Rated').isEnabled(), true, 'Rated offered');
   await shot(p, 'signed-in-wide');
   // The session is a cookie the page cannot read, and it outlives the page.
   assert.equal(await p.page.evaluate(() => document.cookie), '');
   await p.page.reload();
-  assert.equal(await signedIn(p), 'Ana María');
+  await reads(() => signedIn(p), 'Ana María', 'still signed in after the reload');
 
   // Another page: the name is taken whatever its case; a wrong password is refused, the right one signs in.
   const q = await page('', PHONE);
@@ -111,8 +111,8 @@ test('sign up, out and in through the page; refusals shown in words; the name is
   // Signed out, the guest name is back and can be edited.
   await button(p, 'Sign out').click();
   await until(async () => (await name.getAttribute('readonly')) === null, 'signed out');
-  assert.equal(await name.inputValue(), guest);
-  assert.equal(await p.page.getByLabel('Rated').isEnabled(), false);
+  await reads(() => name.inputValue(), guest, 'the guest name back');
+  await reads(() => p.page.getByLabel('Rated').isEnabled(), false, 'Rated not offered');
   assert.equal(await p.page.evaluate(() => fetch('api/me').then((r) => r.status)), 401);
   await closeAll();
 });
@@ -143,8 +143,8 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
   const p = await page('#leaderboard');
   const view = p.page.getByRole('dialog', { name: 'Leaderboard' });
   await until(() => view.isVisible(), 'the leaderboard');
-  const rows = await view.locator('tbody tr').allTextContents();
-  assert.deepEqual(rows, [`1Zoë-Ω 9${Math.round(zoeNow.rating)}`, `2Bob_2${Math.round((await records.players.profile('Bob_2')).rating)}`]);
+  const bobRating = Math.round((await records.players.profile('Bob_2')).rating);
+  await reads(() => view.locator('tbody tr').allTextContents(), [`1Zoë-Ω 9${Math.round(zoeNow.rating)}`, `2Bob_2${bobRating}`], 'the leaderboard\'s rows');
   await shot(p, 'leaderboard-wide');
 
   // A name links to the profile: the rating, the counts, the history's line, the matches.
@@ -152,12 +152,12 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
   const profile = p.page.getByRole('dialog', { name: 'Bob_2' });
   await until(() => profile.isVisible(), 'Bob\'s profile');
   const bobNow = await records.players.profile('Bob_2');
-  const facts = await profile.locator('dl').textContent();
-  assert.ok(facts.startsWith(`Rating${Math.round(bobNow.rating)}Played${n + 1}Won${bobNow.won}Lost${bobNow.lost}`), facts);
+  const facts = `Rating${Math.round(bobNow.rating)}Played${n + 1}Won${bobNow.won}Lost${bobNow.lost}`;
+  await reads(async () => (await profile.locator('dl').textContent()).slice(0, facts.length), facts, 'Bob\'s facts');
   assert.equal(bobNow.lost + bobNow.won, n + 1);
-  assert.equal(await profile.locator('polyline').evaluate((l) => l.points.numberOfItems), bobNow.history.length);
+  await reads(() => profile.locator('polyline').evaluate((l) => l.points.numberOfItems), bobNow.history.length, 'the history\'s line');
   const matches = profile.getByRole('list', { name: 'Matches' }).getByRole('listitem');
-  assert.equal(await matches.count(), n + 1);
+  await reads(() => matches.count(), n + 1, 'Bob\'s matches');
   // Newest first: the guest's match, the guest marked as one and not linked.
   const top = matches.first();
   assert.match(await top.textContent(), /^lost 0:1 against Ana \(guest\)on goals · casual · .+ · Replay$/);
@@ -168,7 +168,7 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
   // Its replay link plays the kept lines to the native driver's picture.
   await top.getByRole('link', { name: 'Replay' }).click();
   await until(() => p.page.evaluate(() => window.corvanta.viewer?.length > 0), 'the replay');
-  assert.equal(await profile.isVisible(), false);
+  await reads(() => profile.isVisible(), false, 'the profile closed');
   const length = await p.page.evaluate(() => window.corvanta.viewer.length);
   await p.page.evaluate((n) => window.corvanta.viewer.seek(n), length);
   assert.equal(await samePicture(p, nativePng(scratch, script(RALLY.slice(0, 20)))), null);
@@ -239,8 +239,8 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
     for (const side of ['lime', 'aqua']) {
       // Players' names, not guests', each a link to the profile, with a provisional rating.
       const you = sides[side] === p ? ' (you)' : '';
-      assert.equal(await p.page.textContent(`#${side}-name`), `${names[side]}${you}`);
-      assert.equal(await p.page.locator(`#${side}-name a`).getAttribute('href'), `#player=${names[side]}`);
+      await reads(() => p.page.textContent(`#${side}-name`), `${names[side]}${you}`, `${side}'s name`);
+      await reads(() => p.page.locator(`#${side}-name a`).getAttribute('href'), `#player=${names[side]}`, `${side}'s link`);
       await until(async () => (await p.page.textContent(`#${side}-rating`)) === '1500?', `${side}'s rating`);
     }
   }
@@ -249,8 +249,8 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   const c = await page();
   const listed = c.page.getByRole('list', { name: 'Live matches' }).getByRole('listitem');
   await until(async () => (await listed.count()) === 1, 'the match in the live list');
-  assert.equal(await listed.locator('span').textContent(), `${names.lime} \u2013 ${names.aqua} 0:0 \u00b7 3+5 \u00b7 rated \u00b7 0 watching`);
-  assert.deepEqual(await listed.getByRole('link').allTextContents(), [names.lime, names.aqua]);
+  await reads(() => listed.locator('span').textContent(), `${names.lime} \u2013 ${names.aqua} 0:0 \u00b7 3+5 \u00b7 rated \u00b7 0 watching`, 'the live row');
+  await reads(() => listed.getByRole('link').allTextContents(), [names.lime, names.aqua], 'the live row\'s links');
 
   // The rally up to its goal, which ends the match (trace line n is the picture after script line n).
   const goal = nativeTrace(script(RALLY)).findIndex((t) => t.LimeGoals + t.AquaGoals > 0);
@@ -264,7 +264,7 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   const after = {};
   for (const p of [a, b]) {
     await until(async () => /^\d+ \(\+\d+\)$/.test(await p.page.textContent(`#${winner}-rating`)), 'the winner\'s new rating');
-    assert.match(await p.page.textContent(`#${loser}-rating`), /^\d+ \(\u2212\d+\)$/);
+    await reads(() => p.page.textContent(`#${loser}-rating`), /^\d+ \(\u2212\d+\)$/, 'the loser\'s new rating');
     for (const side of ['lime', 'aqua']) after[side] = Number((await p.page.textContent(`#${side}-rating`)).split(' ')[0]);
   }
   assert.ok(after[winner] > 1500 && after[loser] < 1500, JSON.stringify(after));
@@ -276,7 +276,7 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   await until(() => profile.isVisible(), 'the profile');
   const row = profile.getByRole('list', { name: 'Matches' }).getByRole('listitem');
   await until(async () => (await row.count()) === 1, 'the match in the profile');
-  assert.ok((await profile.locator('dl').textContent()).startsWith(`Rating${after[winner]}?Played1Won1Lost0`));
+  await reads(async () => (await profile.locator('dl').textContent()).startsWith(`Rating${after[winner]}?Played1Won1Lost0`), true, 'the winner\'s facts');
   assert.match(await row.textContent(), new RegExp(`^won 1:0 against ${names[loser]}on goals · rated`));
   assert.equal(await profile.locator('polyline').evaluate((l) => l.points.numberOfItems), 1);
   await profile.getByRole('link', { name: 'Replay' }).click();
@@ -320,13 +320,13 @@ test('a rated invite; its server process killed mid-match: the pages say Reconne
     assert.equal((await match(lime)).seat, 'lime');
     assert.equal((await match(aqua)).seat, 'aqua');
     for (const p of [lime, aqua]) {
-      assert.equal(await p.page.textContent('#match-kind'), 'Rated');
-      assert.equal(await p.page.textContent('#aqua-name'), `Per${p === aqua ? ' (you)' : ''}`);
+      await reads(() => p.page.textContent('#match-kind'), 'Rated', 'Rated again');
+      await reads(() => p.page.textContent('#aqua-name'), `Per${p === aqua ? ' (you)' : ''}`, 'aqua\'s name again');
     }
     const want = nativePng(scratch, lines.join('\n') + '\n');
     for (const p of [lime, aqua]) assert.equal(await samePicture(p, want), null);
     for (const line of RALLY.slice(6, 9)) await send(sides, line);
-    assert.equal((await match(aqua)).lines.length, 10);
+    await reads(async () => (await match(aqua)).lines.length, 10, 'the lines after the restart');
     assert.equal(await samePicture(aqua, nativePng(scratch, script(RALLY.slice(0, 9)))), null);
     await closeAll();
   } finally {
