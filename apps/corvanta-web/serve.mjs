@@ -6,7 +6,7 @@
 import { createServer } from 'node:http';
 import { createReadStream, readFileSync, realpathSync, statSync } from 'node:fs';
 import { brotliCompressSync, constants as zlib, gzipSync } from 'node:zlib';
-import { extname, join, normalize, resolve } from 'node:path';
+import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const TYPES = {
@@ -33,27 +33,47 @@ function compressed(file, st, accepted) {
   return { coding, body: packed.get(key) };
 }
 
+const plain = (res, status, text) => res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8',
+                                                             'X-Content-Type-Options': 'nosniff' }).end(`${text}\n`);
+
+// The address's path, decoded, or null when it is not one (a bad %-escape, a NUL).
+function pathOf(url) {
+  try {
+    const path = decodeURIComponent(new URL(url, 'http://x').pathname);
+    return path.includes('\0') ? null : path;
+  } catch {
+    return null;
+  }
+}
+
+// The file `path` names under `root` (a real path), or null: the real path of what it names
+// (links followed) must be inside the folder, so neither "..", an escaped "/" nor a link
+// leads out of it, not even into a sibling folder whose name begins with the folder's.
+function fileIn(root, path) {
+  try {
+    let file = realpathSync(resolve(root, `.${sep}${path}`));
+    if (file !== root && !file.startsWith(root + sep)) return null;
+    let st = statSync(file);
+    if (st.isDirectory()) st = statSync(file = realpathSync(join(file, 'index.html')));
+    return st.isFile() && file.startsWith(root + sep) ? { file, st } : null;
+  } catch {
+    return null;
+  }
+}
+
 // The request handler that serves `folder`; each path asked for is added to `requests`. The game
-// server (server/src/main.mjs) serves the page with it too.
+// server (server/src/main.mjs) serves the page with it too. It never throws: a malformed
+// address is answered 400, anything it cannot read 404.
 export function staticFiles(folder, { headers = {}, requests = [] } = {}) {
-  const root = resolve(folder);
+  const root = realpathSync(resolve(folder));
   return (req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const path = pathOf(req.url);
+    if (path === null) return plain(res, 400, 'bad address');
     requests.push(path);
-    let file = normalize(join(root, path));
-    let st = null;
-    try {
-      if (file.startsWith(root)) {
-        st = statSync(file);
-        if (st.isDirectory()) st = statSync(file = join(file, 'index.html'));
-      }
-    } catch {
-      st = null;
-    }
-    if (!st || !st.isFile()) {
-      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
-      return;
-    }
+    if (req.method !== 'GET' && req.method !== 'HEAD') return plain(res, 405, 'not allowed');
+    const found = fileIn(root, path);
+    if (!found) return plain(res, 404, 'not found');
+    const { file, st } = found;
     // Revalidated on every load, so a rebuilt page is never stale; unchanged files cost a 304.
     const modified = st.mtime.toUTCString();
     const common = { 'Last-Modified': modified, 'Cache-Control': 'no-cache', ...headers };
@@ -71,14 +91,26 @@ export function staticFiles(folder, { headers = {}, requests = [] } = {}) {
     }
     res.writeHead(200, { ...common, 'Content-Type': type, 'Content-Length': st.size });
     if (req.method === 'HEAD') res.end();
-    else createReadStream(file).pipe(res);
+    else {
+      createReadStream(file).on('error', () => res.destroy()).pipe(res);
+    }
   };
 }
 
 // Serves `folder` on 127.0.0.1:`port` (0 picks a free port). Resolves to { server, url, requests }.
 export function serve(folder, { port = 0, host = '127.0.0.1', headers = {} } = {}) {
   const requests = [];
-  const server = createServer(staticFiles(folder, { headers, requests }));
+  const handle = staticFiles(folder, { headers, requests });
+  const server = createServer((req, res) => {
+    try {
+      handle(req, res);
+    } catch (e) {
+      // Nothing of the failure goes to the client; one line to the log.
+      console.error(`serve: ${req.method} ${String(req.url).slice(0, 200)}: ${String(e?.message ?? e).split('\n')[0]}`);
+      if (!res.headersSent) plain(res, 500, 'the server failed');
+      else res.destroy();
+    }
+  });
   return new Promise((ok, fail) => {
     server.once('error', fail);
     server.listen(port, host, () => {

@@ -27,7 +27,7 @@ const cpuMs = (pid) => {
 
 // One bot: joins the queue, and once paired enters its match. Resolves to what it saw.
 async function bot(url, id) {
-  const client = new Client(url);
+  const client = new Client(url, { headers: { origin: new URL(url).origin } });  // as the site's page
   const seen = { id, seats: 0 };
   seen.joinStart = performance.now();
   const q = await client.joinOrCreate('queue', { timeControl: TIME_CONTROL, name: `Bot ${id}`, player: `bench-${process.pid}-${id}` });

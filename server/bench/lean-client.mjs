@@ -36,7 +36,8 @@ function readString(buf, at) {
 async function reserve(httpUrl, method, target, options) {
   const res = await fetch(`${httpUrl}/matchmake/${method}/${encodeURIComponent(target)}`, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+    // The server takes matchmaking requests only from its own site's pages (or who says so).
+    headers: { 'Content-Type': 'application/json', Accept: 'application/json', Origin: new URL(httpUrl).origin },
     body: JSON.stringify(options),
   });
   const body = await res.json().catch(() => ({}));

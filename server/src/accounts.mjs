@@ -2,7 +2,9 @@
 // sessions only as the SHA-256 of their token, so a copy of the store signs nobody in.
 import { createHash, randomBytes, scrypt as scryptCallback, timingSafeEqual } from 'node:crypto';
 import { promisify } from 'node:util';
+import { NAME_RULE, cleanName, nameSkeleton } from './names.mjs';
 import { START } from './ratings.mjs';
+import { TOO_MANY, signinTries } from './signin-tries.mjs';
 
 const scrypt = promisify(scryptCallback);
 
@@ -13,8 +15,7 @@ export const MAX_PASSWORD_BYTES = 256;  // bounds the work a request can ask of 
 export const SESSION_MS = 30 * 86_400_000;
 export const TRIES_PER_MINUTE = 10;
 
-export const NAME_RULE = 'Names are 2 to 20 letters, digits, spaces, - or _.';
-const NAME = /^[\p{L}\p{M}\p{N} _-]{2,20}$/u;
+export { NAME_RULE };
 
 // A refusal that the caller may show: `status` is the HTTP status that fits it.
 export class Refused extends Error {
@@ -26,13 +27,15 @@ export class Refused extends Error {
 
 // The name as it is kept, or a Refused.
 export function checkName(name) {
-  const n = typeof name === 'string' ? name.normalize('NFC').trim() : '';
-  if (!NAME.test(n)) throw new Refused(400, NAME_RULE);
+  const n = cleanName(name);
+  if (n === null) throw new Refused(400, NAME_RULE);
   return n;
 }
 
-// Two names that differ only in case are one name.
+// The key an account is found by: two names that differ only in case are one name. Names that
+// only look alike are refused at sign-up by their skeleton (names.mjs).
 export const nameKey = (name) => name.normalize('NFC').trim().toLowerCase();
+const foldedKey = (name) => nameKey(name.replace(/ +/g, ' '));
 
 export function checkPassword(password) {
   if (typeof password !== 'string' || [...password].length < MIN_PASSWORD) {
@@ -67,18 +70,9 @@ const tokenHash = (token) => createHash('sha256').update(token).digest('hex');
 // A token as the cookie carries it: 32 random bytes, base64url.
 const TOKEN = /^[A-Za-z0-9_-]{43}$/;
 
-export function accounts(db, { triesPerMinute = TRIES_PER_MINUTE, now = Date.now } = {}) {
-  // Counts a try against each key and refuses once any has had its minute's share.
-  async function spendTry(keys) {
-    const t = now();
-    await db.deleteFrom('signin_tries').where('at', '<=', t - 60_000).execute();
-    await db.insertInto('signin_tries').values(keys.map((key) => ({ key, at: t }))).execute();
-    const counts = await db.selectFrom('signin_tries').select(['key', db.fn.countAll().as('n')])
-      .where('key', 'in', keys).groupBy('key').execute();
-    if (counts.some((c) => Number(c.n) > triesPerMinute)) {
-      throw new Refused(429, 'Too many tries: wait a minute.');
-    }
-  }
+export function accounts(db, { triesPerMinute = TRIES_PER_MINUTE, backoffMs, now = Date.now } = {}) {
+  const tries = signinTries(db, { perMinute: triesPerMinute, backoffMs, now });
+  const tooMany = () => new Refused(429, TOO_MANY);
 
   async function newSession(playerId) {
     const token = randomBytes(32).toString('base64url');
@@ -94,13 +88,14 @@ export function accounts(db, { triesPerMinute = TRIES_PER_MINUTE, now = Date.now
     async signUp(name, password, address) {
       const kept = checkName(name);
       checkPassword(password);
-      await spendTry([`address:${address}`]);
+      await tries.spend(address, null, tooMany);
       const key = nameKey(kept);
       const hash = await hashPassword(password);
       const row = await db.insertInto('players')
-        .values({ name: kept, name_key: key, password_hash: hash, rating: START.rating, deviation: START.deviation,
+        .values({ name: kept, name_key: key, name_skeleton: nameSkeleton(kept), password_hash: hash,
+                  rating: START.rating, deviation: START.deviation,
                   volatility: START.volatility, last_rated_at: null, created_at: now() })
-        .onConflict((oc) => oc.column('name_key').doNothing())
+        .onConflict((oc) => oc.doNothing())
         .returning(['id', 'name']).executeTakeFirst();
       if (!row) throw new Refused(409, 'That name is taken.');
       return { player: row, session: await newSession(row.id) };
@@ -109,13 +104,22 @@ export function accounts(db, { triesPerMinute = TRIES_PER_MINUTE, now = Date.now
     async signIn(name, password, address) {
       const wrong = new Refused(401, 'Wrong name or password.');
       if (typeof name !== 'string' || typeof password !== 'string') throw wrong;
-      const key = nameKey(name);
-      await spendTry([`name:${key.slice(0, 80)}`, `address:${address}`]);
-      if (Buffer.byteLength(password) > MAX_PASSWORD_BYTES || key.length > 80) throw wrong;
-      const row = await db.selectFrom('players').select(['id', 'name', 'password_hash'])
-        .where('name_key', '=', key).executeTakeFirst();
+      const key = foldedKey(name);
+      await tries.spend(address, key.slice(0, 80), tooMany);
+      if (Buffer.byteLength(password) > MAX_PASSWORD_BYTES || key.length > 80) {
+        await tries.failed(address, key.slice(0, 80));
+        throw wrong;
+      }
+      // As typed first: an account made before inner spaces were folded keeps its own.
+      const find = (k) => db.selectFrom('players').select(['id', 'name', 'password_hash'])
+        .where('name_key', '=', k).executeTakeFirst();
+      const row = (await find(nameKey(name))) ?? (await find(key));
       const ok = await verifyPassword(password, row ? row.password_hash : await decoy);
-      if (!row || !ok) throw wrong;
+      if (!row || !ok) {
+        await tries.failed(address, key);
+        throw wrong;
+      }
+      await tries.succeeded(address, key);
       return { player: { id: row.id, name: row.name }, session: await newSession(row.id) };
     },
 

@@ -3,21 +3,11 @@
 // password hash, session or seat.
 import express from 'express';
 import { Refused } from './accounts.mjs';
+import { cameSecure as isSecure, clientAddress as addressOf } from './client-address.mjs';
+import { CROSS_SITE, fromThisSite } from './same-origin.mjs';
 import { clearedCookie, sessionCookie, sessionToken } from './session-cookie.mjs';
 
 export const BODY_LIMIT = '4kb';
-const LOOPBACK = /^(127\.|::1$|::ffff:127\.)/;
-
-// Behind the reverse proxy on this machine, the client is the one the proxy names; a client
-// that connects directly cannot name itself.
-function fromProxy(req, header) {
-  if (!LOOPBACK.test(req.socket.remoteAddress || '')) return null;
-  const v = req.headers[header];
-  return typeof v === 'string' && v.trim() ? v : null;
-}
-const addressOf = (req) => (fromProxy(req, 'x-forwarded-for') || '').split(',').pop().trim() || req.socket.remoteAddress;
-const isSecure = (req) => req.socket.encrypted === true ||
-  (fromProxy(req, 'x-forwarded-proto') || '').split(',')[0].trim().toLowerCase() === 'https';
 
 const notFound = new Refused(404, 'not found');
 
@@ -29,12 +19,8 @@ export function mountApi(app, { accounts, archive, players }, { log = console.er
     // page only.
     for (const h of ['Access-Control-Allow-Origin', 'Access-Control-Allow-Credentials']) res.removeHeader(h);
     res.set('Cache-Control', 'no-store');
-    // A browser names the site that made a request: another site's page may not sign anyone in
-    // or out.
-    const site = req.headers['sec-fetch-site'];
-    if (req.method !== 'GET' && (site === 'cross-site' || site === 'same-site')) {
-      return res.status(403).json({ error: 'Requests from other sites are refused.' });
-    }
+    // Another site's page may not sign anyone up, in or out.
+    if (!fromThisSite(req)) return res.status(403).json({ error: CROSS_SITE });
     next();
   });
   api.use(express.json({ limit: BODY_LIMIT, strict: true }));

@@ -1,6 +1,9 @@
 // How often one address may ask for a room. Every join, create and queue entry is an HTTP
 // matchmaking request first; answering a flood of them from one address with 429 keeps that
 // address from filling the queue or the process with rooms, and costs nobody else anything.
+import { clientAddress } from './client-address.mjs';
+import { CROSS_SITE, fromThisSite } from './same-origin.mjs';
+
 export const TOO_MANY_JOINS = 'Too many joins from this address: wait a minute and try again.';
 
 // A bucket per address that holds `perMinute` joins and refills at that rate. `now` is the
@@ -32,30 +35,26 @@ export class JoinLimit {
   }
 }
 
-const LOOPBACK = new Set(['127.0.0.1', '::1', '::ffff:127.0.0.1']);
-
-// The client's address: the peer's, unless the peer is a proxy on this machine, which names
-// the client in X-Real-IP (as hosting.md's nginx does). A header from anyone else is not taken,
-// or every client could name a fresh address.
-export function clientAddress(req) {
-  const peer = req.socket?.remoteAddress ?? '';
-  const real = req.headers['x-real-ip'];
-  return LOOPBACK.has(peer) && typeof real === 'string' && real.trim() ? real.trim() : peer;
-}
-
-// Puts `limit` in front of the matchmaking requests of `httpServer` (the Colyseus transport's).
+// Puts `limit` and the same-site check in front of the matchmaking requests of `httpServer`
+// (the Colyseus transport's); `onRefused(reason)` counts what they refuse.
 // Colyseus answers them from its own 'request' listeners, so these are taken off the server
 // and called only for what the limit lets through.
-export function limitMatchmaking(httpServer, limit) {
+export function limitMatchmaking(httpServer, limit, onRefused = () => {}) {
   const listeners = httpServer.listeners('request');
   httpServer.removeAllListeners('request');
   httpServer.on('request', (req, res) => {
-    if (req.method === 'POST' && req.url?.startsWith('/matchmake/') && !limit.allow(clientAddress(req))) {
-      const body = JSON.stringify({ code: 429, error: TOO_MANY_JOINS });
-      res.writeHead(429, { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body),
-                           'access-control-allow-origin': '*' });
-      res.end(body);
-      return;
+    if (req.url?.startsWith('/matchmake/')) {
+      // Another site's page may not take a seat in a player's name (their cookie goes along).
+      const refusal = !fromThisSite(req) ? [403, CROSS_SITE]
+        : req.method === 'POST' && !limit.allow(clientAddress(req)) ? [429, TOO_MANY_JOINS] : null;
+      if (refusal) {
+        onRefused(refusal[0] === 403 ? 'cross-site' : 'joins');
+        const body = JSON.stringify({ code: refusal[0], error: refusal[1] });
+        res.writeHead(refusal[0], { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body),
+                                    'access-control-allow-origin': '*' });
+        res.end(body);
+        return;
+      }
     }
     for (const l of listeners) l.call(httpServer, req, res);
   });

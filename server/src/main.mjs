@@ -18,17 +18,27 @@
 //   CORVANTA_GOALS_TO_WIN        goals that win a queue or challenge match (default 3; 0: no limit)
 //   CORVANTA_FIRST_TURN_SECONDS  how long a side has for its first input (default 30)
 //   CORVANTA_JOINS_PER_MINUTE    matchmaking requests one address may make a minute (default 120)
+//   CORVANTA_TRUSTED_PROXIES     the reverse proxies whose X-Forwarded-For/-Proto are believed
+//                                (addresses, ranges or "loopback"; default: none)
+//   CORVANTA_METRICS_PORT        a second listener for /metrics and /healthz (default: none)
+//   CORVANTA_METRICS_HOST        its address (default 127.0.0.1)
+//   CORVANTA_CSP_CONNECT         further origins the page may connect to (other processes)
 import { existsSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Server } from '@colyseus/core';
+import { Server, matchMaker } from '@colyseus/core';
 import { WebSocketTransport } from '@colyseus/ws-transport';
 import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
+import { TRUSTED_PROXIES, trustProxies } from './client-address.mjs';
 import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
 import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
+import { log } from './log.mjs';
+import * as metrics from './metrics.mjs';
+import { connectSources, securityHeaders } from './security-headers.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
@@ -42,9 +52,9 @@ const oneLine = (args) => args.map((a) => String(a instanceof Error ? a.message 
 const logger = {
   debug() {},
   trace() {},
-  info: (...a) => console.log(oneLine(a)),
-  warn: (...a) => console.warn(oneLine(a)),
-  error: (...a) => console.error(oneLine(a)),
+  info: (...a) => log.info(oneLine(a)),
+  warn: (...a) => log.warn(oneLine(a)),
+  error: (...a) => log.error(oneLine(a)),
 };
 
 function fail(message) {
@@ -55,10 +65,18 @@ function fail(message) {
 const port = Number(env.PORT || 8000);
 if (!Number.isInteger(port) || port < 0 || port > 65535) fail(`PORT is not a port number: ${env.PORT}`);
 let settings;
+let connect;
 try {
   settings = readConfig(env);
+  trustProxies(env[TRUSTED_PROXIES]);
+  connect = connectSources(env.CORVANTA_CSP_CONNECT);
 } catch (e) {
   fail(e.message);
+}
+const metricsPort = env.CORVANTA_METRICS_PORT === undefined || env.CORVANTA_METRICS_PORT === '' ? null
+  : Number(env.CORVANTA_METRICS_PORT);
+if (metricsPort !== null && !(Number.isInteger(metricsPort) && metricsPort >= 0 && metricsPort <= 65535)) {
+  fail(`CORVANTA_METRICS_PORT is not a port number: ${env.CORVANTA_METRICS_PORT}`);
 }
 const webDir = resolve(env.CORVANTA_WEB_DIR || `${repo}/build-web`);
 const corePath = resolve(env.CORVANTA_CORE || `${repo}/build-emscripten/server/corvanta-node.js`);
@@ -80,7 +98,7 @@ if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
   fail('REDIS_URL needs DATABASE_URL (or CORVANTA_DATA naming the one SQLite file every process on this machine uses)');
 }
 const records = await openRecords(env).catch((e) => fail(e.message));
-configureMatches({ core, records, ...settings, log: (line) => console.log(line) });
+configureMatches({ core, records, ...settings, log: (line) => log.info(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
 
 let presence, driver;
@@ -91,6 +109,20 @@ if (env.REDIS_URL) {
   driver = new RedisDriver(env.REDIS_URL);
 }
 
+// Up, with the store and Redis answering within a second: 200, else 503, as JSON.
+async function health() {
+  const within = (p) => Promise.race([Promise.resolve().then(() => p()).then(() => true, () => false),
+                                      new Promise((ok) => setTimeout(ok, 1000, false).unref())]);
+  const [store, redis] = await Promise.all([within(() => records.ping()),
+                                           presence ? within(() => presence.pub.ping()) : true]);
+  const ok = store && redis;
+  return [ok ? 200 : 503, JSON.stringify({ ok, store, redis: presence ? redis : 'not used' })];
+}
+const answerHealth = async (res) => {
+  const [status, body] = await health();
+  res.writeHead(status, { 'content-type': 'application/json', 'cache-control': 'no-store' }).end(body);
+};
+
 const server = new Server({
   transport: new WebSocketTransport(),
   presence,
@@ -99,14 +131,25 @@ const server = new Server({
   greet: false,
   logger,
   express: (app) => {
+    app.disable('x-powered-by');
+    app.use(securityHeaders({ connect }));
     const serveFile = staticFiles(webDir);
     const answer = JSON.stringify(publicConfig(settings));
+    app.get('/healthz', (req, res) => answerHealth(res));
     // Before the records' API, whose router answers every other /api path.
     app.get('/api/config', (req, res) => {
       res.set({ 'content-type': 'application/json', 'cache-control': 'no-cache' }).send(answer);
     });
-    mountApi(app, records);
+    mountApi(app, records, { log: (line) => log.error(line) });
     app.use((req, res) => serveFile(req, res));
+    // Whatever fails in a request: a plain answer and one line in the log, never a stack trace.
+    // eslint-disable-next-line no-unused-vars
+    app.use((err, req, res, next) => {
+      const status = Number.isInteger(err?.status) && err.status >= 400 && err.status < 500 ? err.status : 500;
+      if (status === 500) log.error(`http: ${req.method} ${String(req.path).slice(0, 200)}: ${String(err?.message ?? err).split('\n')[0]}`);
+      if (res.headersSent) return res.destroy();
+      res.status(status).type('text/plain').send(status === 500 ? 'The server failed; try again.\n' : 'Bad request.\n');
+    });
   },
 });
 server.define(ROOM_NAME, MatchRoom).enableRealtimeListing();
@@ -117,8 +160,24 @@ try {
 } catch (e) {
   fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
 }
-limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute));
+limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute), metrics.refused);
+metrics.countFrom({ rooms: () => matchMaker.stats.local.roomCount, players: () => matchMaker.stats.local.ccu });
+if (metricsPort !== null) {
+  // Kept apart from the public port: the host decides who scrapes it.
+  const host = env.CORVANTA_METRICS_HOST || '127.0.0.1';
+  const watcher = createServer(async (req, res) => {
+    const path = String(req.url).split('?')[0];
+    if (path === '/healthz') return answerHealth(res);
+    if (path !== '/metrics') return res.writeHead(404, { 'content-type': 'text/plain' }).end('not found\n');
+    res.writeHead(200, { 'content-type': metrics.contentType }).end(await metrics.text());
+  });
+  await new Promise((ok) => {
+    watcher.once('error', (e) => fail(`cannot listen on ${host}:${metricsPort} for the metrics: ${e.message}`));
+    watcher.listen(metricsPort, host, ok);
+  });
+  log.info(`metrics at http://${host}:${watcher.address().port}/metrics`);
+}
 // The port actually bound (PORT=0 picks a free one): the tests read it from this line.
-console.log(`Corvanta is served at http://localhost:${server.transport.server.address().port}/` +
+log.info(`Corvanta is served at http://localhost:${server.transport.server.address().port}/` +
             `${env.REDIS_URL ? ` (rooms shared through ${env.REDIS_URL}, this process at ${env.PUBLIC_ADDRESS || 'no public address'})` : ''}` +
             ' (Ctrl+C stops the server)');

@@ -16,6 +16,7 @@ import { claim, release, renew, RENEW_MS } from './claims.mjs';
 import { MatchClock } from './clock.mjs';
 import { Verdict } from './game-core.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
+import * as metrics from './metrics.mjs';
 import { listing } from './lists.mjs';
 import { MatchRecords, identify, occupant, rateable } from './match-records.mjs';
 import { ResumeRefusal, resumeMatch } from './resume.mjs';
@@ -311,6 +312,7 @@ export class MatchRoom extends Room {
   }
 
   refuse(client, reason) {
+    metrics.refused(reason);
     client.send('refused', { reason });
     if (!this.refusedOnce.has(client.sessionId)) {
       // One line per client that sends what the room refuses, however often it does.
@@ -360,6 +362,7 @@ export class MatchRoom extends Room {
 
   // The clocks, the lists and goals to win after an accepted input of `seat`.
   afterInput(seat) {
+    metrics.input();
     this.updateClockState();
     this.scheduleDeadline();
     this.updateListing();

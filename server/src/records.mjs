@@ -3,19 +3,31 @@
 import { accounts } from './accounts.mjs';
 import { archive } from './archive.mjs';
 import { players } from './players.mjs';
+import { sql } from 'kysely';
+import { timed } from './metrics.mjs';
 import { openStore } from './store/db.mjs';
+
+// Every call of a module's functions timed into the store's latency (metrics.mjs).
+const timedCalls = (module) => Object.fromEntries(Object.entries(module).map(([name, f]) => [
+  name, typeof f === 'function' ? (...args) => timed(Promise.resolve().then(() => f(...args))) : f]));
 
 export async function openRecords(env = process.env) {
   const triesPerMinute = env.CORVANTA_SIGNIN_TRIES ? Number(env.CORVANTA_SIGNIN_TRIES) : undefined;
   if (triesPerMinute !== undefined && !(Number.isInteger(triesPerMinute) && triesPerMinute > 0)) {
     throw new Error(`CORVANTA_SIGNIN_TRIES must be a whole number above 0: ${env.CORVANTA_SIGNIN_TRIES}`);
   }
+  const backoffMs = env.CORVANTA_SIGNIN_BACKOFF_MS ? Number(env.CORVANTA_SIGNIN_BACKOFF_MS) : undefined;
+  if (backoffMs !== undefined && !(Number.isFinite(backoffMs) && backoffMs >= 0)) {
+    throw new Error(`CORVANTA_SIGNIN_BACKOFF_MS must be a number of milliseconds: ${env.CORVANTA_SIGNIN_BACKOFF_MS}`);
+  }
   const store = await openStore(env);
   return {
     kind: store.kind,
-    accounts: accounts(store.db, { triesPerMinute }),
-    archive: archive(store.db, store.kind),
-    players: players(store.db),
+    accounts: timedCalls(accounts(store.db, { triesPerMinute, backoffMs })),
+    archive: timedCalls(archive(store.db, store.kind)),
+    players: timedCalls(players(store.db)),
+    // The store answers (for /healthz).
+    ping: () => timed(sql`select 1`.execute(store.db)),
     close: store.close,
   };
 }

@@ -6,11 +6,19 @@ import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join as joinPath, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Client } from '@colyseus/sdk';
+import { Client as SdkClient } from '@colyseus/sdk';
 
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const replayBin = resolve(process.env.CORVANTA_REPLAY || joinPath(repo, 'build-test/corvanta-replay'));
 const BOUND = 15000;  // no step of a test waits longer
+
+// The SDK's client, sending the Origin of the server it talks to, as a page of the site does: the
+// server refuses matchmaking requests that come from no site or another one.
+export class Client extends SdkClient {
+  constructor(url, options = {}) {
+    super(url, { ...options, headers: { origin: new URL(url).origin, ...options.headers } });
+  }
+}
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

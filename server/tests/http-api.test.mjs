@@ -6,10 +6,12 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openRecords } from '../src/records.mjs';
 import { openStore } from '../src/store/db.mjs';
-import { startServer } from './helpers.mjs';
+import { startServer, until } from './helpers.mjs';
 
 const dir = mkdtempSync(join(tmpdir(), 'corvanta-http-'));
-const env = { CORVANTA_DATA: join(dir, 'corvanta.sqlite'), CORVANTA_SIGNIN_TRIES: '5' };
+// Behind a proxy on this machine, which names each client in X-Forwarded-For.
+const env = { CORVANTA_DATA: join(dir, 'corvanta.sqlite'), CORVANTA_SIGNIN_TRIES: '5', CORVANTA_TRUSTED_PROXIES: 'loopback',
+              CORVANTA_SIGNIN_BACKOFF_MS: '200' };
 let server, records;
 before(async () => {
   server = await startServer(env);
@@ -21,12 +23,14 @@ after(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-// One request: {status, body, cookie (the Set-Cookie line), text}. `headers` add to JSON's.
-async function call(method, path, { json, raw, cookie, headers = {} } = {}) {
-  const res = await fetch(`${server.url}${path}`, {
+// One request: {status, body, cookie (the Set-Cookie line), text}. `headers` add to JSON's and
+// to the Origin of the site's own page (null: none sent).
+async function call(method, path, { json, raw, cookie, headers = {}, at = server } = {}) {
+  const res = await fetch(`${at.url}${path}`, {
     method,
-    headers: { ...(json !== undefined || raw !== undefined ? { 'content-type': 'application/json' } : {}),
-               ...(cookie ? { cookie } : {}), ...headers },
+    headers: Object.fromEntries(Object.entries({
+      origin: at.url, ...(json !== undefined || raw !== undefined ? { 'content-type': 'application/json' } : {}),
+      ...(cookie ? { cookie } : {}), ...headers }).filter(([, v]) => v !== null)),
     body: raw ?? (json === undefined ? undefined : JSON.stringify(json)),
   });
   const text = await res.text();
@@ -56,7 +60,8 @@ test('sign up, /api/me, sign out, sign in: the cookie and what it opens', async 
 
   // Over HTTPS, as the reverse proxy says: the cookie is Secure.
   const inn = await call('POST', '/api/signin', { json: { name: 'LÉA', password: 'a good password' },
-                                                  headers: { ...from(), 'x-forwarded-proto': 'https' } });
+                                                  headers: { ...from(), 'x-forwarded-proto': 'https',
+                                                             origin: server.url.replace('http:', 'https:') } });
   assert.equal(inn.status, 200);
   assert.match(inn.cookie, /; Secure$/);
   assert.equal((await call('GET', '/api/me', { cookie: `other=1; ${session(inn.cookie)}` })).body.name, 'Léa');
@@ -111,19 +116,56 @@ test('bad input gets a clear refusal and changes nothing', async () => {
   assert.doesNotMatch(server.output(), /api: /);  // nothing counted as the server's own failure
 });
 
-test('sign-in tries are limited per name and per client address', async () => {
+test('sign-in tries: nobody locks another out, each name and address backs off, many addresses gain little', async () => {
   await call('POST', '/api/signup', { json: { name: 'Guarded', password: 'guarded password' }, headers: from() });
-  // Five tries a minute in this server: the name's are used up from five addresses ...
-  for (let i = 0; i < 5; ++i) {
-    assert.equal((await call('POST', '/api/signin', { json: { name: 'guarded', password: `guess ${i}xx` }, headers: from() })).status, 401);
-  }
-  const limited = await call('POST', '/api/signin', { json: { name: 'Guarded', password: 'guarded password' }, headers: from() });
-  assert.deepEqual([limited.status, limited.body], [429, { error: 'Too many tries: wait a minute.' }]);
-  // ... and one address's, over five names.
+  const owner = from(), attacker = from();
+  const guess = (headers, password = 'not it at all') => call('POST', '/api/signin', { json: { name: 'guarded', password }, headers })
+    .then((r) => r.status);
+  // Fifteen wrong tries from one address: three are tried, then it must wait, and what it is
+  // refused counts against nobody.
+  const statuses = [];
+  for (let i = 0; i < 15; ++i) statuses.push(await guess(attacker));
+  assert.deepEqual(statuses.slice(0, 3), [401, 401, 401], statuses.join());
+  assert.ok(statuses.filter((s) => s === 401).length <= 5 && statuses.at(-1) === 429, statuses.join());
+  assert.equal(await guess(owner, 'guarded password'), 200, 'the owner from their own address');
+  // The back-off ends (200 ms here, twice as long after each further failure).
+  await until(async () => (await guess(attacker)) === 401, 'the attacker\'s next try');
+  assert.equal(await guess(attacker), 429, 'and it waits longer again');
+
+  // Many addresses: each may fail, but past three times the per-minute tries on the name, an
+  // address that has failed waits for the minute; one that has not (the owner's) still gets in.
+  const many = Array.from({ length: 12 }, from);
+  for (const headers of many) await guess(headers);
+  assert.equal(await guess(many[0]), 429);
+  assert.equal(await guess(from(), 'guarded password'), 200);
+
+  // One address's tries over any names are limited too.
   const one = from();
   for (let i = 0; i < 5; ++i) await call('POST', '/api/signin', { json: { name: `name${i}`, password: 'whatever1' }, headers: one });
   assert.equal((await call('POST', '/api/signin', { json: { name: 'Keeper', password: 'keeper password' }, headers: one })).status, 429);
   assert.equal((await call('POST', '/api/signin', { json: { name: 'Keeper', password: 'keeper password' }, headers: from() })).status, 200);
+});
+
+test('the client\'s address: X-Forwarded-For and -Proto only from a trusted proxy; no proxy trusted by default', async () => {
+  const direct = await startServer({ CORVANTA_SIGNIN_TRIES: '3' });
+  try {
+    const up = await call('POST', '/api/signup', { at: direct, json: { name: 'Plain', password: 'plain password' },
+                                                   headers: { 'x-forwarded-proto': 'https' } });
+    assert.deepEqual([up.status, /Secure/.test(up.cookie)], [201, false]);
+    // A client that names a new address in each request is still one address.
+    const tries = [];
+    for (let i = 0; i < 4; ++i) {
+      tries.push((await call('POST', '/api/signin', { at: direct, json: { name: `n${i}`, password: 'whatever1' },
+                                                      headers: { 'x-forwarded-for': `198.51.100.${i}`, 'x-real-ip': `198.51.100.${i}` } })).status);
+    }
+    assert.deepEqual(tries, [401, 401, 429, 429]);
+  } finally {
+    await direct.stop();
+  }
+  // Behind the trusted proxy, addresses are apart: one client's failures are not another's.
+  for (let i = 0; i < 6; ++i) {
+    assert.equal((await call('POST', '/api/signin', { json: { name: 'Keeper', password: 'wrong one' }, headers: from() })).status, 401);
+  }
 });
 
 test('profiles, match pages, match records and the leaderboard', async () => {

@@ -3,9 +3,8 @@
 // (and a real redis-server for two of them), with the durations taken from the environment.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Client } from '@colyseus/sdk';
 import { NAME_RULE } from '../src/identity.mjs';
-import { cable, freePort, join, lobby, matchLines, nativeTrace, queue, sleep, startRedis, startServer, until } from './helpers.mjs';
+import { Client, cable, freePort, join, lobby, matchLines, nativeTrace, queue, sleep, startRedis, startServer, until } from './helpers.mjs';
 
 const ENV = { CORVANTA_TIME_CONTROLS: '0.02+1,0.2+1,3+5', CORVANTA_FIRST_TURN_SECONDS: '1', CORVANTA_JOINS_PER_MINUTE: '100000' };
 let server;
@@ -346,9 +345,10 @@ describe('bad input changes nobody\'s match or list, and leaves no ghost', () =>
   });
 
   test('a flood of queue joins from one address is refused; other addresses queue and pair as ever', async () => {
-    const strict = await startServer({ ...ENV, CORVANTA_JOINS_PER_MINUTE: '10' });
+    // Behind a proxy on this machine, which names each client.
+    const strict = await startServer({ ...ENV, CORVANTA_JOINS_PER_MINUTE: '10', CORVANTA_TRUSTED_PROXIES: 'loopback' });
     try {
-      const flooder = new Client(strict.url, { headers: { 'x-real-ip': '203.0.113.7' } });
+      const flooder = new Client(strict.url, { headers: { 'x-forwarded-for': '203.0.113.7' } });
       const id = player('flood');
       let refused = 0;
       for (let i = 0; i < 40; ++i) {

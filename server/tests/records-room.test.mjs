@@ -6,9 +6,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Client } from '@colyseus/sdk';
 import { rejoin } from '../../apps/corvanta-web/rejoin.mjs';
-import { freePort, matchLines, nativeTrace, sleep, startRedis, startServer, until, watch } from './helpers.mjs';
+import { Client, freePort, matchLines, nativeTrace, sleep, startRedis, startServer, until, watch } from './helpers.mjs';
 import { startPostgres } from './postgres.mjs';
 
 const ENV = { CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_TIME_CONTROLS: '3+5', CORVANTA_FIRST_TURN_SECONDS: '30' };
@@ -19,7 +18,7 @@ const pageId = (name) => `${name}-page-${process.pid}`;
 
 // A new account on `url`: its name and the session cookie to send.
 async function signUp(url, name = unique('P')) {
-  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json' },
+  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json', origin: url },
                                                   body: JSON.stringify({ name, password: 'correct horse' }) });
   assert.equal(res.status, 201, await res.text());
   return { name, cookie: res.headers.get('set-cookie').split(';')[0] };

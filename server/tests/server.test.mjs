@@ -3,8 +3,7 @@
 // (node --test), with CORVANTA_REPLAY the native corvanta-replay.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Client } from '@colyseus/sdk';
-import { cable, freePort, join, matchLines, nativeTrace, sleep, startRedis, startServer, until } from './helpers.mjs';
+import { Client, cable, freePort, join, matchLines, nativeTrace, sleep, startRedis, startServer, until } from './helpers.mjs';
 
 let server;
 before(async () => { server = await startServer(); });

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseTimeControl, publicConfig, readConfig } from '../src/config.mjs';
 import { cleanName, validPlayer } from '../src/identity.mjs';
-import { JoinLimit, clientAddress } from '../src/limits.mjs';
+import { JoinLimit } from '../src/limits.mjs';
 
 test('the environment: defaults, good values, and a message naming the variable for a bad one', () => {
   const d = readConfig({});
@@ -42,7 +42,7 @@ test('names and player ids', () => {
   }
 });
 
-test('the per-address limit: a bucket per address that refills at the rate; a proxy on this machine names the client', () => {
+test('the per-address limit: a bucket per address that refills at the rate', () => {
   const time = { t: 0 };
   const limit = new JoinLimit(3, () => time.t);
   assert.deepEqual([1, 2, 3, 4].map(() => limit.allow('a')), [true, true, true, false]);
@@ -52,8 +52,4 @@ test('the per-address limit: a bucket per address that refills at the rate; a pr
   time.t += 60000;
   limit.sweep();
   assert.deepEqual([...limit.buckets.keys()], []);
-  const req = (peer, real) => ({ socket: { remoteAddress: peer }, headers: real ? { 'x-real-ip': real } : {} });
-  assert.equal(clientAddress(req('127.0.0.1', '203.0.113.9')), '203.0.113.9');
-  assert.equal(clientAddress(req('198.51.100.7', '203.0.113.9')), '198.51.100.7');
-  assert.equal(clientAddress(req('198.51.100.7')), '198.51.100.7');
 });

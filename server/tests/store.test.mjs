@@ -85,19 +85,38 @@ for (const kind of Object.keys(kinds)) {
       } finally { await s.close(); }
     });
 
-    test('ten sign-in tries a minute per name and per address, then 429', async () => {
-      const s = await setUp(kind);
+    test('sign-in tries: per address; per name and address with a back-off; per name only for addresses that failed on it', async () => {
+      const s = await setUp(kind);  // ten tries a minute, a back-off from 1 s
+      const wrong = (address, name = 'target') => assert.rejects(s.accounts.signIn(name, 'not the password', address), refused(401));
+      const limited = (address, password = 'not the password') => assert.rejects(s.accounts.signIn('Target', password, address), refused(429));
       try {
         await s.accounts.signUp('Target', PASSWORD, 'setup');
-        for (let i = 0; i < 10; ++i) {
-          await assert.rejects(s.accounts.signIn('target', `wrong ${i}xx`, `addr ${i}`), refused(401));
-        }
-        // The right password too, from a fresh address: the name has had its tries.
-        await assert.rejects(s.accounts.signIn('TARGET', PASSWORD, 'fresh'), refused(429));
+        // One address: three failures, then each next try waits twice as long as the last; what
+        // it is refused counts for nobody, and the owner's address is not held back at all.
+        for (let i = 0; i < 3; ++i) await wrong('mallory');
+        for (let i = 0; i < 12; ++i) await limited('mallory');
+        await s.accounts.signIn('TARGET', PASSWORD, 'owner');
+        s.clock.t += 1000;
+        await wrong('mallory');
+        await limited('mallory');
+        s.clock.t += 1999;
+        await limited('mallory');
+        s.clock.t += 1;
+        await wrong('mallory');
+
+        // Many addresses: past thirty failures a minute on the name, an address that has failed on
+        // it waits for the minute; one that has not still gets in.
         s.clock.t += 60_001;
-        await s.accounts.signIn('Target', PASSWORD, 'fresh');
-        for (let i = 0; i < 9; ++i) await assert.rejects(s.accounts.signIn(`other${i}`, PASSWORD, 'fresh'), refused(401));
-        await assert.rejects(s.accounts.signIn('Target', PASSWORD, 'fresh'), refused(429));
+        for (let i = 0; i < 30; ++i) await wrong(`addr ${i}`);
+        await limited('addr 0', PASSWORD);
+        await s.accounts.signIn('Target', PASSWORD, 'owner');
+        await s.accounts.signIn('Target', PASSWORD, 'brand new');
+        s.clock.t += 60_001;
+        await s.accounts.signIn('Target', PASSWORD, 'addr 0');
+
+        // One address over many names: ten tries a minute, then 429, even with the right password.
+        for (let i = 0; i < 10; ++i) await wrong('busy', `other${i}`);
+        await limited('busy', PASSWORD);
         await s.accounts.signIn('Target', PASSWORD, 'elsewhere');
       } finally { await s.close(); }
     });

@@ -2,7 +2,7 @@
 // the native replay driver, and functions that run inside the page.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { linkSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
@@ -37,14 +37,20 @@ export function nativeReplay(scratch, script, { assets = join(repo, 'assets'), n
            png: read('p.png'), stderr };
 }
 
-// A copy of the page folder under `scratch` with some files replaced (or removed, as null): links
-// to the built files, or real copies where the test changes files later.
+// A copy of the page folder under `scratch` with some files replaced (or removed, as null): hard
+// links to the built files (the server follows no symbolic link out of its folder), or real
+// copies where the test changes files later or no link can be made.
 export function pageFolder(scratch, changes, { copy = false } = {}) {
   const dir = mkdtempSync(join(scratch, 'page-'));
   for (const name of readdirSync(webDir)) {
     if (name in changes) continue;
-    if (copy) writeFileSync(join(dir, name), readFileSync(join(webDir, name)));
-    else symlinkSync(join(webDir, name), join(dir, name));
+    if (!copy) {
+      try {
+        linkSync(join(webDir, name), join(dir, name));
+        continue;
+      } catch { /* another file system: copied */ }
+    }
+    writeFileSync(join(dir, name), readFileSync(join(webDir, name)));
   }
   for (const [name, bytes] of Object.entries(changes)) if (bytes !== null) writeFileSync(join(dir, name), bytes);
   return dir;
