@@ -9,14 +9,20 @@ export const TOO_MANY_JOINS = 'Too many joins from this address: wait a minute a
 // A bucket per address that holds `perMinute` joins and refills at that rate. `now` is the
 // time source (ms).
 export class JoinLimit {
-  constructor(perMinute, now = Date.now) {
+  constructor(perMinute, now = Date.now, maxAddresses = 100_000) {
     this.perMinute = perMinute;
+    this.maxAddresses = maxAddresses;
     this.now = now;
     this.buckets = new Map();  // address -> { tokens, at }
   }
 
   allow(address) {
     const t = this.now();
+    if (!this.buckets.has(address) && this.buckets.size >= this.maxAddresses) {
+      // Bounded memory: the full buckets go first, then the longest known.
+      this.sweep();
+      if (this.buckets.size >= this.maxAddresses) this.buckets.delete(this.buckets.keys().next().value);
+    }
     const b = this.buckets.get(address) ?? { tokens: this.perMinute, at: t };
     b.tokens = Math.min(this.perMinute, b.tokens + ((t - b.at) * this.perMinute) / 60000);
     b.at = t;

@@ -52,4 +52,8 @@ test('the per-address limit: a bucket per address that refills at the rate', () 
   time.t += 60000;
   limit.sweep();
   assert.deepEqual([...limit.buckets.keys()], []);
+  // At most so many addresses are remembered.
+  const small = new JoinLimit(3, () => time.t, 100);
+  for (let i = 0; i < 1000; ++i) small.allow(`10.0.${i >> 8}.${i & 255}`);
+  assert.equal(small.buckets.size, 100);
 });

@@ -49,7 +49,7 @@ async function serveAlone() {
 // A raw request (the path as given, unlike fetch, which would normalise it).
 function get(port, path, { method = 'GET', headers = {} } = {}) {
   return new Promise((ok, fail) => {
-    const r = request({ host: '127.0.0.1', port, path, method, headers }, (res) => {
+    const r = request({ host: '127.0.0.1', port, path, method, headers, agent: false }, (res) => {
       let body = '';
       res.on('data', (d) => { body += d; });
       res.on('end', () => ok({ status: res.statusCode, headers: res.headers, body }));

@@ -23,6 +23,8 @@ export async function openPage(browser, url, options = {}, prepare = null) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
+  // The server's Content-Security-Policy: anything of the page it blocks is a problem too.
+  page.on('console', (m) => { if (/Content Security Policy/i.test(m.text())) problems.push(m.text()); });
   await page.goto(url);
   await page.evaluate(() => window.corvanta.ready);
   return { page, context, problems };
