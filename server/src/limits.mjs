@@ -19,8 +19,9 @@ export class JoinLimit {
   allow(address) {
     const t = this.now();
     if (!this.buckets.has(address) && this.buckets.size >= this.maxAddresses) {
-      // Bounded memory: the full buckets go first, then the longest known.
-      this.sweep();
+      // Bounded memory: the full buckets go first (looked for at most once a second), then the
+      // longest known.
+      if (t - (this.swept ?? -Infinity) >= 1000) this.sweep();
       if (this.buckets.size >= this.maxAddresses) this.buckets.delete(this.buckets.keys().next().value);
     }
     const b = this.buckets.get(address) ?? { tokens: this.perMinute, at: t };
@@ -34,7 +35,7 @@ export class JoinLimit {
 
   // Forgets the addresses whose bucket has filled up again: a full bucket is no bucket.
   sweep() {
-    const t = this.now();
+    const t = this.swept = this.now();
     for (const [address, b] of this.buckets) {
       if (b.tokens + ((t - b.at) * this.perMinute) / 60000 >= this.perMinute) this.buckets.delete(address);
     }
