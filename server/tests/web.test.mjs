@@ -8,7 +8,7 @@ import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { freePort, repo, startServer, until } from './helpers.mjs';
+import { freePort, repo, startRedis, startServer, until } from './helpers.mjs';
 import { startPostgres } from './postgres.mjs';
 
 // A page folder and, beside it, a folder whose name begins with the page folder's.
@@ -140,5 +140,33 @@ test('/healthz says 503 once the store cannot be reached, and the process lives'
   } finally {
     await s.stop();
     await pg.stop();
+  }
+});
+
+test('the log: secrets are redacted wherever they sit, a database address loses its password, one line each', async () => {
+  const { makeLog } = await import('../src/log.mjs');
+  let written = '';
+  const log = makeLog({ write: (s) => { written += s; } });
+  log.info({ req: { headers: { cookie: 'corvanta_session=abc', authorization: 'Bearer xyz' } }, password: 'hunter22',
+             user: { token: 'tok123', seatKey: 'seat456' } }, 'opened postgres://corvanta:s3cret@db:5432/c\nand redis://:r3dis@h:6379');
+  const lines = written.trim().split('\n');
+  assert.equal(lines.length, 1);
+  const line = JSON.parse(lines[0]);
+  assert.equal(line.msg, 'opened postgres://corvanta:***@db:5432/c and redis://:***@h:6379');
+  assert.doesNotMatch(written, /abc|xyz|hunter22|tok123|seat456|s3cret|r3dis/);
+});
+
+test('/healthz says 503 while Redis is away', async () => {
+  const redis = await startRedis();
+  const s = await startServer({ REDIS_URL: redis.url });
+  try {
+    const health = async () => { const r = await get(s.port, '/healthz'); return [r.status, JSON.parse(r.body)]; };
+    assert.deepEqual(await health(), [200, { ok: true, store: true, redis: true }]);
+    await redis.stop();
+    await until(async () => (await health())[0] === 503, '503 with Redis away');
+    assert.deepEqual((await health())[1], { ok: false, store: true, redis: false });
+  } finally {
+    await s.stop();
+    await redis.stop();
   }
 });
