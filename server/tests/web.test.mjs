@@ -170,3 +170,19 @@ test('/healthz says 503 while Redis is away', async () => {
     await redis.stop();
   }
 });
+
+test('matchmaking counts the socket\'s address when no proxy is trusted: a client naming new addresses is still limited', async () => {
+  const s = await startServer({ CORVANTA_JOINS_PER_MINUTE: '3' });
+  try {
+    const statuses = [];
+    for (let i = 0; i < 5; ++i) {
+      const r = await fetch(`${s.url}/matchmake/joinOrCreate/lobby`, {
+        method: 'POST', body: '{}', headers: { 'content-type': 'application/json', origin: s.url,
+                                               'x-forwarded-for': `198.51.100.${i}`, 'x-real-ip': `198.51.100.${i}` } });
+      statuses.push(r.status);
+    }
+    assert.deepEqual(statuses.map((x) => x === 429), [false, false, false, true, true], statuses.join());
+  } finally {
+    await s.stop();
+  }
+});
