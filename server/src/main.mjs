@@ -18,6 +18,8 @@
 //   CORVANTA_GOALS_TO_WIN        goals that win a queue or challenge match (default 3; 0: no limit)
 //   CORVANTA_FIRST_TURN_SECONDS  how long a side has for its first input (default 30)
 //   CORVANTA_JOINS_PER_MINUTE    matchmaking requests one address may make a minute (default 120)
+//   CORVANTA_REMATCH_SECONDS     how long an ended match's room stays open for a rematch (default 60)
+//   CORVANTA_CHALLENGE_SECONDS   how long a challenge to a player waits for an answer (default 60)
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,6 +29,8 @@ import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
 import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
+import { mountChatApi } from './chat-api.mjs';
+import { configureDirectChallenges } from './direct-challenge.mjs';
 import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
@@ -82,6 +86,8 @@ if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
 const records = await openRecords(env).catch((e) => fail(e.message));
 configureMatches({ core, records, ...settings, log: (line) => console.log(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
+configureDirectChallenges({ records, timeControls: settings.timeControls, matchRoom: ROOM_NAME,
+                            challengeSeconds: settings.challengeSeconds, log: (line) => console.log(line) });
 
 let presence, driver;
 if (env.REDIS_URL) {
@@ -105,6 +111,7 @@ const server = new Server({
     app.get('/api/config', (req, res) => {
       res.set({ 'content-type': 'application/json', 'cache-control': 'no-cache' }).send(answer);
     });
+    mountChatApi(app, records);
     mountApi(app, records);
     app.use((req, res) => serveFile(req, res));
   },
