@@ -7,7 +7,10 @@ import { Client } from '@colyseus/sdk';
 import { ChatRefusal, MAX_CHARS } from '../src/chat.mjs';
 import { ChallengeRefusal } from '../src/direct-challenge.mjs';
 import { RematchRefusal } from '../src/rematch.mjs';
-import { matchLines, sleep, startServer, until, watch } from './helpers.mjs';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join as joinPath } from 'node:path';
+import { freePort, matchLines, startRedis, startServer, until, watch } from './helpers.mjs';
 
 const ENV = { CORVANTA_TIME_CONTROLS: '0.02+1,3+5', CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_JOINS_PER_MINUTE: '100000',
               CORVANTA_REMATCH_SECONDS: '60' };
@@ -20,13 +23,13 @@ const unique = (name) => `${name}${++count}${process.pid % 1000}`;
 const pageId = () => `page-${unique('x')}-${process.pid}`;
 const RALLY = matchLines('two_player_rally_16.txt');
 
-async function signUp(name = unique('P')) {
-  const res = await fetch(`${server.url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json' },
+async function signUp(name = unique('P'), url = server.url) {
+  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json' },
                                                          body: JSON.stringify({ name, password: 'correct horse' }) });
   assert.equal(res.status, 201, await res.text());
   return { name, cookie: res.headers.get('set-cookie').split(';')[0] };
 }
-const sdk = (who) => new Client(server.url, who?.cookie ? { headers: { cookie: who.cookie } } : undefined);
+const sdk = (who, url = server.url) => new Client(url, who?.cookie ? { headers: { cookie: who.cookie } } : undefined);
 // Every message of the types the tests read, kept by type.
 const TYPES = ['chat', 'chatLog', 'online', 'challenged', 'challengeSent', 'challengeRefused', 'challengeDeclined',
                'challengeMatch', 'challengeGone'];
@@ -234,4 +237,36 @@ test('who is online: the lobby counts its people and names the signed-in ones, a
   await signed.leave();
   await until(() => now().count === 1 && now().players.length === 0, 'Eve gone');
   await first.leave();
+});
+
+test('two processes sharing one redis-server: each counts the people of both, and a challenge made on one reaches a player on the other', async () => {
+  const redis = await startRedis();
+  const data = mkdtempSync(joinPath(tmpdir(), 'corvanta-social-'));
+  const servers = [];
+  try {
+    for (const port of [await freePort(), await freePort()]) {
+      servers.push(await startServer({ ...ENV, PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`,
+                                       CORVANTA_DATA: joinPath(data, 'shared.sqlite') }));
+    }
+    const [fay, gus] = [await signUp(unique('Fay'), servers[0].url), await signUp(unique('Gus'), servers[1].url)];
+    const f = collect(await sdk(fay, servers[0].url).create('lobby'));
+    const g = collect(await sdk(gus, servers[1].url).create('lobby'));
+    for (const room of [f, g]) {
+      await until(() => room.got.online.at(-1)?.count === 2 &&
+                        room.got.online.at(-1).players.join() === [fay.name, gus.name].sort().join(), 'both online, on both');
+    }
+    f.send('challenge', { to: gus.name, timeControl: '3+5' });
+    const offer = await until(() => g.got.challenged[0], 'the challenge across processes');
+    g.send('challengeAnswer', { id: offer.id, accept: true });
+    const [fm, gm] = await until(() => f.got.challengeMatch[0] && g.got.challengeMatch[0] && [f.got.challengeMatch[0], g.got.challengeMatch[0]], 'the match');
+    assert.equal(fm.room, gm.room);
+    const mf = collect(await sdk(fay, servers[0].url).joinById(fm.room, { key: fm.key }));
+    const mg = collect(await sdk(gus, servers[1].url).joinById(gm.room, { key: gm.key }));
+    await until(() => mf.state.limeConnected && mf.state.aquaConnected, 'both in the match');
+    await leaveAll(mf, mg, f, g);
+  } finally {
+    for (const s of servers) await s.stop();
+    await redis.stop();
+    rmSync(data, { recursive: true, force: true });
+  }
 });
