@@ -119,9 +119,8 @@
     const li = el('li');
     const text = el('span', {}, m.text);
     const yes = el('button', { type: 'button' }, 'Accept'), no = el('button', { type: 'button' }, 'Decline');
-    yes.disabled = online.inPlay();
-    yes.title = yes.disabled ? 'Finish your match first' : '';
     const answer = (accept) => {
+      if (accept && online.inPlay()) return problem('Finish or leave your match first, then accept.');
       lobbyRoom?.send('challengeAnswer', { id: m.id, accept });
       dropOffer(m.id);
     };
@@ -140,8 +139,9 @@
   }
   // A challenge's match: both players enter it with their seat's key.
   function enterChallenge(m) {
+    if (online.inPlay()) return problem('A challenge was accepted while you play: its match is left to its first-turn limit.');
     if ($('records').open) $('records').close();
-    if (online.inMatch() && !online.inPlay()) corvanta.onlineMatch.leave();
+    if (online.inMatch()) online.leaveNow();
     online.join(m.room, { key: m.key });
   }
   let formStatus = null;  // the status line of the profile's challenge form on view
@@ -171,6 +171,7 @@
     const go = el('button', { type: 'button' }, `Challenge ${name}`);
     go.addEventListener('click', () => {
       if (!lobbyRoom) return say('The lobby is not joined yet: try again.');
+      if (online.inPlay()) return say('Finish or leave your match first.');
       say(`Challenging ${name}...`);
       lobbyRoom.send('challenge', { to: name, timeControl: tc.value, goalsToWin: Number(goals.value), rated: rated.checked });
     });

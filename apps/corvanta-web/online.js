@@ -127,7 +127,7 @@
     $('save-game').hidden = lines.length === 0;
     // Rematch after the end only, while the room waits and the other player is still there.
     const afterEnd = over !== null && endedWith !== null && player;
-    $('rematch').hidden = !afterEnd || !inMatch || !s?.[`${other(seat)}Connected`] || endedWith.how === 'rematch';
+    $('rematch').hidden = !afterEnd || !inMatch || !s?.[`${other(seat)}Connected`];
     $('rematch').disabled = Boolean(s?.[`${seat}Rematch`]);
     newOpponentButton.hidden = !afterEnd;
     resignButton.hidden = !playing || waitingForAccept(s) || !s?.limeConnected || !s?.aquaConnected;
@@ -606,7 +606,9 @@
   }
   corvanta.online = {
     inMatch: () => room !== null,
-    inPlay: () => room !== null && !over,
+    // Playing a seat of a match not over yet (a watcher may leave at once).
+    inPlay: () => room !== null && !over && (seat === 'lime' || seat === 'aqua'),
+    leaveNow: () => backToPage(),
     enter: (r) => enter(r),
     join: (code, options) => join(code, options),
     sdkClient, status,

@@ -80,7 +80,6 @@ export const Refusal = Object.freeze({
   Watcher: 'watchers do not play',
   Ended: 'the match is over',
   UnknownType: 'no such message',
-  NoRematch: 'a rematch needs both players',
   NotResignable: 'there is no match in play to resign',
   NotStarted: 'the match has not started',
   NotAbortable: 'both sides have moved: the match can no longer be aborted',
@@ -540,6 +539,7 @@ export class MatchRoom extends Room {
       this.state[`${seat}Held`] = 0;
     }
     this.sendLog(client);
+    this.chat.joined(this, client);
   }
 
   onLeave(client, code) {

@@ -35,7 +35,7 @@ const TYPES = ['chat', 'chatLog', 'online', 'challenged', 'challengeSent', 'chal
                'challengeMatch', 'challengeGone'];
 function collect(room) {
   watch(room);
-  for (const type of TYPES) {
+  for (const type of TYPES.filter((t) => !(t in room.got))) {
     room.got[type] = [];
     room.onMessage(type, (m) => room.got[type].push(m));
   }

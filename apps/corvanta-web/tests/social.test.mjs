@@ -2,7 +2,7 @@
 // server: a match ended by time, the result told to each page, names and ratings kept on screen,
 // the header's new rating, Rematch on both pages (sides swapped), the chat (markup shown as text,
 // a guest's quick messages), Resign, New opponent paired with a third page, a challenge from a
-// profile declined and accepted, and who is online. Run by ./test.sh (node --test).
+// profile declined and accepted (told by a notification while the tab is hidden), and who is online. Run by ./test.sh (node --test).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './browser.mjs';
@@ -139,6 +139,10 @@ test('a challenge from a profile, declined then accepted; the lobby shows who is
   }
   assert.equal(await carla.page.getByRole('list', { name: 'Players online' }).getByRole('link', { name: dan.name })
     .getAttribute('href'), `#player=${encodeURIComponent(dan.name)}`);
+  // Dan allows notifications and looks at another tab: the challenge is told to him.
+  await dan.context.grantPermissions(['notifications']);
+  await dan.page.getByRole('checkbox', { name: 'Notify me' }).check();
+  await dan.page.evaluate(() => Object.defineProperty(document, 'hidden', { get: () => true, configurable: true }));
   await carla.page.getByRole('list', { name: 'Players online' }).getByRole('link', { name: dan.name }).click();
   const form = carla.page.getByRole('group', { name: `Challenge ${dan.name}` });
   await form.getByRole('combobox', { name: 'Time control' }).selectOption('3+5');
@@ -146,6 +150,8 @@ test('a challenge from a profile, declined then accepted; the lobby shows who is
   const offer = dan.page.getByRole('list', { name: 'Challenges to you' }).getByRole('listitem');
   await until(async () => (await offer.count()) === 1, 'the challenge shown');
   assert.equal(await offer.locator('span').textContent(), `${carla.name} challenges you: 3 min + 5 s, 3 goals to win`);
+  assert.deepEqual(await dan.page.evaluate(() => window.corvanta.stats.notified), [`${carla.name} challenges you: 3 min + 5 s, 3 goals to win`]);
+  await dan.page.evaluate(() => delete document.hidden);
   await offer.getByRole('button', { name: 'Decline' }).click();
   await until(async () => /declined your challenge/.test(await form.getByRole('status').textContent()), 'declined');
   await form.getByRole('button', { name: `Challenge ${dan.name}` }).click();
