@@ -73,9 +73,16 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   // Rematch is not offered during play; Resign is.
   assert.equal(await button(sides.lime, 'Rematch').isVisible(), false);
   assert.equal(await button(sides.lime, 'Resign').isVisible(), true);
+  // A guest watches from the live list.
+  const c = await person('Cy Guest', { account: false });
+  const row = c.page.getByRole('list', { name: 'Live matches' }).getByRole('listitem').filter({ hasText: sides.lime.name });
+  await until(async () => (await row.count()) === 1, 'the match listed');
+  await row.getByRole('button', { name: 'Watch' }).click();
+  await until(async () => (await match(c)).seat === 'watcher', 'watching');
   await sides.lime.page.keyboard.press('ArrowRight');  // lime's clock runs out
   await statusIs(sides.lime, /^You lost on time\./, 'lime\'s result');
   await statusIs(sides.aqua, /^You won on time\./, 'aqua\'s result');
+  await statusIs(c, /^Aqua wins on time\./, 'the watcher\'s result');
   for (const p of [a, b]) {
     assert.equal(await p.page.textContent('#match-kind'), 'Rated');
     assert.equal(await p.page.textContent('#lime-name'), `${sides.lime.name}${p === sides.lime ? ' (you)' : ''}`);
@@ -104,6 +111,9 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   await until(async () => (await chatLines(next.aqua)).some((t) => t.endsWith(markup)), 'the message on the other page');
   assert.equal(await next.aqua.page.locator('#chat-log img, #chat-log li b b').count(), 0);
   assert.equal(await next.aqua.page.evaluate(() => window.hacked), undefined);
+  // The watcher followed into the rematch, and does not hear the players.
+  await until(async () => (await match(c)).seat === 'watcher' && (await c.page.textContent('#lime-name')) === next.lime.name, 'the watcher in the rematch');
+  assert.deepEqual(await chatLines(c), []);
 
   // Resign, with a question first.
   await button(next.aqua, 'Resign').click();
@@ -116,7 +126,8 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   // who has only the quick messages).
   await button(next.lime, 'New opponent').click();
   await until(async () => /Looking for an opponent/.test(await next.lime.page.textContent('#waited')), 'in the queue');
-  const c = await person('Cy Guest', { account: false });
+  await button(c, 'Leave').click();
+  await until(async () => c.page.isVisible('#quick-match'), 'the watcher back in the lobby');
   await button(c, 'Quick match').click();
   const third = await seated([next.lime, c]);
   assert.deepEqual(new Set([third.lime, third.aqua]), new Set([next.lime, c]));
