@@ -225,6 +225,22 @@
     showMessages();
   });
 
+  // The players' chat of an archived match, for records.js: its two players alone may read it
+  // (answers null for anyone else).
+  corvanta.matchChat = async (code) => {
+    const r = await fetch(`api/matches/${encodeURIComponent(code)}/chat`).catch(() => null);
+    if (!r?.ok) return null;
+    const { messages: kept } = await r.json();
+    if (!kept?.length) return null;
+    const list = el('ul', { 'aria-label': 'Chat' });
+    list.append(...kept.map((m) => {
+      const li = el('li');
+      li.append(el('b', {}, `${m.name || title(m.from)}: `), document.createTextNode(m.text));
+      return li;
+    }));
+    return list;
+  };
+
   // --- notifications, while the tab is hidden ---
   const notifyAllowed = () => typeof Notification === 'function' && Notification.permission === 'granted';
   notifySwitch.checked = load(NOTIFY) === 'on' && notifyAllowed();

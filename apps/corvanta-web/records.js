@@ -158,6 +158,8 @@
                  el('dt', 'Played'), el('dd', date(m.startedAt)));
     const parts = [facts];
     if (m.log.length > 0) parts.push(link('Replay', await corvanta.replayLink(scriptOf(m))));
+    const chat = await corvanta.matchChat?.(m.code);
+    if (chat) parts.push(el('h3', 'Chat'), chat);
     return [`Match ${m.code}`, parts];
   }
 

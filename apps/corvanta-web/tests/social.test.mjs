@@ -171,5 +171,13 @@ test('a challenge from a profile, declined then accepted; the lobby shows who is
   const sides = await seated([carla, dan]);
   await until(async () => /3:00/.test(await sides.aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent()), 'the clocks of 3+5');
   assert.equal(await carla.page.locator('#records').evaluate((d) => d.open), false);
+  // The players' chat is kept with the match, and its players read it in the archive.
+  await button(carla, 'Good luck').click();
+  await until(async () => (await chatLines(dan)).includes(`${carla.name}: Good luck`), 'the greeting');
+  const code = await carla.page.evaluate(() => location.hash.slice('#match='.length));
+  await dan.page.evaluate((c) => { location.hash = `#archive=${c}`; }, code);
+  const kept = dan.page.getByRole('dialog', { name: `Match ${code}` }).getByRole('list', { name: 'Chat' });
+  await until(async () => (await kept.count()) === 1, 'the chat in the archive');
+  assert.equal(await kept.textContent(), `${carla.name}: Good luck`);
   await closeAll();
 });
