@@ -79,7 +79,8 @@
   const chatProblem = el('div', { id: 'chat-problem', role: 'status' });
   chatProblem.style.cssText = 'width:100%;color:#f99';
   chat.append(chatLog, ...quick, chatText, chatSend, hideLabel, watchersLabel, chatProblem);
-  $('match').append(chat);
+  // Under the status line, so that the result stays next to the match.
+  $('online-status').after(chat);
   // Browser notifications while the tab is hidden, when the player allows them.
   const notifyLabel = el('label'), notifySwitch = el('input', { type: 'checkbox', id: 'notify' });
   notifyLabel.append(notifySwitch, ' Notify me');
