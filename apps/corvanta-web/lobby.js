@@ -182,7 +182,8 @@
   async function joinLobby() {
     try {
       const client = await online.sdkClient();
-      const lobby = lobbyRoom = await client.joinOrCreate('lobby');
+      // The page's id: its tabs count as one person online.
+      const lobby = lobbyRoom = await client.joinOrCreate('lobby', { player: corvanta.identity()?.player });
       lobby.onMessage('online', showOnline);
       lobby.onMessage('challenged', showOffer);
       lobby.onMessage('challengeGone', (m) => dropOffer(m.id));

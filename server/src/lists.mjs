@@ -37,7 +37,7 @@ export class MatchList extends LobbyRoom {
 
   onJoin(client, options) {
     super.onJoin(client, isPlainObject(options) && isPlainObject(options.filter) ? { filter: options.filter } : {});
-    online.joined(client);
+    online.joined(client, isPlainObject(options) ? options.player : undefined);
   }
 
   onLeave(client) {

@@ -5,6 +5,7 @@
 // rooms send their clients `online` { count, players, more } when it changes.
 import { randomBytes } from 'node:crypto';
 import { matchMaker } from '@colyseus/core';
+import { validPlayer } from './identity.mjs';
 
 // The signed-in players named in the list; more are counted, not named.
 export const MAX_NAMED = 100;
@@ -47,11 +48,13 @@ export class OnlineNow {
     }
   }
 
-  // `auth` from the lobby's onAuth: a signed-in player's { playerId, name }, or a guest.
-  joined(client) {
+  // `auth` from the lobby's onAuth: a signed-in player's { playerId, name }, or a guest, counted
+  // once for all the tabs that give the same page id (`page`, its `player` option).
+  joined(client, page) {
     const who = client.auth;
     const player = who?.playerId != null;
-    this.here.set(client.sessionId, { key: player ? `p${who.playerId}` : `s${client.sessionId}`, name: player ? who.name : null });
+    const key = player ? `p${who.playerId}` : validPlayer(page) ? `g${page}` : `s${client.sessionId}`;
+    this.here.set(client.sessionId, { key, name: player ? who.name : null });
     client.send('online', this.shown);
     this.changed();
   }

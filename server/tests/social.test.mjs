@@ -226,15 +226,19 @@ describe('challenges to a player', () => {
   });
 });
 
-test('who is online: the lobby counts its people and names the signed-in ones, as they come and go', async () => {
+test('who is online: the lobby counts its people (a page\'s tabs once) and names the signed-in ones, as they come and go', async () => {
   const eve = await signUp();
-  const first = await enter(null, 'joinOrCreate', 'lobby');
+  const page = pageId();
+  const first = await enter(null, 'joinOrCreate', 'lobby', { player: page });
   const now = () => first.got.online.at(-1);
-  await until(() => now()?.count === 1, 'the guest alone online').catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(first.got.online)}`); });
+  await until(() => now()?.count === 1, 'the guest alone online');
   assert.deepEqual(now().players, []);
+  // A second tab of the same page, then Eve: the count that names Eve came after both joined.
+  const tab = await enter(null, 'joinOrCreate', 'lobby', { player: page });
   const signed = await enter(eve, 'joinOrCreate', 'lobby');
-  await until(() => now().count === 2 && now().players.includes(eve.name), 'Eve online');
-  await signed.leave();
+  await until(() => now().players.includes(eve.name), 'Eve online');
+  assert.equal(now().count, 2);
+  await leaveAll(signed, tab);
   await until(() => now().count === 1 && now().players.length === 0, 'Eve gone');
   await first.leave();
 });
