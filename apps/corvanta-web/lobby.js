@@ -138,9 +138,16 @@
     offers.hidden = offerRows.size === 0;
   }
   // A challenge's match: both players enter it with their seat's key.
-  function enterChallenge(m) {
+  async function enterChallenge(m) {
     if (online.inPlay()) return problem('A challenge was accepted while you play: its match is left to its first-turn limit.');
-    if ($('records').open) $('records').close();
+    // The profile closes first: closing puts the address it was opened from back, which must
+    // come before the match's own (#match=CODE).
+    const view = $('records');
+    if (view.open) {
+      const closed = new Promise((r) => view.addEventListener('close', r, { once: true }));
+      view.close();
+      await closed;
+    }
     if (online.inMatch()) online.leaveNow();
     online.join(m.room, { key: m.key });
   }

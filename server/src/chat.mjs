@@ -45,8 +45,9 @@ export function checkText(value, guest) {
 
 export class MatchChat {
   // `keep(message)` stores a players' message with the match (resolves; never throws).
-  constructor({ keep = () => {} } = {}) {
+  constructor({ keep = async () => {} } = {}) {
     this.keep = keep;
+    this.chain = Promise.resolve();
     this.channels = { players: [], watchers: [] };
     this.sent = new Map();  // sender -> { times, count }
   }
@@ -71,8 +72,10 @@ export class MatchChat {
     const kept = this.channels[channel];
     kept.push(message);
     if (kept.length > KEPT) kept.shift();
-    for (const c of room.clients) if (this.hears(room, c, channel)) c.send('chat', message);
-    if (channel === 'players') this.keep(message);
+    const send = () => { for (const c of room.clients) if (this.hears(room, c, channel)) c.send('chat', message); };
+    if (channel === 'watchers') return send();
+    // A players' message is shown once the store has it (in the order they were sent).
+    this.chain = this.chain.then(() => this.keep(message)).catch(() => {}).then(send);
   }
 
   count(sender, now) {

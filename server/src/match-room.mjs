@@ -623,7 +623,7 @@ export class MatchRoom extends Room {
   // A players' message goes with the match in the store, once it is kept there.
   keepChat(message) {
     const seq = this.chatSeq = (this.chatSeq ?? -1) + 1;
-    Promise.resolve(this.records.starting).then((kept) => kept && config.records.chat?.add(this.roomId, seq, message))
+    return Promise.resolve(this.records.starting).then((kept) => kept && config.records.chat?.add(this.roomId, seq, message))
       .catch((e) => config.log(`room ${this.roomId}: chat not kept: ${e.message}`));
   }
 

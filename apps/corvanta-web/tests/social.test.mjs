@@ -174,7 +174,10 @@ test('a challenge from a profile, declined then accepted; the lobby shows who is
   // The players' chat is kept with the match, and its players read it in the archive.
   await button(carla, 'Good luck').click();
   await until(async () => (await chatLines(dan)).includes(`${carla.name}: Good luck`), 'the greeting');
+  // Both pages' address is the match's (a reload comes back to it).
   const code = await carla.page.evaluate(() => location.hash.slice('#match='.length));
+  assert.equal(await dan.page.evaluate(() => location.hash), `#match=${code}`);
+  assert.match(code, /^[A-Z0-9]{6}$/);
   await dan.page.evaluate((c) => { location.hash = `#archive=${c}`; }, code);
   const kept = dan.page.getByRole('dialog', { name: `Match ${code}` }).getByRole('list', { name: 'Chat' });
   await until(async () => (await kept.count()) === 1, 'the chat in the archive');
