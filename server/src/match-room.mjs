@@ -310,7 +310,7 @@ export class MatchRoom extends Room {
     // match goes on.
     const key = seat && this.records.keys?.[seat];
     client.userData = { ...client.userData, gotLog: true, hasKey: !!key };
-    client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(),
+    client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game?.pictureHash() ?? this.finalHash,
                          toMove: this.state.toMove, seat: seat || 'watcher',
                          room: this.roomId, ...(key ? { key } : {}) });
   }
@@ -441,7 +441,7 @@ export class MatchRoom extends Room {
 
   // Both seats are taken for the first time: the match begins, and shows in the lists.
   bothSeated() {
-    if (this.seatedOnce) return;
+    if (this.seatedOnce || this.state.ended) return;
     this.seatedOnce = true;
     this.started = true;
     this.resumeHold?.clear();
@@ -648,6 +648,11 @@ export class MatchRoom extends Room {
     const { limeGoals, aquaGoals } = this.state;
     this.records.finish({ winner, how, limeGoals, aquaGoals }).then((ratings) => {
       this.broadcast('ended', { reason: result, winner, how, ...(ratings ? { ratings } : {}) });
+      // The game is done with (every input before the end is in): a room waiting for a rematch
+      // holds no game of the process's.
+      this.finalHash = this.game?.pictureHash() ?? this.finalHash;
+      this.game?.free();
+      this.game = null;
       // Open for the rematch window; a room nobody is left in closes at once.
       this.clock.setTimeout(() => this.disconnect(), config.rematchSeconds * 1000);
     });

@@ -10,7 +10,7 @@ import { RematchRefusal } from '../src/rematch.mjs';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
-import { freePort, matchLines, startRedis, startServer, until, watch } from './helpers.mjs';
+import { freePort, matchLines, nativeTrace, startRedis, startServer, until, watch } from './helpers.mjs';
 
 const ENV = { CORVANTA_TIME_CONTROLS: '0.02+1,3+5', CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_JOINS_PER_MINUTE: '100000',
               CORVANTA_REMATCH_SECONDS: '60' };
@@ -106,6 +106,11 @@ describe('the end of a match', () => {
     assert.deepEqual([kept.winner, kept.reason, kept.lime.ratingAfter], ['lime', 'resign', end.ratings.lime.after]);
     lime.send('resign');
     await refusedWith(lime, 'the match is over');
+    // The room holds no game any more, but a latecomer still gets the match and its picture.
+    const late = await enter(null, 'joinById', lime.roomId, { watch: true });
+    const log = await until(() => late.got.log[0], 'the latecomer\'s log');
+    assert.deepEqual([log.lines, log.hash], [['key F2', lime.got.input[0].line], nativeTrace(`key F2\n${lime.got.input[0].line}\n`).at(-1).picture]);
+    await late.leave();
     await aqua.leave();
     await until(() => !lime.state.aquaConnected, 'aqua gone');
     lime.send('rematch');
