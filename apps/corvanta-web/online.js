@@ -415,6 +415,15 @@
     r.reconnection.minUptime = 0;
     if (sessionStorage.getItem(seatKey(r.roomId))) r.reconnection.maxRetries = SDK_RETRIES;
     sessionStorage.setItem(tokenKey(r.roomId), r.reconnectionToken);
+    const takeEnd = (m) => {
+      over = m.reason;
+      endedWith = m;
+      ratings = m.ratings?.lime && m.ratings?.aqua ? m.ratings : null;
+      sessionStorage.removeItem(seatKey(r.roomId));
+      clearInterval(ticker);
+      // The store has the new rating before the room says the match ended.
+      if (ratings && (seat === 'lime' || seat === 'aqua')) corvanta.refreshAccount?.();
+    };
     r.onMessage('log', (log) => {
       seat = log.seat;
       // With the seat's key the page soon stops waiting for a room that may be gone with its process.
@@ -423,6 +432,8 @@
         r.reconnection.maxRetries = SDK_RETRIES;
       }
       replayLog(log);
+      // A page back in a match that ended while it was away.
+      if (log.ended && !endedWith) takeEnd(log.ended);
       show();
     });
     r.onMessage('input', (m) => {
@@ -440,13 +451,7 @@
       else console.warn(`Corvanta: the room refused an input: ${m.reason}`);
     });
     r.onMessage('ended', (m) => {
-      over = m.reason;
-      endedWith = m;
-      ratings = m.ratings?.lime && m.ratings?.aqua ? m.ratings : null;
-      sessionStorage.removeItem(seatKey(r.roomId));
-      clearInterval(ticker);
-      // The store has the new rating before the room says the match ended.
-      if (ratings && (seat === 'lime' || seat === 'aqua')) corvanta.refreshAccount?.();
+      takeEnd(m);
       show();
     });
     r.onMessage('rematch', (m) => {

@@ -312,7 +312,7 @@ export class MatchRoom extends Room {
     client.userData = { ...client.userData, gotLog: true, hasKey: !!key };
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game?.pictureHash() ?? this.finalHash,
                          toMove: this.state.toMove, seat: seat || 'watcher',
-                         room: this.roomId, ...(key ? { key } : {}) });
+                         room: this.roomId, ...(key ? { key } : {}), ...(this.endedAs ? { ended: this.endedAs } : {}) });
   }
 
   refuse(client, reason) {
@@ -517,7 +517,11 @@ export class MatchRoom extends Room {
     const seat = this.seatOf(client);
     if (!seat) return;
     this.state[`${seat}Connected`] = false;
-    if (this.state.ended) return;
+    // After the end the seat is held while the room waits for a rematch (a reload comes back to it).
+    if (this.state.ended) {
+      if (!KICKED.has(code)) this.allowReconnection(client, config.rematchSeconds);
+      return;
+    }
     // A challenger who drops withdraws (onLeave follows).
     if (this.challenge?.state === 'open') return;
     if (KICKED.has(code)) {
@@ -647,7 +651,9 @@ export class MatchRoom extends Room {
     // After the store has the end (and the ratings it moved); the inputs before it first.
     const { limeGoals, aquaGoals } = this.state;
     this.records.finish({ winner, how, limeGoals, aquaGoals }).then((ratings) => {
-      this.broadcast('ended', { reason: result, winner, how, ...(ratings ? { ratings } : {}) });
+      // Also in the log of anyone who comes (back) while the room waits for a rematch.
+      this.endedAs = { reason: result, winner, how, ...(ratings ? { ratings } : {}) };
+      this.broadcast('ended', this.endedAs);
       // The game is done with (every input before the end is in): a room waiting for a rematch
       // holds no game of the process's.
       this.finalHash = this.game?.pictureHash() ?? this.finalHash;

@@ -93,6 +93,11 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   // The header has the new rating at once.
   const after = (await sides.aqua.page.textContent('#aqua-rating')).split(' ')[0];
   await until(async () => (await sides.aqua.page.textContent('#signed-in')).endsWith(`\u00b7 ${after}?`), 'the header\'s rating');
+  // A reload while the room waits comes back to the ended match, in its seat.
+  await sides.aqua.page.reload();
+  await sides.aqua.page.evaluate(() => window.corvanta.lobby);
+  await statusIs(sides.aqua, /^You won on time\./, 'the result after a reload');
+  assert.match(await sides.aqua.page.textContent('#aqua-rating'), new RegExp(`^${after} \\(\\+\\d+\\)$`));
 
   // Rematch: one page's offer is shown to the other, both presses start the next match swapped.
   await button(sides.lime, 'Rematch').click();
