@@ -17,7 +17,7 @@ export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, lim
 const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 export class MatchList extends LobbyRoom {
-  // Enough for a lobby: a page sends nothing but an occasional filter.
+  // Enough for a lobby: a page sends an occasional filter, challenge or answer.
   maxMessagesPerSecond = 10;
 
   // Who is online, and who may be challenged by name, comes from the session cookie.
@@ -33,6 +33,8 @@ export class MatchList extends LobbyRoom {
     const failed = (client) => () => client.send('challengeRefused', { to: '', reason: 'The server failed; try again.' });
     this.onMessage('challenge', (client, m) => challenge(this, client, m).catch(failed(client)));
     this.onMessage('challengeAnswer', (client, m) => answer(this, client, m).catch(failed(client)));
+    // Anything else is ignored, and not logged line by line.
+    this.onMessage('*', () => {});
   }
 
   onJoin(client, options) {
