@@ -6,8 +6,10 @@
 // like the opponent's. The match's part of the panel shows the names (a guest's marked as one),
 // the ratings, the clocks and the buttons. A connection lost without the match's end (its server
 // process died) is followed by the seat's key: the match goes on, wherever the server opens it
-// again. The Colyseus SDK (colyseus.js) is loaded when the panel first needs it.
-// Protocol: docs/protocol.md.
+// again. After the end the match stays on screen (names, ratings, clocks, the result as it
+// concerns this page) with Rematch and New opponent until the player leaves; during play a player
+// may Resign. The players' chat (and the watchers', apart) is shown as text, never as markup. The
+// Colyseus SDK (colyseus.js) is loaded when the panel first needs it. Protocol: docs/protocol.md.
 'use strict';
 (() => {
   const corvanta = window.corvanta;
@@ -29,12 +31,60 @@
   const SDK_RETRIES = 3;
   const REJOIN = './rejoin.mjs';
   const title = (side) => side[0].toUpperCase() + side.slice(1);
+  const other = (side) => (side === 'lime' ? 'aqua' : 'lime');
+  const NOTIFY = 'corvanta-notify', HIDE_CHAT = 'corvanta-hide-chat';
+  const QUICK = ['Good luck', 'Well played', 'Thanks', 'Rematch?'];
+  const CHAT_CHARS = 140, CHAT_SHOWN = 100;
+  // The state fields the panel shows, kept once the room is gone.
+  const SHOWN = ['limeName', 'aquaName', 'limeGuest', 'aquaGuest', 'limeRating', 'aquaRating', 'rated', 'kind',
+                 'timeControl', 'goalsToWin', 'limeGoals', 'aquaGoals', 'limeConnected', 'aquaConnected',
+                 'limeRematch', 'aquaRematch', 'ended', 'abortable', 'listed', 'limeHeld', 'aquaHeld'];
 
   const $ = (id) => document.getElementById(id);
+  const load = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
+  const save = (key, value) => { try { localStorage.setItem(key, value); } catch {} };
   const ask = document.createElement('dialog');
   ask.id = 'leave-question';
   ask.innerHTML = '<p>Leave the match?</p><form method="dialog"><button value="yes">Leave</button> <button value="no">Stay</button></form>';
   document.body.appendChild(ask);
+  const resignAsk = document.createElement('dialog');
+  resignAsk.id = 'resign-question';
+  resignAsk.innerHTML = '<p>Resign the match? The other side wins.</p><form method="dialog"><button value="yes">Resign</button> <button value="no">Play on</button></form>';
+  document.body.appendChild(resignAsk);
+  const el = (tag, attrs = {}, text = null) => {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    if (text !== null) e.textContent = text;
+    return e;
+  };
+  // After the end: play the same opponent again, or a new one; during play: give up.
+  const leaveButton = $('leave');
+  const resignButton = el('button', { type: 'button', id: 'resign', hidden: '' }, 'Resign');
+  const newOpponentButton = el('button', { type: 'button', id: 'new-opponent', hidden: '' }, 'New opponent');
+  leaveButton.before(resignButton, newOpponentButton);
+  // The chat: a list of messages (text only), the quick messages, free text for signed-in
+  // players, and the switches.
+  const chat = el('div', { id: 'chat', role: 'group', 'aria-label': 'Chat', hidden: '' });
+  chat.style.cssText = 'width:100%;display:flex;flex-wrap:wrap;gap:4px;align-items:center';
+  const chatLog = el('ul', { id: 'chat-log', 'aria-label': 'Chat messages', 'aria-live': 'polite' });
+  chatLog.style.cssText = 'max-height:9em;overflow-y:auto';
+  const quick = QUICK.map((text) => el('button', { type: 'button', class: 'quick' }, text));
+  const chatText = el('input', { id: 'chat-text', type: 'text', maxlength: String(CHAT_CHARS), 'aria-label': 'Message',
+                                 autocomplete: 'off', spellcheck: 'true' });
+  const chatSend = el('button', { type: 'button', id: 'chat-send' }, 'Send');
+  const hideLabel = el('label'), hideOpponent = el('input', { type: 'checkbox', id: 'hide-chat' });
+  hideLabel.append(hideOpponent, ' Hide the opponent\'s messages');
+  const watchersLabel = el('label'), watchersChat = el('input', { type: 'checkbox', id: 'watchers-chat' });
+  watchersLabel.append(watchersChat, ' Watchers\' chat');
+  const chatProblem = el('div', { id: 'chat-problem', role: 'status' });
+  chatProblem.style.cssText = 'width:100%;color:#f99';
+  chat.append(chatLog, ...quick, chatText, chatSend, hideLabel, watchersLabel, chatProblem);
+  // Under the status line, so that the result stays next to the match.
+  $('online-status').after(chat);
+  // Browser notifications while the tab is hidden, when the player allows them.
+  const notifyLabel = el('label'), notifySwitch = el('input', { type: 'checkbox', id: 'notify' });
+  notifyLabel.append(notifySwitch, ' Notify me');
+  $('sound').after(notifyLabel);
 
   // --- the match as this page knows it ---
   let room = null;          // the SDK's room, while in a match
@@ -51,6 +101,9 @@
   let ratings = null;       // the rated match's {lime, aqua: {before, after}}, once ended
   let reconnecting = null;  // the match's code while the page comes back to it
   const deviations = new Map();  // players' deviations, for a provisional rating's "?"
+  let seen = null;          // the room's state as last shown, kept after the room is gone
+  let endedWith = null;     // the room's `ended` message
+  let messages = [];        // the chat as this page heard it
   const pageTitle = document.title;
   const online = corvanta.onlineMatch = { lines: () => lines.slice(), seat: () => seat, toMove: () => toMove,
                                          leave: () => leaveMatch(),
@@ -62,8 +115,9 @@
 
   function show() {
     const inMatch = room !== null;
-    const s = room?.state;
-    const playing = inMatch && !over && (seat === 'lime' || seat === 'aqua');
+    const s = room ? room.state : seen;
+    const player = seat === 'lime' || seat === 'aqua';
+    const playing = inMatch && !over && player;
     $('match').hidden = !inMatch && over === null;
     // A posted challenge waits with the lists in view, where it is withdrawn.
     const posted = inMatch && !over && waitingForAccept(s);
@@ -72,7 +126,13 @@
     for (const b of document.querySelectorAll('#quick-match, #post-challenge')) b.disabled = inMatch && !over;
     $('leave').hidden = (!inMatch && over === null) || posted;
     $('save-game').hidden = lines.length === 0;
-    $('rematch').hidden = !inMatch || over !== null || seat === 'watcher' || waitingForAccept(s);
+    // Rematch after the end only, while the room waits and the other player is still there.
+    const afterEnd = over !== null && endedWith !== null && player;
+    $('rematch').hidden = !afterEnd || !inMatch || !s?.[`${other(seat)}Connected`];
+    $('rematch').disabled = Boolean(s?.[`${seat}Rematch`]);
+    newOpponentButton.hidden = !afterEnd;
+    resignButton.hidden = !playing || waitingForAccept(s) || !s?.limeConnected || !s?.aquaConnected;
+    showChat(inMatch, s);
     $('invite').hidden = $('copy-invite').hidden = !inMatch || (s?.kind || 'invite') !== 'invite';
     $('abort').hidden = !playing || !s?.abortable || waitingForAccept(s);
     for (const side of ['lime', 'aqua']) showSide(s, side, inMatch);
@@ -80,7 +140,7 @@
     showClocks();
     yourMove();
     if (reconnecting) return status('Reconnecting...');
-    if (over) return status(over);
+    if (over) return status(endedWith ? `${resultText(endedWith, s)}${rematchText(s, inMatch)}` : over);
     if (!inMatch) return status('');
     if (waitingForAccept(s)) return status('Your challenge is posted: waiting for someone to accept it.');
     const away = ['lime', 'aqua'].find((side) => s && s[`${side}Held`] > 0);
@@ -93,6 +153,118 @@
     status(`${who}: ${turn}${waitingFor}. Score ${s?.limeGoals ?? 0}:${s?.aquaGoals ?? 0}.${start}` +
            (s?.limeRematch || s?.aquaRematch ? ` Rematch asked by ${s.limeRematch ? 'lime' : 'aqua'}.` : ''));
   }
+
+  // The result as it concerns this page: "You won on time.", "You lost 1:3."; watchers read
+  // "Lime wins on time." and otherwise the room's words.
+  function resultText(m, s) {
+    const w = m.winner;
+    if (w !== 'lime' && w !== 'aqua') return m.reason;
+    const cause = m.reason.split(':')[0];
+    if (seat !== 'lime' && seat !== 'aqua') return m.how === 'time' ? `${title(w)} wins on time.` : m.reason;
+    const won = w === seat;
+    const score = `${s?.[`${seat}Goals`] ?? 0}:${s?.[`${other(seat)}Goals`] ?? 0}`;
+    const detail = { goals: ` ${score}`, time: ' on time', abandonment: won ? `: ${cause}` : ' by abandonment',
+                     resign: won ? `: ${cause}` : ' by resignation' }[m.how] ?? '';
+    return `You ${won ? 'won' : 'lost'}${detail}.`;
+  }
+  function rematchText(s, inMatch) {
+    if (!inMatch || !s || seat === 'watcher' || !seat) return '';
+    const them = other(seat);
+    if (!s[`${them}Connected`]) return ` ${title(them)} has left.`;
+    if (s[`${them}Rematch`] && !s[`${seat}Rematch`]) return ` ${title(them)} offers a rematch.`;
+    if (s[`${seat}Rematch`]) return ` You offered a rematch: waiting for ${them}.`;
+    return '';
+  }
+
+  // --- the chat ---
+  let hideTheirs = load(HIDE_CHAT) === 'on';
+  function showChat(inMatch, s) {
+    chat.hidden = !inMatch || waitingForAccept(s);
+    const player = seat === 'lime' || seat === 'aqua';
+    const guest = corvanta.account() === null;
+    chatText.hidden = chatSend.hidden = guest;
+    hideLabel.hidden = !player;
+    watchersLabel.hidden = !player;
+    hideOpponent.checked = hideTheirs;
+  }
+  function showMessages() {
+    const shown = messages.filter((m) => !(hideTheirs && seat && m.channel === 'players' && m.from !== seat))
+      .filter((m) => m.channel === 'players' || seat === 'watcher' || watchersChat.checked);
+    chatLog.replaceChildren(...shown.map((m) => {
+      const li = el('li', { class: `chat-${m.from}` });
+      const who = el('b', {}, `${m.name || title(m.from === 'watcher' ? 'watcher' : m.from)}${m.channel === 'watchers' && seat !== 'watcher' ? ' (watching)' : ''}: `);
+      li.append(who, document.createTextNode(m.text));
+      return li;
+    }));
+    chatLog.scrollTop = chatLog.scrollHeight;
+  }
+  function heard(list) {
+    messages.push(...list);
+    if (messages.length > CHAT_SHOWN) messages = messages.slice(-CHAT_SHOWN);
+    showMessages();
+  }
+  function say(text) {
+    if (!room || !text.trim()) return;
+    chatProblem.textContent = '';
+    room.send('chat', text);
+  }
+  for (const b of quick) b.addEventListener('click', () => say(b.textContent));
+  chatSend.addEventListener('click', () => { say(chatText.value); chatText.value = ''; });
+  chatText.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter') return;
+    say(chatText.value);
+    chatText.value = '';
+  });
+  hideOpponent.addEventListener('change', () => {
+    hideTheirs = hideOpponent.checked;
+    save(HIDE_CHAT, hideTheirs ? 'on' : 'off');
+    showMessages();
+  });
+  watchersChat.addEventListener('change', () => {
+    room?.send('chatWatchers', watchersChat.checked);
+    if (!watchersChat.checked) messages = messages.filter((m) => m.channel === 'players');
+    showMessages();
+  });
+
+  // The players' chat of an archived match, for records.js: its two players alone may read it
+  // (answers null for anyone else).
+  corvanta.matchChat = async (code) => {
+    const r = await fetch(`api/matches/${encodeURIComponent(code)}/chat`).catch(() => null);
+    if (!r?.ok) return null;
+    const { messages: kept } = await r.json();
+    if (!kept?.length) return null;
+    const list = el('ul', { 'aria-label': 'Chat' });
+    list.append(...kept.map((m) => {
+      const li = el('li');
+      li.append(el('b', {}, `${m.name || title(m.from)}: `), document.createTextNode(m.text));
+      return li;
+    }));
+    return list;
+  };
+
+  // --- notifications, while the tab is hidden ---
+  const notifyAllowed = () => typeof Notification === 'function' && Notification.permission === 'granted';
+  notifySwitch.checked = load(NOTIFY) === 'on' && notifyAllowed();
+  notifySwitch.disabled = typeof Notification !== 'function';
+  notifySwitch.addEventListener('change', async () => {
+    if (notifySwitch.checked && !notifyAllowed()) {
+      const answer = await Notification.requestPermission().catch(() => 'denied');
+      notifySwitch.checked = answer === 'granted';
+    }
+    save(NOTIFY, notifySwitch.checked ? 'on' : 'off');
+  });
+  corvanta.stats.notified = [];
+  corvanta.notify = (tag, text) => {
+    if (!notifySwitch.checked || !document.hidden || !notifyAllowed()) return false;
+    corvanta.stats.notified.push(text);
+    try {
+      const n = new Notification('Corvanta', { body: text, tag });
+      n.addEventListener('click', () => { focus(); n.close(); });
+    } catch {
+      return false;  // a browser that makes notifications only from its service worker
+    }
+    return true;
+  };
 
   // A side's name (an account's links to its profile), its rating and, once a rated match
   // ended, the change.
@@ -166,6 +338,7 @@
     if (mine && away && !alerted) {
       alerted = true;
       corvanta.beep?.();
+      corvanta.notify('move', 'Your move.');
     }
   }
   for (const type of ['focus', 'blur']) addEventListener(type, yourMove);
@@ -227,6 +400,12 @@
     room = r;
     over = null;
     ratings = null;
+    seen = null;
+    endedWith = null;
+    messages = [];
+    chatProblem.textContent = '';
+    watchersChat.checked = false;
+    showMessages();
     reconnecting = null;
     deviations.clear();
     lines = [];
@@ -236,6 +415,15 @@
     r.reconnection.minUptime = 0;
     if (sessionStorage.getItem(seatKey(r.roomId))) r.reconnection.maxRetries = SDK_RETRIES;
     sessionStorage.setItem(tokenKey(r.roomId), r.reconnectionToken);
+    const takeEnd = (m) => {
+      over = m.reason;
+      endedWith = m;
+      ratings = m.ratings?.lime && m.ratings?.aqua ? m.ratings : null;
+      sessionStorage.removeItem(seatKey(r.roomId));
+      clearInterval(ticker);
+      // The store has the new rating before the room says the match ended.
+      if (ratings && (seat === 'lime' || seat === 'aqua')) corvanta.refreshAccount?.();
+    };
     r.onMessage('log', (log) => {
       seat = log.seat;
       // With the seat's key the page soon stops waiting for a room that may be gone with its process.
@@ -244,6 +432,8 @@
         r.reconnection.maxRetries = SDK_RETRIES;
       }
       replayLog(log);
+      // A page back in a match that ended while it was away.
+      if (log.ended && !endedWith) takeEnd(log.ended);
       show();
     });
     r.onMessage('input', (m) => {
@@ -256,19 +446,25 @@
       if (m.hash) check(m.hash, m.seq);  // the room hashes only the lines that end a turn
       show();
     });
-    r.onMessage('refused', (m) => console.warn(`Corvanta: the room refused an input: ${m.reason}`));
+    r.onMessage('refused', (m) => {
+      if (m.about === 'chat') chatProblem.textContent = `Not sent: ${m.reason}.`;
+      else console.warn(`Corvanta: the room refused an input: ${m.reason}`);
+    });
     r.onMessage('ended', (m) => {
-      over = m.reason;
-      ratings = m.ratings?.lime && m.ratings?.aqua ? m.ratings : null;
-      sessionStorage.removeItem(seatKey(r.roomId));
-      clearInterval(ticker);
+      takeEnd(m);
       show();
     });
     r.onMessage('rematch', (m) => {
       sessionStorage.removeItem(tokenKey(r.roomId));
       room = null;
       r.leave();
-      join(m.room, m.key ? { key: m.key } : {});
+      join(m.room, m.key ? { key: m.key } : { watch: true });
+    });
+    r.onMessage('chat', (m) => heard([m]));
+    r.onMessage('chatLog', (m) => {
+      // The channel's messages so far: those of a page that came back are not doubled.
+      messages = messages.filter((x) => x.channel !== m.channel);
+      heard(m.messages);
     });
     let accepted = !waitingForAccept(r.state);
     r.onStateChange((s) => {
@@ -279,6 +475,9 @@
         r.send('log');
       }
       takeClocks(s);
+      const offered = seen && seat && seat !== 'watcher' && s[`${other(seat)}Rematch`] && !seen[`${other(seat)}Rematch`];
+      seen = Object.fromEntries(SHOWN.map((k) => [k, s[k]]));
+      if (offered) corvanta.notify('rematch', `${title(other(seat))} offers a rematch.`);
       show();
     });
     r.onDrop(() => status('Reconnecting...'));
@@ -393,6 +592,10 @@
       r.leave();
     }
     over = null;
+    seen = null;
+    endedWith = null;
+    messages = [];
+    showMessages();
     lines = [];
     clocks = null;
     clearInterval(ticker);
@@ -425,7 +628,11 @@
   }
   corvanta.online = {
     inMatch: () => room !== null,
+    // Playing a seat of a match not over yet (a watcher may leave at once).
+    inPlay: () => room !== null && !over && (seat === 'lime' || seat === 'aqua'),
+    leaveNow: () => backToPage(),
     enter: (r) => enter(r),
+    join: (code, options) => join(code, options),
     sdkClient, status,
     key(vk, e) {
       if (!room && !over) return false;
@@ -452,6 +659,16 @@
   });
   $('leave').addEventListener('click', leaveMatch);
   $('rematch').addEventListener('click', () => room?.send('rematch'));
+  resignButton.addEventListener('click', () => { if (!resignAsk.open) resignAsk.showModal(); });
+  resignAsk.addEventListener('close', () => {
+    if (resignAsk.returnValue === 'yes' && room && !over) room.send('resign');
+  });
+  // Quick match with the same time control (lobby.js), once this match is left.
+  newOpponentButton.addEventListener('click', () => {
+    const timeControl = seen?.timeControl || '';
+    backToPage();
+    corvanta.quickMatch?.(timeControl);
+  });
   $('abort').addEventListener('click', () => room?.send('abort'));
   $('save-game').addEventListener('click', () => {
     const a = document.createElement('a');

@@ -25,7 +25,7 @@
   const date = (ms) => new Date(ms).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' });
   const rating = (r) => corvanta.ratingText(r.rating, r.deviation);
   // How a match ended, as the archive names it.
-  const HOW = { goals: 'on goals', time: 'on time', abandonment: 'by abandonment', abort: 'called off', rematch: 'rematch' };
+  const HOW = { goals: 'on goals', time: 'on time', abandonment: 'by abandonment', abort: 'called off', rematch: 'rematch', resign: 'by resignation' };
   const how = (reason) => HOW[reason] ?? reason ?? '';
 
   class NotFound extends Error {}
@@ -98,6 +98,7 @@
       facts.append(el('dt', k), el('dd', String(v)));
     }
     const parts = [facts];
+    if (corvanta.challengeForm) parts.push(corvanta.challengeForm(p.name));
     if (p.history.length > 0) parts.push(...plot(p.history));
     const list = el('ul', null, { 'aria-label': 'Matches' });
     const more = el('button', 'More', { type: 'button' });
@@ -157,6 +158,8 @@
                  el('dt', 'Played'), el('dd', date(m.startedAt)));
     const parts = [facts];
     if (m.log.length > 0) parts.push(link('Replay', await corvanta.replayLink(scriptOf(m))));
+    const chat = await corvanta.matchChat?.(m.code);
+    if (chat) parts.push(el('h3', 'Chat'), chat);
     return [`Match ${m.code}`, parts];
   }
 

@@ -6,6 +6,8 @@ export const DEFAULTS = Object.freeze({
   CORVANTA_FIRST_TURN_SECONDS: '30',
   CORVANTA_HOLD_SECONDS: '60',
   CORVANTA_JOINS_PER_MINUTE: '120',
+  CORVANTA_REMATCH_SECONDS: '60',
+  CORVANTA_CHALLENGE_SECONDS: '60',
 });
 
 // A clock never starts above ten hours, nor gains more than ten minutes a turn.
@@ -51,6 +53,8 @@ export function readConfig(env = process.env) {
     firstTurnSeconds: number(env, 'CORVANTA_FIRST_TURN_SECONDS', { min: 0.1, max: 3600 }),
     holdSeconds: number(env, 'CORVANTA_HOLD_SECONDS', { min: 1, max: 255 }),
     joinsPerMinute: number(env, 'CORVANTA_JOINS_PER_MINUTE', { min: 1, max: 1e6, integer: true }),
+    rematchSeconds: number(env, 'CORVANTA_REMATCH_SECONDS', { min: 1, max: 3600 }),
+    challengeSeconds: number(env, 'CORVANTA_CHALLENGE_SECONDS', { min: 1, max: 3600 }),
   };
 }
 

@@ -1,6 +1,8 @@
 // The live lists: Colyseus's LobbyRoom, listing the public `match` rooms (open challenges and
 // live matches) of every process, with the metadata each match room keeps up to date.
 import { LobbyRoom } from '@colyseus/core';
+import { answer, attachLobby, challenge, detachLobby, identifyLobby, leftLobby } from './direct-challenge.mjs';
+import { online } from './presence.mjs';
 
 export const LOBBY_NAME = 'lobby';
 const LISTED_ROOM = 'match';
@@ -15,15 +17,41 @@ export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, lim
 const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 export class MatchList extends LobbyRoom {
-  // Enough for a lobby: a page sends nothing but an occasional filter.
+  // Enough for a lobby: a page sends an occasional filter, challenge or answer.
   maxMessagesPerSecond = 10;
 
-  onCreate(options) {
-    return super.onCreate({});
+  // Who is online, and who may be challenged by name, comes from the session cookie.
+  static async onAuth(token, options, context) {
+    return identifyLobby(context?.headers);
+  }
+
+  async onCreate(options) {
+    await super.onCreate({});
+    online.attach(this);
+    await attachLobby(this);
+    // A challenge to a player by name, and its answer (direct-challenge.mjs).
+    const failed = (client) => () => client.send('challengeRefused', { to: '', reason: 'The server failed; try again.' });
+    this.onMessage('challenge', (client, m) => challenge(this, client, m).catch(failed(client)));
+    this.onMessage('challengeAnswer', (client, m) => answer(this, client, m).catch(failed(client)));
+    // Anything else is ignored, and not logged line by line.
+    this.onMessage('*', () => {});
   }
 
   onJoin(client, options) {
     super.onJoin(client, isPlainObject(options) && isPlainObject(options.filter) ? { filter: options.filter } : {});
+    online.joined(client, isPlainObject(options) ? options.player : undefined);
+  }
+
+  onLeave(client) {
+    super.onLeave(client);
+    online.left(client);
+    leftLobby(client);
+  }
+
+  onDispose() {
+    super.onDispose();
+    online.detach(this);
+    detachLobby(this);
   }
 
   filterItemsForClient(options) {

@@ -23,6 +23,8 @@
 //   CORVANTA_METRICS_PORT        a second listener for /metrics and /healthz (default: none)
 //   CORVANTA_METRICS_HOST        its address (default 127.0.0.1)
 //   CORVANTA_CSP_CONNECT         further origins the page may connect to (other processes)
+//   CORVANTA_REMATCH_SECONDS     how long an ended match's room stays open for a rematch (default 60)
+//   CORVANTA_CHALLENGE_SECONDS   how long a challenge to a player waits for an answer (default 60)
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
@@ -34,6 +36,8 @@ import { TRUSTED_PROXIES, trustProxies } from './client-address.mjs';
 import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
+import { mountChatApi } from './chat-api.mjs';
+import { configureDirectChallenges } from './direct-challenge.mjs';
 import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { log } from './log.mjs';
@@ -100,6 +104,8 @@ if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
 const records = await openRecords(env).catch((e) => fail(e.message));
 configureMatches({ core, records, ...settings, log: (line) => log.info(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
+configureDirectChallenges({ records, timeControls: settings.timeControls, matchRoom: ROOM_NAME,
+                            challengeSeconds: settings.challengeSeconds, log: (line) => log.info(line) });
 
 let presence, driver;
 if (env.REDIS_URL) {
@@ -140,6 +146,7 @@ const server = new Server({
     app.get('/api/config', (req, res) => {
       res.set({ 'content-type': 'application/json', 'cache-control': 'no-cache' }).send(answer);
     });
+    mountChatApi(app, records, { log: (line) => log.error(line) });
     mountApi(app, records, { log: (line) => log.error(line) });
     app.use((req, res) => serveFile(req, res));
     // Whatever fails in a request: a plain answer and one line in the log, never a stack trace.

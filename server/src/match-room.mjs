@@ -9,7 +9,7 @@
 // whose connection drops is held for `holdSeconds`; a seat left on purpose, not reclaimed in
 // time, or lost for bad input ends the match, and the side that stayed wins by abandonment.
 // Time controls, the first-turn limit and goals to win end a match too (clock.mjs keeps time).
-import { randomBytes, randomInt } from 'node:crypto';
+import { randomInt } from 'node:crypto';
 import { CloseCode, ErrorCode, Room, ServerError, matchMaker } from '@colyseus/core';
 import { schema, t } from '@colyseus/schema';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
@@ -20,6 +20,8 @@ import * as metrics from './metrics.mjs';
 import { listing } from './lists.mjs';
 import { MatchRecords, identify, occupant, rateable } from './match-records.mjs';
 import { ResumeRefusal, resumeMatch } from './resume.mjs';
+import { MatchChat } from './chat.mjs';
+import { DEFAULT_REMATCH_SECONDS, offerRematch } from './rematch.mjs';
 import { seatFor } from './seating.mjs';
 
 export const ROOM_NAME = 'match';
@@ -34,8 +36,6 @@ const MAX_CLIENTS = 64;
 // Room codes: letters and digits that cannot be mistaken for one another (no 0/O, 1/I/L).
 const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
 const CODE_LENGTH = 6;
-// The last message a match's clients get before the room closes has this long to arrive.
-const CLOSE_DELAY_MS = 1000;
 
 export const MatchState = schema({
   seq: t.uint32(),            // lines in the log
@@ -81,7 +81,7 @@ export const Refusal = Object.freeze({
   Watcher: 'watchers do not play',
   Ended: 'the match is over',
   UnknownType: 'no such message',
-  NoRematch: 'a rematch needs both players',
+  NotResignable: 'there is no match in play to resign',
   NotStarted: 'the match has not started',
   NotAbortable: 'both sides have moved: the match can no longer be aborted',
   NotKept: 'the server could not keep the input: send it again',
@@ -111,9 +111,10 @@ const title = (side) => side[0].toUpperCase() + side.slice(1);
 // Set once per process by the server before any room opens.
 let config = null;
 export function configureMatches({ core, records, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
-                                   timeControls = [], goalsToWin = 0, firstTurnSeconds = 30 }) {
+                                   timeControls = [], goalsToWin = 0, firstTurnSeconds = 30,
+                                   rematchSeconds = DEFAULT_REMATCH_SECONDS }) {
   config = { core, records, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
-             goalsToWin, firstTurnSeconds };
+             goalsToWin, firstTurnSeconds, rematchSeconds };
 }
 
 const refuseJoin = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
@@ -174,6 +175,7 @@ export class MatchRoom extends Room {
       ended: false, result: '', rated: false, limeGuest: false, aquaGuest: false, limeRating: 0, aquaRating: 0,
     });
     this.records = new MatchRecords(config.records.archive, config.log);
+    this.chat = new MatchChat({ keep: (m) => this.keepChat(m) });
     if (options.resume !== undefined) {
       await resumeMatch(this, { code: options.resume, key: options.key },
                         { core: config.core, archive: config.records.archive, holdSeconds: config.holdSeconds });
@@ -185,6 +187,9 @@ export class MatchRoom extends Room {
     this.onMessage('input', (client, line) => this.onInput(client, line));
     this.onMessage('rematch', (client) => this.onRematch(client));
     this.onMessage('abort', (client) => this.onAbort(client));
+    this.onMessage('resign', (client) => this.onResign(client));
+    this.onMessage('chat', (client, text) => this.onChat(client, text));
+    this.onMessage('chatWatchers', (client, on) => this.chat.watchers(this, client, on));
     // A client whose picture went another way than the room's asks for the log again.
     this.onMessage('log', (client) => this.sendLog(client));
     this.onMessage('*', (client) => this.refuse(client, Refusal.UnknownType));
@@ -306,9 +311,9 @@ export class MatchRoom extends Room {
     // match goes on.
     const key = seat && this.records.keys?.[seat];
     client.userData = { ...client.userData, gotLog: true, hasKey: !!key };
-    client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(),
+    client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game?.pictureHash() ?? this.finalHash,
                          toMove: this.state.toMove, seat: seat || 'watcher',
-                         room: this.roomId, ...(key ? { key } : {}) });
+                         room: this.roomId, ...(key ? { key } : {}), ...(this.endedAs ? { ended: this.endedAs } : {}) });
   }
 
   refuse(client, reason) {
@@ -429,15 +434,17 @@ export class MatchRoom extends Room {
       await this.records.starting;
     } else {
       this.watcherIds.add(client.sessionId);
+      client.userData = { ...client.userData, name: (o.name !== undefined && cleanName(o.name)) || '' };
       this.state.watchers = this.watcherIds.size;
       this.updateListing();
     }
     this.sendLog(client);
+    this.chat.joined(this, client);
   }
 
   // Both seats are taken for the first time: the match begins, and shows in the lists.
   bothSeated() {
-    if (this.seatedOnce) return;
+    if (this.seatedOnce || this.state.ended) return;
     this.seatedOnce = true;
     this.started = true;
     this.resumeHold?.clear();
@@ -458,6 +465,7 @@ export class MatchRoom extends Room {
     Object.assign(this.state, { [`${side}Connected`]: true, [`${side}Held`]: 0 });
     if (this.seats.lime && this.seats.aqua) this.bothSeated();
     this.sendLog(client);
+    this.chat.joined(this, client);
   }
 
   // The hold of a match opened again is over: a side whose player did not come back loses.
@@ -512,7 +520,11 @@ export class MatchRoom extends Room {
     const seat = this.seatOf(client);
     if (!seat) return;
     this.state[`${seat}Connected`] = false;
-    if (this.state.ended) return;
+    // After the end the seat is held while the room waits for a rematch (a reload comes back to it).
+    if (this.state.ended) {
+      if (!KICKED.has(code)) this.allowReconnection(client, config.rematchSeconds);
+      return;
+    }
     // A challenger who drops withdraws (onLeave follows).
     if (this.challenge?.state === 'open') return;
     if (KICKED.has(code)) {
@@ -534,6 +546,7 @@ export class MatchRoom extends Room {
       this.state[`${seat}Held`] = 0;
     }
     this.sendLog(client);
+    this.chat.joined(this, client);
   }
 
   onLeave(client, code) {
@@ -541,6 +554,7 @@ export class MatchRoom extends Room {
     const how = this.dropped.get(client.sessionId);
     this.dropped.delete(client.sessionId);
     this.refusedOnce.delete(client.sessionId);
+    this.chat.forget(client);
     if (!seat) {
       // Also a joiner that was refused: it never counted.
       if (this.watcherIds.delete(client.sessionId)) {
@@ -585,26 +599,39 @@ export class MatchRoom extends Room {
     }, 1000);
   }
 
+  // After the end only, for both players still here (rematch.mjs).
   async onRematch(client) {
     const seat = this.seatOf(client);
-    if (!seat || this.state.ended || !this.state.limeConnected || !this.state.aquaConnected) {
-      return this.refuse(client, seat ? Refusal.NoRematch : Refusal.Watcher);
+    if (!seat) return this.refuse(client, Refusal.Watcher);
+    const refused = await offerRematch(this, matchMaker, ROOM_NAME, seat);
+    if (refused) this.refuse(client, refused);
+  }
+
+  // A player gives the match up: the other side wins, rated as any result.
+  onResign(client) {
+    const seat = this.seatOf(client);
+    if (!seat) return this.refuse(client, Refusal.Watcher);
+    if (this.timer.expired()) this.onDeadline();
+    if (this.state.ended) return this.refuse(client, Refusal.Ended);
+    if (!this.started || !this.seats.lime || !this.seats.aqua || this.challenge?.state === 'open') {
+      return this.refuse(client, Refusal.NotResignable);
     }
-    this.state[`${seat}Rematch`] = true;
-    if (!this.state.limeRematch || !this.state.aquaRematch || this.rematching) return;
-    this.rematching = true;
-    // Sides swapped: the new room's lime seat is for this room's aqua player, and back.
-    const keys = { lime: randomBytes(12).toString('hex'), aqua: randomBytes(12).toString('hex') };
-    const s = this.state;
-    const carry = { kind: s.kind === 'invite' ? 'invite' : 'match', listed: s.listed, timeControl: s.timeControl,
-                    goalsToWin: s.goalsToWin, limeName: s.limeName, aquaName: s.aquaName, rated: s.rated };
-    const next = await matchMaker.createRoom(ROOM_NAME, { seatKeys: keys, carry });
-    for (const c of this.clients) {
-      const mine = this.seatOf(c);
-      c.send('rematch', mine ? { room: next.roomId, key: keys[other(mine)], seat: other(mine) }
-                             : { room: next.roomId });
-    }
-    this.end(`Rematch: the match goes on in room ${next.roomId}.`, '', 'rematch');
+    this.end(`${title(seat)} resigned: ${other(seat)} wins.`, other(seat), 'resign');
+  }
+
+  onChat(client, text) {
+    const seat = this.seatOf(client);
+    const who = seat ? this.records.who[seat] : client.auth;
+    const guest = who?.playerId == null;
+    const name = seat ? this.state[`${seat}Name`] : guest ? client.userData?.name ?? '' : who.name;
+    this.chat.say(this, client, text, { seat, guest, name });
+  }
+
+  // A players' message goes with the match in the store, once it is kept there.
+  keepChat(message) {
+    const seq = this.chatSeq = (this.chatSeq ?? -1) + 1;
+    return Promise.resolve(this.records.starting).then((kept) => kept && config.records.chat?.add(this.roomId, seq, message))
+      .catch((e) => config.log(`room ${this.roomId}: chat not kept: ${e.message}`));
   }
 
   stopTime() {
@@ -627,8 +654,16 @@ export class MatchRoom extends Room {
     // After the store has the end (and the ratings it moved); the inputs before it first.
     const { limeGoals, aquaGoals } = this.state;
     this.records.finish({ winner, how, limeGoals, aquaGoals }).then((ratings) => {
-      this.broadcast('ended', { reason: result, winner, how, ...(ratings ? { ratings } : {}) });
-      this.clock.setTimeout(() => this.disconnect(), CLOSE_DELAY_MS);
+      // Also in the log of anyone who comes (back) while the room waits for a rematch.
+      this.endedAs = { reason: result, winner, how, ...(ratings ? { ratings } : {}) };
+      this.broadcast('ended', this.endedAs);
+      // The game is done with (every input before the end is in): a room waiting for a rematch
+      // holds no game of the process's.
+      this.finalHash = this.game?.pictureHash() ?? this.finalHash;
+      this.game?.free();
+      this.game = null;
+      // Open for the rematch window; a room nobody is left in closes at once.
+      this.clock.setTimeout(() => this.disconnect(), config.rematchSeconds * 1000);
     });
   }
 

@@ -2,6 +2,7 @@
 // modules over it. Rooms reach matches through `archive`, sessions through `accounts`.
 import { accounts } from './accounts.mjs';
 import { archive } from './archive.mjs';
+import { chatStore } from './chat-store.mjs';
 import { players } from './players.mjs';
 import { sql } from 'kysely';
 import { timed } from './metrics.mjs';
@@ -26,6 +27,7 @@ export async function openRecords(env = process.env) {
     accounts: timedCalls(accounts(store.db, { triesPerMinute, backoffMs })),
     archive: timedCalls(archive(store.db, store.kind)),
     players: timedCalls(players(store.db)),
+    chat: timedCalls(chatStore(store.db)),
     // The store answers (for /healthz).
     ping: () => timed(sql`select 1`.execute(store.db)),
     close: store.close,

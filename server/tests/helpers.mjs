@@ -97,7 +97,7 @@ export async function startRedis(how = {}) {
 
 // A client in a room: every message it got, kept by type, and what ended its connection.
 export function watch(room) {
-  const got = { log: [], input: [], refused: [], ended: [], rematch: [], seat: [], clients: [], left: null };
+  const got = { log: [], input: [], refused: [], ended: [], rematch: [], seat: [], clients: [], chat: [], chatLog: [], left: null };
   for (const type of Object.keys(got)) if (type !== 'left') room.onMessage(type, (m) => got[type].push(m));
   room.onLeave((code) => { got.left = code; });
   // The tests drop connections themselves and reconnect by hand.

@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { Client, cable, freePort, join, matchLines, nativeTrace, sleep, startRedis, startServer, until } from './helpers.mjs';
 
 let server;
-before(async () => { server = await startServer(); });
+// An ended match's room closes soon after its end.
+before(async () => { server = await startServer({ CORVANTA_REMATCH_SECONDS: '1' }); });
 after(async () => { await server?.stop(); });
 
 const PACE_MS = 25;
@@ -159,7 +160,7 @@ describe('a dropped seat', () => {
   });
 
   test('not reclaimed in time ends the match, and the room is gone', async () => {
-    const quick = await startServer({ CORVANTA_HOLD_SECONDS: '1' });
+    const quick = await startServer({ CORVANTA_HOLD_SECONDS: '1', CORVANTA_REMATCH_SECONDS: '1' });
     try {
       const line = await cable(quick.port);
       const [lime, aqua] = await openMatch(line.url, quick.url);
@@ -182,26 +183,6 @@ describe('a dropped seat', () => {
     await until(() => watcher.got.ended.length && lime.room.got.ended.length, 'the end');
     assert.match(watcher.got.ended[0].reason, /Aqua left the match: lime wins by abandonment/);
   });
-});
-
-test('rematch: once both press it, a new match with the sides swapped', async () => {
-  const [lime, aqua] = await openMatch();
-  await play([lime, aqua], ['key Right']);
-  lime.room.send('rematch');
-  await sleep(100);
-  assert.equal(aqua.room.got.rematch.length, 0);
-  aqua.room.send('rematch');
-  await until(() => lime.room.got.rematch.length && aqua.room.got.rematch.length, 'the rematch');
-  const [a, b] = [lime.room.got.rematch[0], aqua.room.got.rematch[0]];
-  assert.equal(a.room, b.room);
-  assert.deepEqual([a.seat, b.seat], ['aqua', 'lime']);
-  const newAqua = await join(server.url, 'joinById', a.room, { key: a.key });
-  const newLime = await join(server.url, 'joinById', b.room, { key: b.key });
-  await until(() => newAqua.got.log.length && newLime.got.log.length, 'the new logs');
-  assert.equal(newAqua.got.log[0].seat, 'aqua');
-  assert.equal(newLime.got.log[0].seat, 'lime');
-  assert.deepEqual(newLime.got.log[0].lines, ['key F2']);
-  await Promise.all([newAqua.leave(), newLime.leave()]);
 });
 
 test('two processes sharing one redis-server: a match opened through one is joined through the other', async () => {

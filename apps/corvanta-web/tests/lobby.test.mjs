@@ -173,7 +173,7 @@ test('a short clock runs out on screen, counted down between the room\'s updates
   const first = await clock(sides.lime);
   await until(async () => (await clock(sides.lime)) < first, 'the clock counting down');
   for (const p of [a, b]) {
-    await until(async () => /Lime ran out of time: aqua wins/.test(await status(p)), 'the end on both pages', 8000);
+    await until(async () => new RegExp(`^You ${p === sides.lime ? 'lost' : 'won'} on time\\.`).test(await status(p)), 'the end on both pages', 8000);
     await until(async () => (await clock(p)) === '0:00.0', 'lime\'s clock at zero');
   }
   await reads(() => sides.aqua.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), '0:03.0', 'aqua\'s clock untouched');

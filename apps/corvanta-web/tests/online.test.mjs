@@ -105,7 +105,7 @@ test('two pages play a match through the invite link; a watcher, a reload and th
   // Leaving asks first, then ends the match for everyone.
   await aqua.page.click('#leave');
   await aqua.page.click('#leave-question button[value=yes]');
-  await until(async () => /Aqua left the match: lime wins by abandonment/.test(await lime.page.textContent('#online-status')),
+  await until(async () => /^You won: Aqua left the match\./.test(await lime.page.textContent('#online-status')),
               'the end of the match on lime\'s page');
   await reads(() => watcher.page.textContent('#online-status'), /Aqua left the match/, 'the end on the watcher\'s page');
   for (const p of [lime, aqua, watcher]) {

@@ -256,10 +256,11 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   const goal = nativeTrace(script(RALLY)).findIndex((t) => t.LimeGoals + t.AquaGoals > 0);
   assert.ok(goal > 0, 'the rally scores');
   for (const line of RALLY.slice(0, goal - 1)) await send(sides, line);
-  for (const p of [a, b]) await until(async () => /wins/.test(await p.page.textContent('#online-status')), 'the end');
+  for (const p of [a, b]) await until(async () => /^You (won|lost) /.test(await p.page.textContent('#online-status')), 'the end');
   const { lines } = await match(a);
   assert.equal(lines.length, goal);
-  const winner = /Lime wins/.test(await a.page.textContent('#online-status')) ? 'lime' : 'aqua';
+  const aSide = sides.lime === a ? 'lime' : 'aqua', bSide = aSide === 'lime' ? 'aqua' : 'lime';
+  const winner = /^You won/.test(await a.page.textContent('#online-status')) ? aSide : bSide;
   const loser = winner === 'lime' ? 'aqua' : 'lime';
   const after = {};
   for (const p of [a, b]) {
