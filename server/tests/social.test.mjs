@@ -3,14 +3,13 @@
 // processes on 127.0.0.1, the durations from the environment.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Client } from '@colyseus/sdk';
 import { ChatRefusal, MAX_CHARS } from '../src/chat.mjs';
 import { ChallengeRefusal } from '../src/direct-challenge.mjs';
 import { RematchRefusal } from '../src/rematch.mjs';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
-import { freePort, matchLines, nativeTrace, startRedis, startServer, until, watch } from './helpers.mjs';
+import { Client, freePort, matchLines, nativeTrace, startRedis, startServer, until, watch } from './helpers.mjs';
 
 const ENV = { CORVANTA_TIME_CONTROLS: '0.02+1,3+5', CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_JOINS_PER_MINUTE: '100000',
               CORVANTA_REMATCH_SECONDS: '60' };
@@ -24,7 +23,7 @@ const pageId = () => `page-${unique('x')}-${process.pid}`;
 const RALLY = matchLines('two_player_rally_16.txt');
 
 async function signUp(name = unique('P'), url = server.url) {
-  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json' },
+  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json', origin: url },
                                                          body: JSON.stringify({ name, password: 'correct horse' }) });
   assert.equal(res.status, 201, await res.text());
   return { name, cookie: res.headers.get('set-cookie').split(';')[0] };
