@@ -6,6 +6,10 @@ export const DEFAULTS = Object.freeze({
   CORVANTA_FIRST_TURN_SECONDS: '30',
   CORVANTA_HOLD_SECONDS: '60',
   CORVANTA_JOINS_PER_MINUTE: '120',
+  // The largest match: about twenty rallies of play. At it the match ends with its score.
+  CORVANTA_MAX_LINES: '10000',
+  // What may wait unsent for one client before it is disconnected.
+  CORVANTA_MAX_UNSENT_KB: '1024',
 });
 
 // A clock never starts above ten hours, nor gains more than ten minutes a turn.
@@ -51,6 +55,8 @@ export function readConfig(env = process.env) {
     firstTurnSeconds: number(env, 'CORVANTA_FIRST_TURN_SECONDS', { min: 0.1, max: 3600 }),
     holdSeconds: number(env, 'CORVANTA_HOLD_SECONDS', { min: 1, max: 255 }),
     joinsPerMinute: number(env, 'CORVANTA_JOINS_PER_MINUTE', { min: 1, max: 1e6, integer: true }),
+    maxLines: number(env, 'CORVANTA_MAX_LINES', { min: 2, max: 1e6, integer: true }),
+    maxUnsentBytes: 1024 * number(env, 'CORVANTA_MAX_UNSENT_KB', { min: 16, max: 1024 * 1024, integer: true }),
   };
 }
 

@@ -1,6 +1,7 @@
 // The live lists: Colyseus's LobbyRoom, listing the public `match` rooms (open challenges and
 // live matches) of every process, with the metadata each match room keeps up to date.
-import { LobbyRoom } from '@colyseus/core';
+import { ErrorCode, LobbyRoom, ServerError } from '@colyseus/core';
+import { hostile, isPlainObject } from './client-input.mjs';
 
 export const LOBBY_NAME = 'lobby';
 const LISTED_ROOM = 'match';
@@ -12,14 +13,23 @@ export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, lim
   return { kind, timeControl, goalsToWin, limeName, aquaName, limeGoals, aquaGoals, watchers, rated, limeGuest, aquaGuest };
 }
 
-const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
-
 export class MatchList extends LobbyRoom {
   // Enough for a lobby: a page sends nothing but an occasional filter.
   maxMessagesPerSecond = 10;
 
+  static async onAuth(token, options) {
+    if (hostile(options)) throw new ServerError(ErrorCode.APPLICATION_ERROR, 'No such option.');
+    return true;
+  }
+
   onCreate(options) {
     return super.onCreate({});
+  }
+
+  // A filter with a prototype key is no filter: ignored, as anything else a lobby does not read.
+  onMessage(type, ...rest) {
+    const handler = rest.pop();
+    return super.onMessage(type, ...rest, (client, ...args) => (args.some(hostile) ? undefined : handler(client, ...args)));
   }
 
   onJoin(client, options) {

@@ -18,6 +18,8 @@
 //   CORVANTA_GOALS_TO_WIN        goals that win a queue or challenge match (default 3; 0: no limit)
 //   CORVANTA_FIRST_TURN_SECONDS  how long a side has for its first input (default 30)
 //   CORVANTA_JOINS_PER_MINUTE    matchmaking requests one address may make a minute (default 120)
+//   CORVANTA_MAX_LINES           the largest match, in log lines (default 10000)
+//   CORVANTA_MAX_UNSENT_KB       what may wait unsent for one client before it is cut (default 1024)
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,6 +31,7 @@ import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
 import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
+import { limitUnsent } from './client-limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
@@ -91,6 +94,10 @@ if (env.REDIS_URL) {
   driver = new RedisDriver(env.REDIS_URL);
 }
 
+// One line per client cut for not reading what it was sent.
+limitUnsent(settings.maxUnsentBytes, (client, bytes) => {
+  console.log(`client ${client.sessionId}: disconnected with ${bytes} bytes unsent`);
+});
 const server = new Server({
   transport: new WebSocketTransport(),
   presence,

@@ -10,19 +10,22 @@
 // time, or lost for bad input ends the match, and the side that stayed wins by abandonment.
 // Time controls, the first-turn limit and goals to win end a match too (clock.mjs keeps time).
 import { randomBytes, randomInt } from 'node:crypto';
-import { CloseCode, ErrorCode, Room, ServerError, matchMaker } from '@colyseus/core';
+import { ClientState, CloseCode, ErrorCode, Room, ServerError, matchMaker } from '@colyseus/core';
 import { schema, t } from '@colyseus/schema';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
+import { badFrame, errorCode, hostile, isPlainObject, matchOptions } from './client-input.mjs';
 import { MatchClock } from './clock.mjs';
 import { Verdict } from './game-core.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
 import { listing } from './lists.mjs';
 import { MatchRecords, identify, occupant, rateable } from './match-records.mjs';
 import { ResumeRefusal, resumeMatch } from './resume.mjs';
+import { give, take } from './room-options.mjs';
 import { seatFor } from './seating.mjs';
 
 export const ROOM_NAME = 'match';
 export const DEFAULT_HOLD_SECONDS = 60;
+export const DEFAULT_MAX_LINES = 10000;
 // A line is a replay-script line: short, on one line.
 export const MAX_LINE_BYTES = 64;
 // More than this many messages in a second disconnects the client. A held arrow key's
@@ -84,6 +87,7 @@ export const Refusal = Object.freeze({
   NotStarted: 'the match has not started',
   NotAbortable: 'both sides have moved: the match can no longer be aborted',
   NotKept: 'the server could not keep the input: send it again',
+  Hostile: 'no message carries __proto__, constructor or prototype',
 });
 
 // Why a join or a create is refused (the error the client's promise rejects with).
@@ -98,8 +102,6 @@ export const JoinRefusal = Object.freeze({
 });
 const MAX_TEXT = 64;  // a code or a key
 export const GOALS_TO_WIN = [0, 1, 3, 5];
-// Options only the server gives when it opens a room.
-const SERVER_OPTIONS = ['paired', 'seatKeys', 'carry'];
 
 // Close codes of a client the server disconnected for what it sent: its seat is not held.
 const KICKED = new Set([CloseCode.WITH_ERROR, 1002, 1003, 1007, 1009]);
@@ -110,9 +112,10 @@ const title = (side) => side[0].toUpperCase() + side.slice(1);
 // Set once per process by the server before any room opens.
 let config = null;
 export function configureMatches({ core, records, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
-                                   timeControls = [], goalsToWin = 0, firstTurnSeconds = 30 }) {
+                                   timeControls = [], goalsToWin = 0, firstTurnSeconds = 30,
+                                   maxLines = DEFAULT_MAX_LINES }) {
   config = { core, records, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
-             goalsToWin, firstTurnSeconds };
+             goalsToWin, firstTurnSeconds, maxLines };
 }
 
 const refuseJoin = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
@@ -125,11 +128,10 @@ async function unusedCode() {
   }
 }
 
-const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
-
-// What a create or join may carry, checked at the matchmaking request before any room is made.
-function checkOptions(o) {
-  if (SERVER_OPTIONS.some((k) => k in o)) refuseJoin(JoinRefusal.Option);
+// What a create or join may carry, checked at the matchmaking request before any room is made:
+// answers a fresh object of the client's own options, or throws the refusal.
+function checkOptions(raw) {
+  const o = matchOptions(raw, refuseJoin, JoinRefusal.Option);
   if (o.name !== undefined && cleanName(o.name) === null) refuseJoin(NAME_RULE);
   if (o.player !== undefined && !validPlayer(o.player)) refuseJoin(PLAYER_RULE);
   if (o.timeControl !== undefined && o.timeControl !== '' && !config.timeControls.has(o.timeControl)) refuseJoin(JoinRefusal.TimeControl);
@@ -142,6 +144,7 @@ function checkOptions(o) {
     if (o[flag] !== undefined && typeof o[flag] !== 'boolean') refuseJoin(JoinRefusal.Option);
   }
   if ((o.challenge || o.accept) && (o.name === undefined || o.player === undefined)) refuseJoin(JoinRefusal.Identity);
+  return o;
 }
 
 export class MatchRoom extends Room {
@@ -150,11 +153,15 @@ export class MatchRoom extends Room {
 
   // Who joins comes from the session cookie of the matchmaking request.
   static async onAuth(token, options, context) {
-    checkOptions(isPlainObject(options) ? options : {});
+    checkOptions(options);
     return identify(config.records, context?.headers);
   }
 
-  async onCreate(options = {}) {
+  async onCreate(merged = {}) {
+    // A room the server opens gets its options apart from anything a client sent; a client's
+    // create gets its body, read again here key by key.
+    const given = await take(this.presence, merged).catch(() => refuseJoin(JoinRefusal.Option));
+    const options = given ?? checkOptions(merged);
     this.roomId = await unusedCode();
     // Private until there is something to list: lists never show a room nobody can play in.
     await this.setPrivate(true);
@@ -162,7 +169,7 @@ export class MatchRoom extends Room {
     this.lines = ['key F2'];
     this.seats = { lime: null, aqua: null };  // session ids
     // A rematch reserves both seats for the keys the previous room handed its players.
-    this.seatKeys = isPlainObject(options.seatKeys) ? options.seatKeys : null;
+    this.seatKeys = isPlainObject(given?.seatKeys) ? given.seatKeys : null;
     this.dropped = new Map();  // session id -> 'held' | 'kicked'
     this.refusedOnce = new Set();
     this.watcherIds = new Set();
@@ -177,7 +184,7 @@ export class MatchRoom extends Room {
       await resumeMatch(this, { code: options.resume, key: options.key },
                         { core: config.core, archive: config.records.archive, holdSeconds: config.holdSeconds });
     } else {
-      this.setUp(options);
+      this.setUp(options, given ?? {});
     }
     this.updateGameState();
 
@@ -185,12 +192,14 @@ export class MatchRoom extends Room {
     this.onMessage('rematch', (client) => this.onRematch(client));
     this.onMessage('abort', (client) => this.onAbort(client));
     // A client whose picture went another way than the room's asks for the log again.
-    this.onMessage('log', (client) => this.sendLog(client));
+    this.onMessage('log', (client) => this.askLog(client));
     this.onMessage('*', (client) => this.refuse(client, Refusal.UnknownType));
   }
 
-  // The kind of match, its names, time control and goals to win, from the options that made it.
-  setUp(o) {
+  // The kind of match, its names, time control and goals to win, from the options that made it:
+  // `o` a client's, `given` the server's own (a pairing or a rematch). A room opened again from
+  // the store (resume.mjs) gives only the server's.
+  setUp(o, given = o) {
     let kind = 'invite', listed = o.listed === true, timeControl = o.timeControl || '';
     let goalsToWin = o.goalsToWin ?? 0, names = { lime: '', aqua: '' };
     this.paired = null;
@@ -198,17 +207,17 @@ export class MatchRoom extends Room {
     // Rated when this is true and both players are signed in; an invite also needs the first
     // link opener to ask for it.
     this.ratedAsked = o.rated === true;
-    if (isPlainObject(o.paired)) {
+    if (isPlainObject(given.paired)) {
       // Made by the queue for two players it reserved seats for.
-      kind = 'match'; listed = true; goalsToWin = config.goalsToWin;
-      this.paired = { lime: o.paired.lime.sessionId, aqua: o.paired.aqua.sessionId };
-      names = { lime: o.paired.lime.name, aqua: o.paired.aqua.name };
+      kind = 'match'; listed = true; goalsToWin = config.goalsToWin; timeControl = given.paired.timeControl || '';
+      this.paired = { lime: given.paired.lime.sessionId, aqua: given.paired.aqua.sessionId };
+      names = { lime: given.paired.lime.name, aqua: given.paired.aqua.name };
       this.ratedAsked = true;
-    } else if (isPlainObject(o.carry)) {
+    } else if (isPlainObject(given.carry)) {
       // A rematch: the same match with the sides swapped.
-      ({ kind, listed, timeControl, goalsToWin } = o.carry);
-      names = { lime: o.carry.aquaName, aqua: o.carry.limeName };
-      this.ratedAsked = o.carry.rated === true;
+      ({ kind, listed, timeControl, goalsToWin } = given.carry);
+      names = { lime: given.carry.aquaName, aqua: given.carry.limeName };
+      this.ratedAsked = given.carry.rated === true;
     } else if (o.challenge === true) {
       kind = 'challenge'; listed = true; goalsToWin = config.goalsToWin;
       this.challenge = { player: o.player, state: 'waiting' };
@@ -228,7 +237,7 @@ export class MatchRoom extends Room {
     this.scheduleDeadline();
     if (this.paired) {
       // The queue knows who it paired: the match is kept from now, even if a player never comes.
-      for (const side of ['lime', 'aqua']) this.seatPlayer(side, o.paired[side].who, o.paired[side].name);
+      for (const side of ['lime', 'aqua']) this.seatPlayer(side, given.paired[side].who, given.paired[side].name);
       this.startRecords();
     }
   }
@@ -304,10 +313,21 @@ export class MatchRoom extends Room {
     // The seat key goes to its player alone: with it the player sits down again wherever the
     // match goes on.
     const key = seat && this.records.keys?.[seat];
-    client.userData = { ...client.userData, gotLog: true, hasKey: !!key };
+    client.userData = { ...client.userData, gotLog: true, hasKey: !!key, answered: null };
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(),
                          toMove: this.state.toMove, seat: seat || 'watcher',
                          room: this.roomId, ...(key ? { key } : {}) });
+  }
+
+  // A log asked for: answered once per state the client has not been answered (the log it got
+  // on joining does not count: a page asks once its handlers are there). Asked again for the
+  // same lines, seat and key, it is ignored: the answer would be the one it has.
+  askLog(client) {
+    const seat = this.seatOf(client);
+    const at = `${this.lines.length}:${seat}:${!!(seat && this.records.keys?.[seat])}`;
+    if (client.userData?.answered === at) return;
+    this.sendLog(client);
+    client.userData.answered = at;
   }
 
   refuse(client, reason) {
@@ -356,6 +376,18 @@ export class MatchRoom extends Room {
     this.broadcast('input', { seq: this.state.seq, line: this.game.line, hash: this.state.hash,
                               toMove: this.state.toMove });
     this.afterInput(seat);
+    this.atLargest();
+  }
+
+  // The largest match a room keeps: the input that brings the log to it ends the match with
+  // its score, the side ahead the winner, a level score a draw.
+  atLargest() {
+    if (this.state.ended || this.lines.length < config.maxLines) return;
+    const { limeGoals, aquaGoals } = this.state;
+    const winner = limeGoals > aquaGoals ? 'lime' : aquaGoals > limeGoals ? 'aqua' : '';
+    const score = `${limeGoals}:${aquaGoals}`;
+    this.end(`The match reached its largest size (${config.maxLines} lines): ` +
+             `${winner ? `${title(winner)} wins ${score}.` : `a draw at ${score}.`}`, winner, 'limit');
   }
 
   // The clocks, the lists and goals to win after an accepted input of `seat`.
@@ -402,7 +434,7 @@ export class MatchRoom extends Room {
   }
 
   async onJoin(client, options = {}) {
-    const o = isPlainObject(options) ? options : {};
+    const o = checkOptions(options);
     if (o.key !== undefined && o.watch !== true) {
       const side = await this.records.sideOfKey(o.key);
       if (side) return this.seatByKey(client, side);
@@ -595,7 +627,7 @@ export class MatchRoom extends Room {
     const s = this.state;
     const carry = { kind: s.kind === 'invite' ? 'invite' : 'match', listed: s.listed, timeControl: s.timeControl,
                     goalsToWin: s.goalsToWin, limeName: s.limeName, aquaName: s.aquaName, rated: s.rated };
-    const next = await matchMaker.createRoom(ROOM_NAME, { seatKeys: keys, carry });
+    const next = await matchMaker.createRoom(ROOM_NAME, await give(this.presence, { seatKeys: keys, carry }));
     for (const c of this.clients) {
       const mine = this.seatOf(c);
       c.send('rematch', mine ? { room: next.roomId, key: keys[other(mine)], seat: other(mine) }
@@ -629,7 +661,46 @@ export class MatchRoom extends Room {
     });
   }
 
+  // Every message handler of the room first refuses a payload with a prototype key.
+  onMessage(type, ...rest) {
+    const handler = rest.pop();
+    return super.onMessage(type, ...rest, (client, ...args) => (
+      args.some(hostile) ? this.refuse(client, Refusal.Hostile) : handler(client, ...args)));
+  }
+
+  // Frames are looked at before Colyseus reads them: an empty frame, one of a protocol code no
+  // client sends, or a message that does not decode disconnects its sender.
+  _onMessage(client, buffer) {
+    const code = client.state === ClientState.LEAVING ? null : badFrame(buffer);
+    if (code) return this.cut(client, code);
+    return super._onMessage(client, buffer);
+  }
+
+  // A frame the transport refuses (one over the size limit, text that is not UTF-8) disconnects
+  // its sender the same way, whatever the sender answers to the close.
+  async _onJoin(client, ...rest) {
+    client.ref.once('error', (e) => this.cut(client, errorCode(e)));
+    return super._onJoin(client, ...rest);
+  }
+
+  // Disconnects a client for what it sent, at once: its seat is not held.
+  cut(client, code) {
+    if (client.state === ClientState.LEAVING || client.cutFor) return;
+    client.cutFor = code;
+    client.ref.removeAllListeners('message');
+    if (client.ref.onleave) client.ref.removeListener('close', client.ref.onleave);
+    // The close frame tells the client why; one that never answers it is dropped by the
+    // transport's own close timeout.
+    this._onLeave(client, code).finally(() => client.leave(code));
+  }
+
   onDispose() {
+    // A match kept but never ended (a paired match whose players never came): the room closes
+    // without its players, and the store learns the match is over.
+    if (this.records?.complete && !this.state.ended && !this.seats.lime && !this.seats.aqua) {
+      this.state.ended = true;
+      this.records.finish({ winner: '', how: 'abort', limeGoals: this.state.limeGoals, aquaGoals: this.state.aquaGoals });
+    }
     this.countdown?.clear();
     this.releaseResume?.();
     this.releaseChallenge();
