@@ -64,15 +64,18 @@ export const FRAME_UNSUPPORTED = 1003;
 export const FRAME_INVALID = 1007;
 
 // Reads a frame as Colyseus will: a message type (string or number) and a msgpack payload.
-// Answers where the payload starts, or -1 (types longer than 255 bytes are no type of ours).
+// Bytes after the prefix of a msgpack number, as a message type may be one.
+const NUMBER_BYTES = { 0xca: 4, 0xcb: 8, 0xcc: 1, 0xcd: 2, 0xce: 4, 0xcf: 8, 0xd0: 1, 0xd1: 2, 0xd2: 4, 0xd3: 8 };
+
+// Answers where the payload starts, or -1.
 function readType(buffer, at) {
   const b = buffer[at];
   if (b === undefined) return -1;
-  if (b >= 0xa0 && b <= 0xbf) return at + 1 + (b & 0x1f);  // fixstr
-  if (b === 0xd9) return at + 2 + (buffer[at + 1] ?? 0);   // str 8
-  if (b <= 0x7f || b >= 0xe0) return at + 1;               // fixint
-  if (b === 0xcc) return at + 2;                           // uint 8
-  if (b === 0xcd) return at + 3;                           // uint 16
+  if (b >= 0xa0 && b <= 0xbf) return at + 1 + (b & 0x1f);                                  // fixstr
+  if (b === 0xd9) return at + 2 + (buffer[at + 1] ?? 0);                                    // str 8
+  if (b === 0xda) return at + 3 + ((buffer[at + 1] ?? 0) | ((buffer[at + 2] ?? 0) << 8));   // str 16
+  if (b <= 0x7f || b >= 0xe0) return at + 1;                                                // fixint
+  if (Object.hasOwn(NUMBER_BYTES, b)) return at + 1 + NUMBER_BYTES[b];
   return -1;
 }
 
