@@ -1,0 +1,124 @@
+// What one client can cost the server: the log at most once per state it has not been
+// answered, a largest match, and what waits unsent for a client that does not read; twenty
+// such clients flooding what they may leave the process within a stated bound of memory, and
+// it answers everyone else meanwhile.
+import { readFileSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { matchLines, sleep, startServer, until } from './helpers.mjs';
+import { enter, frame, matchmake, rawClient } from './hostile.mjs';
+
+const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000' };
+// The bound docs/hosting.md states: twenty clients that never read add at most this much to
+// the process's resident memory (each is cut past 1 MB unsent; the rest is the clients' rooms
+// and Node.js's own slack).
+const BOUND_MB = 150;
+let server;
+before(async () => { server = await startServer(ENV); });
+after(async () => { await server?.stop(); });
+
+const rssMb = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+
+async function invite(url, options = {}) {
+  const lime = await enter(url, null, 'create', 'match', options);
+  const aqua = await enter(url, null, 'joinById', lime.roomId, options);
+  await until(() => lime.got.log.length && aqua.got.log.length && lime.state.aquaConnected, 'the match');
+  return { lime, aqua };
+}
+
+// Waits until everything the room sent `room` before an answer to a probe has come: messages
+// arrive in order, and a message of no type is answered with a refusal.
+async function settle(room) {
+  const n = room.got.refused.length;
+  room.send('no such type');
+  await until(() => room.got.refused.length > n, `the probe's refusal (${JSON.stringify(room.got).slice(0, 400)})`);
+}
+
+test('the log is answered once per state a client has not been answered; asked again it is ignored', async () => {
+  const { lime, aqua } = await invite(server.url);
+  const watcher = await enter(server.url, null, 'joinById', lime.roomId, { watch: true });
+  await until(() => watcher.got.log.length === 1, 'the log of the join');
+  for (let i = 0; i < 20; ++i) watcher.send('log');
+  await settle(watcher);
+  assert.equal(watcher.got.log.length, 2, 'the join\'s log and one answer');
+  lime.send('input', 'key Right');
+  await until(() => watcher.got.input.length === 1, 'the input');
+  for (let i = 0; i < 20; ++i) watcher.send('log');
+  await settle(watcher);
+  assert.equal(watcher.got.log.length, 3, 'one answer for the new state');
+  assert.deepEqual(watcher.got.log[2].lines, ['key F2', 'key Right']);
+  // A player's answer comes again once its seat key does (a state it has not been answered).
+  assert.ok(aqua.got.log.at(-1).key, 'the player has its key');
+});
+
+test('the largest match: the input that brings the log to CORVANTA_MAX_LINES ends it with its score, kept so', async () => {
+  const small = await startServer({ ...ENV, CORVANTA_MAX_LINES: '6' });
+  try {
+    const { lime, aqua } = await invite(small.url);
+    const seats = { lime, aqua };
+    let toMove = 'lime';
+    for (const line of matchLines('two_player_rally_16.txt').slice(0, 5)) {
+      const n = lime.got.input.length;
+      seats[toMove].send('input', line);
+      await until(() => lime.got.input.length > n || lime.got.ended.length, `the answer to ${line}`);
+      if (lime.got.ended.length) break;
+      toMove = lime.got.input.at(-1).toMove;
+    }
+    const end = await until(() => lime.got.ended[0], 'the end');
+    assert.equal(lime.got.input.length, 5);
+    assert.deepEqual([end.reason, end.winner, end.how], ['The match reached its largest size (6 lines): a draw at 0:0.', '', 'limit']);
+    seats[lime.got.input.at(-1).toMove].send('input', 'key Right');
+    const m = await until(async () => {
+      const r = await (await fetch(`${small.url}/api/matches/${lime.roomId}`)).json();
+      return r.state !== 'playing' && r;
+    }, 'the end in the store');
+    assert.deepEqual([m.reason, m.winner, m.log.length], ['limit', null, 5]);
+  } finally {
+    await small.stop();
+  }
+});
+
+test('twenty clients that never read, flooding log requests into a match that moves as fast as it may: memory stays bounded, everyone else is answered', async (t) => {
+  const { lime, aqua } = await invite(server.url);
+  const baseline = rssMb(server.process.pid);
+  // Never-readers: fifteen that joined and stop reading, five that never finish joining.
+  const raw = [];
+  for (let i = 0; i < 20; ++i) {
+    const r = await matchmake(server.url, 'joinById', lime.roomId, '{"watch":true}');
+    const c = rawClient(server.url, r.json, { handshake: i < 15 });
+    raw.push(c);
+  }
+  await Promise.all(raw.map((c) => c.open));
+  for (const c of raw) c.stopReading();
+  const until_ = Date.now() + 10000;
+  const lines = ['key Right', 'key Left'];
+  let sent = 0, peak = baseline, slowest = 0, probes = 0;
+  const flood = setInterval(() => {
+    for (const c of raw) if (c.ws.readyState === c.ws.OPEN) for (let k = 0; k < 2; ++k) c.ws.send(frame('log'));
+  }, 40);
+  try {
+    while (Date.now() < until_) {
+      // Lime moves its marker, which every never-reader asks the log of; HTTP is asked meanwhile.
+      lime.send('input', lines[sent++ % 2]);
+      const asked = Date.now();
+      const res = await fetch(`${server.url}/api/config`);
+      assert.equal(res.status, 200);
+      slowest = Math.max(slowest, Date.now() - asked);
+      probes += 1;
+      peak = Math.max(peak, rssMb(server.process.pid));
+      await until(() => aqua.got.input.length === sent, 'the input to reach the other player');
+      await sleep(20);
+    }
+  } finally {
+    clearInterval(flood);
+  }
+  const cut = raw.filter((c) => c.ws.readyState !== c.ws.OPEN).length;
+  const overLimit = (server.output().match(/bytes unsent/g) ?? []).length;
+  t.diagnostic(`resident memory ${baseline.toFixed(0)} MB before, ${peak.toFixed(0)} MB at most; ${sent} inputs; ` +
+               `${probes} HTTP answers, the slowest in ${slowest} ms; ${cut} of 20 never-readers gone, ${overLimit} cut for what waited unsent`);
+  assert.ok(peak - baseline < BOUND_MB, `resident memory grew by ${(peak - baseline).toFixed(0)} MB`);
+  assert.ok(sent > 100, 'the match moved all along');
+  for (const c of raw) c.ws.terminate();
+  await settle(lime);
+  assert.ok(!lime.state.ended && lime.state.aquaConnected, 'the match plays on');
+});
