@@ -16,11 +16,10 @@ const send = WebSocketClient.prototype.raw;
 const enqueue = WebSocketClient.prototype.enqueueRaw;
 
 function cut(client) {
-  const ws = client.ref;
-  if (ws.readyState === ws.OPEN || ws.readyState === ws.CLOSING) {
-    onCut(client, ws.bufferedAmount);
-    ws.terminate();
-  }
+  if (client.cutUnsent) return;
+  client.cutUnsent = true;
+  onCut(client, client.ref.bufferedAmount);
+  client.ref.terminate();
 }
 
 // Every client's sends go through this once the server is set up. A message is sent whatever

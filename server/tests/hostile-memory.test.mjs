@@ -2,20 +2,38 @@
 // answered, a largest match, and what waits unsent for a client that does not read; twenty
 // such clients flooding what they may leave the process within a stated bound of memory, and
 // it answers everyone else meanwhile.
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { matchLines, sleep, startServer, until } from './helpers.mjs';
+import { openRecords } from '../src/records.mjs';
 import { enter, frame, matchmake, rawClient } from './hostile.mjs';
 
 const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000' };
+// A long match, as an untimed invite grows: this many inputs of lime moving its marker.
+const LONG = 8000;
 // The bound docs/hosting.md states: twenty clients that never read add at most this much to
 // the process's resident memory (each is cut past 1 MB unsent; the rest is the clients' rooms
 // and Node.js's own slack).
 const BOUND_MB = 150;
-let server;
-before(async () => { server = await startServer(ENV); });
-after(async () => { await server?.stop(); });
+let server, dir, long;
+// The server's store holds a long match in play, which its players open again (as after a
+// restart) for the test of never-readers: every log of it is some 100 KB.
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'corvanta-hostile-'));
+  const env = { ...ENV, CORVANTA_DATA: join(dir, 'corvanta.sqlite') };
+  const records = await openRecords(env);
+  long = { code: 'LONG22', keys: await records.archive.startMatch('LONG22', { lime: { guest: 'Lia' }, aqua: { guest: 'Ada' } }) };
+  for (let seq = 0; seq < LONG; ++seq) await records.archive.appendInput(long.code, seq, seq % 2 ? 'key Left' : 'key Right');
+  await records.close();
+  server = await startServer(env);
+});
+after(async () => {
+  await server?.stop();
+  rmSync(dir, { recursive: true, force: true });
+});
 
 const rssMb = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
 
@@ -79,12 +97,15 @@ test('the largest match: the input that brings the log to CORVANTA_MAX_LINES end
 });
 
 test('twenty clients that never read, flooding log requests into a match that moves as fast as it may: memory stays bounded, everyone else is answered', async (t) => {
-  const { lime, aqua } = await invite(server.url);
+  const lime = await enter(server.url, null, 'create', 'match', { resume: long.code, key: long.keys.lime });
+  const aqua = await enter(server.url, null, 'joinById', long.code, { key: long.keys.aqua });
+  await until(() => lime.got.log.length && aqua.got.log.length && lime.state.aquaConnected, 'the long match');
+  assert.equal(aqua.got.log.at(-1).lines.length, LONG + 1);
   const baseline = rssMb(server.process.pid);
   // Never-readers: fifteen that joined and stop reading, five that never finish joining.
   const raw = [];
   for (let i = 0; i < 20; ++i) {
-    const r = await matchmake(server.url, 'joinById', lime.roomId, '{"watch":true}');
+    const r = await matchmake(server.url, 'joinById', long.code, '{"watch":true}');
     const c = rawClient(server.url, r.json, { handshake: i < 15 });
     raw.push(c);
   }
@@ -107,6 +128,7 @@ test('twenty clients that never read, flooding log requests into a match that mo
       probes += 1;
       peak = Math.max(peak, rssMb(server.process.pid));
       await until(() => aqua.got.input.length === sent, 'the input to reach the other player');
+      // Every never-reader asks for the log of the new state.
       await sleep(20);
     }
   } finally {
