@@ -36,3 +36,33 @@ export function limitUnsent(maxBytes, report = () => {}) {
     enqueue.call(this, data, options);
   };
 }
+
+export const DEFAULT_CONNECTIONS_PER_ADDRESS = 64;
+
+// Open WebSocket connections per client address: each holds a seat, a lobby's copy of every
+// list update, or a queue place, so one address cannot hold the process's memory with them.
+// A connection past the limit is answered 429 before the upgrade. `addressOf(req)` names the
+// client (the one function that does, behind a trusted proxy too).
+export function limitConnections(httpServer, wss, perAddress, addressOf) {
+  const open = new Map();  // address -> open connections
+  wss.on('connection', (ws, req) => {
+    const address = addressOf(req);
+    open.set(address, (open.get(address) ?? 0) + 1);
+    ws.once('close', () => {
+      const n = open.get(address) - 1;
+      if (n > 0) open.set(address, n);
+      else open.delete(address);
+    });
+  });
+  const listeners = httpServer.listeners('upgrade');
+  httpServer.removeAllListeners('upgrade');
+  httpServer.on('upgrade', (req, socket, head) => {
+    if ((open.get(addressOf(req)) ?? 0) >= perAddress) {
+      socket.on('error', () => {});
+      socket.end('HTTP/1.1 429 Too Many Requests\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
+      return;
+    }
+    for (const l of listeners) l.call(httpServer, req, socket, head);
+  });
+  return open;
+}

@@ -20,6 +20,7 @@
 //   CORVANTA_JOINS_PER_MINUTE    matchmaking requests one address may make a minute (default 120)
 //   CORVANTA_MAX_LINES           the largest match, in log lines (default 10000)
 //   CORVANTA_MAX_UNSENT_KB       what may wait unsent for one client before it is cut (default 1024)
+//   CORVANTA_CONNECTIONS_PER_ADDRESS  open connections one address may hold (default 64)
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,8 +31,8 @@ import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
 import { openRecords } from './records.mjs';
-import { JoinLimit, limitMatchmaking } from './limits.mjs';
-import { limitUnsent } from './client-limits.mjs';
+import { JoinLimit, clientAddress, limitMatchmaking } from './limits.mjs';
+import { limitConnections, limitUnsent } from './client-limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
@@ -125,6 +126,7 @@ try {
   fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
 }
 limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute));
+limitConnections(server.transport.server, server.transport.wss, settings.connectionsPerAddress, clientAddress);
 // The port actually bound (PORT=0 picks a free one): the tests read it from this line.
 console.log(`Corvanta is served at http://localhost:${server.transport.server.address().port}/` +
             `${env.REDIS_URL ? ` (rooms shared through ${env.REDIS_URL}, this process at ${env.PUBLIC_ADDRESS || 'no public address'})` : ''}` +

@@ -10,7 +10,7 @@
 // time, or lost for bad input ends the match, and the side that stayed wins by abandonment.
 // Time controls, the first-turn limit and goals to win end a match too (clock.mjs keeps time).
 import { randomBytes, randomInt } from 'node:crypto';
-import { ClientState, CloseCode, ErrorCode, Room, ServerError, matchMaker } from '@colyseus/core';
+import { ClientState, CloseCode, ErrorCode, Protocol, Room, ServerError, getMessageBytes, matchMaker } from '@colyseus/core';
 import { schema, t } from '@colyseus/schema';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
 import { badFrame, errorCode, hostile, isPlainObject, matchOptions } from './client-input.mjs';
@@ -314,9 +314,22 @@ export class MatchRoom extends Room {
     // match goes on.
     const key = seat && this.records.keys?.[seat];
     client.userData = { ...client.userData, gotLog: true, hasKey: !!key, answered: null };
+    if (!seat) return client.enqueueRaw(this.watchersLog());
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(),
                          toMove: this.state.toMove, seat: seat || 'watcher',
                          room: this.roomId, ...(key ? { key } : {}) });
+  }
+
+  // Every watcher's log of a state is the same message: made once (the hash and the encoding
+  // of thousands of lines), however many watchers ask.
+  watchersLog() {
+    if (this.watchersLogAt !== this.lines.length) {
+      this.watchersLogAt = this.lines.length;
+      this.watchersLogBytes = getMessageBytes.raw(Protocol.ROOM_DATA, 'log', {
+        lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(), toMove: this.state.toMove,
+        seat: 'watcher', room: this.roomId });
+    }
+    return this.watchersLogBytes;
   }
 
   // A log asked for: answered once per state the client has not been answered (the log it got

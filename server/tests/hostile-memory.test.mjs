@@ -144,3 +144,30 @@ test('twenty clients that never read, flooding log requests into a match that mo
   await settle(lime);
   assert.ok(!lime.state.ended && lime.state.aquaConnected, 'the match plays on');
 });
+
+test('open connections per address: past CORVANTA_CONNECTIONS_PER_ADDRESS the upgrade is answered 429; other addresses connect as ever', async () => {
+  const strict = await startServer({ ...ENV, CORVANTA_CONNECTIONS_PER_ADDRESS: '3' });
+  try {
+    const lime = await enter(strict.url, null, 'create', 'match');
+    // Through a proxy on this machine that names each client (as hosting.md's nginx does).
+    const from = (address) => ({ headers: { 'x-real-ip': address } });
+    const connect = async (address) => {
+      const r = await matchmake(strict.url, 'joinById', lime.roomId, '{"watch":true}');
+      const c = rawClient(strict.url, r.json, from(address));
+      await c.open;
+      return c;
+    };
+    const held = [];
+    for (let i = 0; i < 3; ++i) held.push(await connect('203.0.113.1'));
+    assert.ok(held.every((c) => !c.refused && c.frames.length), 'three connect');
+    assert.equal((await connect('203.0.113.1')).refused, 429);
+    const other = await connect('203.0.113.2');
+    assert.ok(!other.refused && other.frames.length, 'another address connects');
+    held[0].ws.close();
+    await until(async () => !(await connect('203.0.113.1')).refused, 'a place again once one closed');
+    await until(() => lime.state.watchers >= 3, 'the watchers');
+    assert.ok(!lime.state.ended && lime.got.left === null);
+  } finally {
+    await strict.stop();
+  }
+});

@@ -44,9 +44,10 @@ export function jsonOf(tree) {
 
 // A client of a room on raw WebSocket, from a seat reservation: `frames` holds what it got.
 // It finishes joining (the handshake byte) unless `handshake` is false.
-export function rawClient(url, reservation, { handshake = true } = {}) {
+export function rawClient(url, reservation, { handshake = true, headers = {} } = {}) {
   const { roomId, processId, sessionId } = reservation;
-  const ws = new WebSocket(`${url.replace('http', 'ws')}/${processId}/${roomId}?sessionId=${sessionId}`);
+  const ws = new WebSocket(`${url.replace('http', 'ws')}/${processId}/${roomId}?sessionId=${sessionId}`, { headers });
+  ws.on('unexpected-response', (req, res) => { c.refused = res.statusCode; });
   const c = { ws, frames: [], closed: null, bytes: 0 };
   ws.on('message', (data) => {
     if (handshake && c.frames.length === 0) ws.send(Buffer.from([10]));
@@ -55,7 +56,7 @@ export function rawClient(url, reservation, { handshake = true } = {}) {
   });
   ws.on('close', (code) => { c.closed = code; });
   ws.on('error', () => {});
-  c.open = until(() => c.frames.length > 0 || c.closed !== null, 'the raw client to join');
+  c.open = until(() => c.frames.length > 0 || c.closed !== null || c.refused, 'the raw client to join');
   // Stops reading: what the server sends waits in its buffers from now on.
   c.stopReading = () => ws._socket.pause();
   return c;
