@@ -1,7 +1,7 @@
 // What a client sends, checked before any room reads it: matchmaking bodies and join options
 // (JSON), message payloads (msgpack) and the frames themselves. Anything a client sends is
 // data, never a way to reach an object's prototype or an option only the server gives.
-import { Protocol } from '@colyseus/core';
+import { ClientState, Protocol } from '@colyseus/core';
 import { unpack } from 'msgpackr';
 
 // Keys that set or reach an object's prototype once an object is merged or assigned into
@@ -45,7 +45,8 @@ const MATCH_OPTIONS = {
 // A fresh object with the known options of `raw` (own keys only), or a thrown `refuse(message)`.
 // `refusal` names the message of an option that is not one.
 export function matchOptions(raw, refuse, refusal) {
-  if (raw === undefined || raw === null) return {};
+  // Colyseus reserves a seat with `true` for no options at all.
+  if (raw === undefined || raw === null || raw === true) return {};
   if (!isPlainObject(raw) || hostile(raw)) refuse(refusal);
   const o = {};
   for (const k of Object.keys(raw)) {
@@ -104,3 +105,40 @@ export function errorCode(err) {
   const code = sym && err[sym];
   return Number.isInteger(code) ? code : 1002;
 }
+
+// A room class whose clients' input is checked before the room reads it: a frame that is no
+// message, or one the transport refuses (over the size limit, text that is not UTF-8),
+// disconnects its sender at once, whatever the sender answers to the close (the room hears the
+// close code, so a player's seat is not held); a message payload with a prototype key goes to
+// onHostileMessage (ignored unless the room says otherwise) instead of its handler.
+export const guarded = (Base) => class extends Base {
+  onMessage(type, ...rest) {
+    const handler = rest.pop();
+    return super.onMessage(type, ...rest, (client, ...args) => (
+      args.some(hostile) ? this.onHostileMessage(client) : handler(client, ...args)));
+  }
+
+  onHostileMessage() {}
+
+  _onMessage(client, buffer) {
+    const code = client.state === ClientState.LEAVING ? null : badFrame(buffer);
+    if (code) return this.cutClient(client, code);
+    return super._onMessage(client, buffer);
+  }
+
+  async _onJoin(client, ...rest) {
+    client.ref.once('error', (e) => this.cutClient(client, errorCode(e)));
+    return super._onJoin(client, ...rest);
+  }
+
+  // As Colyseus disconnects a client that sends too many messages: the room's leave comes
+  // first, then the close frame, which tells the client why (one that never answers it is
+  // dropped by the transport's own close timeout).
+  cutClient(client, code) {
+    if (client.state === ClientState.LEAVING || client.cutFor) return;
+    client.cutFor = code;
+    client.ref.removeAllListeners('message');
+    if (client.ref.onleave) client.ref.removeListener('close', client.ref.onleave);
+    this._onLeave(client, code).finally(() => client.leave(code));
+  }
+};

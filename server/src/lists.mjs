@@ -1,7 +1,7 @@
 // The live lists: Colyseus's LobbyRoom, listing the public `match` rooms (open challenges and
 // live matches) of every process, with the metadata each match room keeps up to date.
 import { ErrorCode, LobbyRoom, ServerError } from '@colyseus/core';
-import { hostile, isPlainObject } from './client-input.mjs';
+import { guarded, hostile, isPlainObject } from './client-input.mjs';
 
 export const LOBBY_NAME = 'lobby';
 const LISTED_ROOM = 'match';
@@ -13,7 +13,8 @@ export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, lim
   return { kind, timeControl, goalsToWin, limeName, aquaName, limeGoals, aquaGoals, watchers, rated, limeGuest, aquaGuest };
 }
 
-export class MatchList extends LobbyRoom {
+// A filter with a prototype key is no filter: ignored, as anything else a lobby does not read.
+export class MatchList extends guarded(LobbyRoom) {
   // Enough for a lobby: a page sends nothing but an occasional filter.
   maxMessagesPerSecond = 10;
 
@@ -24,12 +25,6 @@ export class MatchList extends LobbyRoom {
 
   onCreate(options) {
     return super.onCreate({});
-  }
-
-  // A filter with a prototype key is no filter: ignored, as anything else a lobby does not read.
-  onMessage(type, ...rest) {
-    const handler = rest.pop();
-    return super.onMessage(type, ...rest, (client, ...args) => (args.some(hostile) ? undefined : handler(client, ...args)));
   }
 
   onJoin(client, options) {

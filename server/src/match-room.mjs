@@ -10,10 +10,10 @@
 // time, or lost for bad input ends the match, and the side that stayed wins by abandonment.
 // Time controls, the first-turn limit and goals to win end a match too (clock.mjs keeps time).
 import { randomBytes, randomInt } from 'node:crypto';
-import { ClientState, CloseCode, ErrorCode, Protocol, Room, ServerError, getMessageBytes, matchMaker } from '@colyseus/core';
+import { CloseCode, ErrorCode, Protocol, Room, ServerError, getMessageBytes, matchMaker } from '@colyseus/core';
 import { schema, t } from '@colyseus/schema';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
-import { badFrame, errorCode, hostile, isPlainObject, matchOptions } from './client-input.mjs';
+import { guarded, isPlainObject, matchOptions } from './client-input.mjs';
 import { MatchClock } from './clock.mjs';
 import { Verdict } from './game-core.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
@@ -147,7 +147,7 @@ function checkOptions(raw) {
   return o;
 }
 
-export class MatchRoom extends Room {
+export class MatchRoom extends guarded(Room) {
   maxClients = MAX_CLIENTS;
   maxMessagesPerSecond = MAX_MESSAGES_PER_SECOND;
 
@@ -674,37 +674,9 @@ export class MatchRoom extends Room {
     });
   }
 
-  // Every message handler of the room first refuses a payload with a prototype key.
-  onMessage(type, ...rest) {
-    const handler = rest.pop();
-    return super.onMessage(type, ...rest, (client, ...args) => (
-      args.some(hostile) ? this.refuse(client, Refusal.Hostile) : handler(client, ...args)));
-  }
-
-  // Frames are looked at before Colyseus reads them: an empty frame, one of a protocol code no
-  // client sends, or a message that does not decode disconnects its sender.
-  _onMessage(client, buffer) {
-    const code = client.state === ClientState.LEAVING ? null : badFrame(buffer);
-    if (code) return this.cut(client, code);
-    return super._onMessage(client, buffer);
-  }
-
-  // A frame the transport refuses (one over the size limit, text that is not UTF-8) disconnects
-  // its sender the same way, whatever the sender answers to the close.
-  async _onJoin(client, ...rest) {
-    client.ref.once('error', (e) => this.cut(client, errorCode(e)));
-    return super._onJoin(client, ...rest);
-  }
-
-  // Disconnects a client for what it sent, at once: its seat is not held.
-  cut(client, code) {
-    if (client.state === ClientState.LEAVING || client.cutFor) return;
-    client.cutFor = code;
-    client.ref.removeAllListeners('message');
-    if (client.ref.onleave) client.ref.removeListener('close', client.ref.onleave);
-    // The close frame tells the client why; one that never answers it is dropped by the
-    // transport's own close timeout.
-    this._onLeave(client, code).finally(() => client.leave(code));
+  // A payload with a prototype key is refused (client-input.mjs's guarded rooms check them).
+  onHostileMessage(client) {
+    this.refuse(client, Refusal.Hostile);
   }
 
   onDispose() {

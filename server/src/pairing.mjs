@@ -6,7 +6,7 @@ import { randomInt } from 'node:crypto';
 import { ErrorCode, QueueRoom, ServerError, matchMaker } from '@colyseus/core';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
-import { hostile, isPlainObject } from './client-input.mjs';
+import { guarded, hostile, isPlainObject } from './client-input.mjs';
 import { identify } from './match-records.mjs';
 import { give } from './room-options.mjs';
 
@@ -43,7 +43,7 @@ const QUEUE_OPTIONS = new Set(['timeControl', 'name', 'player']);
 
 const refuse = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
 
-export class PairingQueue extends QueueRoom {
+export class PairingQueue extends guarded(QueueRoom) {
   maxPlayers = 2;
   cycleTickInterval = CYCLE_MS;
   // A queued page sends `confirm` once.

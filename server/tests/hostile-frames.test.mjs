@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { queue, sleep, startServer, until } from './helpers.mjs';
+import { lobby, queue, sleep, startServer, until } from './helpers.mjs';
 import { enter, jsonOf, matchView, matchmake, pageId, rawClient, recordsOf, signUp } from './hostile.mjs';
 
 const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000', CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_TIME_CONTROLS: '3+5',
@@ -44,6 +44,27 @@ test('a frame that is no message disconnects its sender at once: a player loses 
     assert.equal(lime.state.aquaHeld, 0, `${what}: the seat is not held`);
   }
   assert.equal(server.process.exitCode, null);
+});
+
+test('the lobby and the queue: a filter with a prototype key is no filter; a frame that is no message disconnects', async () => {
+  const { lime } = await invite(null, null, { listed: true });
+  const l = await lobby(server.url);
+  await until(() => l.list.has(lime.roomId), 'the listed match');
+  // Each filter is answered with the list it lets through, in order: the match, then nothing.
+  const answers = [];
+  l.onMessage('rooms', (rooms) => answers.push(rooms.some((r) => r.roomId === lime.roomId)));
+  l.send('filter', JSON.parse('{"metadata":{"constructor":{"kind":"challenge"}}}'));
+  l.send('filter', { metadata: { kind: 'match' } });
+  l.send('filter', { metadata: { kind: 'challenge' } });
+  await until(() => answers.length >= 2 && answers.at(-1) === false, 'the answers to the good filters');
+  assert.deepEqual(answers, [true, false]);
+  const q = await queue(server.url, '3+5', 'Kim', pageId('k'));
+  for (const room of [l, q]) {
+    let left = null;
+    room.onLeave((code) => { left = code; });
+    room.connection.send(new Uint8Array([]));
+    await until(() => left !== null, 'the disconnection');
+  }
 });
 
 test('generated message types and payloads into live matches change nothing of another player; the process lives', async () => {
