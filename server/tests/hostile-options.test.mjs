@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { startServer, until } from './helpers.mjs';
+import { freePort, queue, startRedis, startServer, until } from './helpers.mjs';
 import { enter, jsonOf, matchView, matchmake, pageId, recordsOf, signUp } from './hostile.mjs';
 
 const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000', CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_TIME_CONTROLS: '3+5',
@@ -47,9 +47,10 @@ const forgedPaired = () => ({ lime: seat({ playerId: 1, name: victims[0].name, r
 const forgedCarry = { kind: 'match', listed: true, timeControl: '', goalsToWin: 0, rated: true,
                       limeName: '\u202eadmin', aquaName: 'x'.repeat(480000) };
 
-test('server-only options, plain, under __proto__ or constructor.prototype, nested, or as a forged server id, are refused on every path', async () => {
+// The forms of a forged server option a client may try.
+function forgedBodies() {
   const me = { name: 'Eve', player: pageId('eve') };
-  const bodies = [
+  return [
     JSON.stringify({ paired: forgedPaired() }),
     JSON.stringify({ seatKeys: { lime: 'a', aqua: 'b' }, carry: forgedCarry }),
     `{"__proto__":${JSON.stringify({ paired: forgedPaired() })}}`,
@@ -60,16 +61,23 @@ test('server-only options, plain, under __proto__ or constructor.prototype, nest
     JSON.stringify({ ...me, given: '0123456789abcdef0123456789abcdef' }),
     JSON.stringify({ ...me, given: { __x: 1 } }),
   ];
-  for (const body of bodies) {
-    for (const [method, target] of paths()) {
+}
+
+async function allRefused(url, targets) {
+  for (const body of forgedBodies()) {
+    for (const [method, target] of targets) {
       const hostileKey = /__proto__|constructor/.test(body);
       // The lobby takes any options but reads none; it refuses only what could reach a prototype.
       if (target === 'lobby' && !hostileKey) continue;
-      const r = await matchmake(server.url, method, target, body);
+      const r = await matchmake(url, method, target, body);
       assert.ok(r.status >= 400, `${method}/${target} ${body.slice(0, 80)}: ${r.status} ${r.text.slice(0, 200)}`);
       assert.doesNotMatch(r.text, /\n\s+at /, 'no stack trace');
     }
   }
+}
+
+test('server-only options, plain, under __proto__ or constructor.prototype, nested, or as a forged server id, are refused on every path', async () => {
+  await allRefused(server.url, paths());
   await othersUnchanged();
   assert.doesNotMatch(server.output(), /480000|x{1000}/, 'the carried name went nowhere');
 });
@@ -108,4 +116,28 @@ test('generated bodies with a prototype key at any depth are refused on every pa
     assert.ok(r.status < 500 || r.json?.error, `${method}/${target}: ${r.text.slice(0, 200)}`);
   }), { numRuns: 300 });
   await othersUnchanged();
+});
+
+test('processes sharing Redis: the forged forms through one process into the other\'s match are refused; a pairing\'s own options cross', async () => {
+  const redis = await startRedis();
+  const servers = [];
+  try {
+    for (let i = 0; i < 2; ++i) {
+      const port = await freePort();
+      servers.push(await startServer({ ...ENV, PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}` }));
+    }
+    const [a, b] = servers;
+    const lime = await enter(a.url, null, 'create', 'match', { name: 'Ola', player: pageId('o') });
+    await allRefused(b.url, [['joinById', lime.roomId], ['create', 'match'], ['joinOrCreate', 'queue']]);
+    // Two players queued through the two processes meet in one match wherever it opens.
+    const q = [await queue(a.url, '3+5', 'Pat', pageId('p')), await queue(b.url, '3+5', 'Rex', pageId('r'))];
+    const rooms = await Promise.all(q.map((x) => x.match()));
+    assert.equal(rooms[0].roomId, rooms[1].roomId);
+    await until(() => rooms.every((r) => r.state.limeName && r.state.aquaName && r.got.log.length), 'the paired match');
+    assert.deepEqual([rooms[0].state.limeName, rooms[0].state.aquaName].sort(), ['Pat', 'Rex']);
+    await Promise.all([...rooms, lime].map((r) => r.leave()));
+  } finally {
+    for (const s of servers) await s.stop();
+    await redis.stop();
+  }
 });
