@@ -308,39 +308,44 @@ export class MatchRoom extends guarded(Room) {
     await this.setPrivate(false);
   }
 
-  sendLog(client) {
+  // `settled`: no input is between the game and the log (the game runs ahead of the log while
+  // the store keeps an input).
+  sendLog(client, settled = false) {
     const seat = this.seatOf(client);
     // The seat key goes to its player alone: with it the player sits down again wherever the
     // match goes on.
     const key = seat && this.records.keys?.[seat];
     client.userData = { ...client.userData, gotLog: true, hasKey: !!key, answered: null };
-    if (!seat) return client.enqueueRaw(this.watchersLog());
+    if (!seat) return client.enqueueRaw(this.watchersLog(settled));
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(),
-                         toMove: this.state.toMove, seat: seat || 'watcher',
+                         toMove: this.state.toMove, seat,
                          room: this.roomId, ...(key ? { key } : {}) });
   }
 
   // Every watcher's log of a state is the same message: made once (the hash and the encoding
-  // of thousands of lines), however many watchers ask.
-  watchersLog() {
-    if (this.watchersLogAt !== this.lines.length) {
-      this.watchersLogAt = this.lines.length;
-      this.watchersLogBytes = getMessageBytes.raw(Protocol.ROOM_DATA, 'log', {
-        lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(), toMove: this.state.toMove,
-        seat: 'watcher', room: this.roomId });
-    }
-    return this.watchersLogBytes;
+  // of thousands of lines), however many watchers ask; kept only when made `settled`.
+  watchersLog(settled) {
+    if (this.watchersLogAt === this.lines.length) return this.watchersLogBytes;
+    const bytes = getMessageBytes.raw(Protocol.ROOM_DATA, 'log', {
+      lines: this.lines, seq: this.lines.length, hash: this.game.pictureHash(), toMove: this.state.toMove,
+      seat: 'watcher', room: this.roomId });
+    if (settled) [this.watchersLogAt, this.watchersLogBytes] = [this.lines.length, bytes];
+    return bytes;
   }
 
   // A log asked for: answered once per state the client has not been answered (the log it got
   // on joining does not count: a page asks once its handlers are there). Asked again for the
-  // same lines, seat and key, it is ignored: the answer would be the one it has.
+  // same lines, seat and key, it is ignored: the answer would be the one it has. Answered in
+  // turn with the inputs, so that its lines and its hash agree.
   askLog(client) {
-    const seat = this.seatOf(client);
-    const at = `${this.lines.length}:${seat}:${!!(seat && this.records.keys?.[seat])}`;
-    if (client.userData?.answered === at) return;
-    this.sendLog(client);
-    client.userData.answered = at;
+    return this.records.inOrder(() => {
+      if (!this.game || !this.clients.includes(client)) return;
+      const seat = this.seatOf(client);
+      const at = `${this.lines.length}:${seat}:${!!(seat && this.records.keys?.[seat])}`;
+      if (client.userData?.answered === at) return;
+      this.sendLog(client, true);
+      client.userData.answered = at;
+    });
   }
 
   refuse(client, reason) {
