@@ -8,7 +8,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { matchLines, sleep, startServer, until } from './helpers.mjs';
-import { openRecords } from '../src/records.mjs';
+import { archive } from '../src/archive.mjs';
+import { openStore } from '../src/store/db.mjs';
 import { enter, frame, matchmake, rawClient } from './hostile.mjs';
 
 const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000' };
@@ -24,10 +25,15 @@ let server, dir, long;
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), 'corvanta-hostile-'));
   const env = { ...ENV, CORVANTA_DATA: join(dir, 'corvanta.sqlite') };
-  const records = await openRecords(env);
-  long = { code: 'LONG22', keys: await records.archive.startMatch('LONG22', { lime: { guest: 'Lia' }, aqua: { guest: 'Ada' } }) };
-  for (let seq = 0; seq < LONG; ++seq) await records.archive.appendInput(long.code, seq, seq % 2 ? 'key Left' : 'key Right');
-  await records.close();
+  const store = await openStore(env);
+  long = { code: 'LONG22', keys: await archive(store.db, store.kind).startMatch('LONG22', { lime: { guest: 'Lia' }, aqua: { guest: 'Ada' } }) };
+  // Written a thousand rows a statement, however the store commits one input.
+  const { id } = await store.db.selectFrom('matches').select('id').where('code', '=', long.code).executeTakeFirstOrThrow();
+  for (let from = 0; from < LONG; from += 1000) {
+    const rows = [...Array(1000).keys()].map((i) => ({ match_id: id, seq: from + i, line: (from + i) % 2 ? 'key Left' : 'key Right' }));
+    await store.db.insertInto('match_inputs').values(rows).execute();
+  }
+  await store.close();
   server = await startServer(env);
 });
 after(async () => {
@@ -147,6 +153,7 @@ test('twenty clients that never read, flooding log requests into a match that mo
 
 test('open connections per address: past CORVANTA_CONNECTIONS_PER_ADDRESS the upgrade is answered 429; other addresses connect as ever', async () => {
   const strict = await startServer({ ...ENV, CORVANTA_CONNECTIONS_PER_ADDRESS: '3' });
+  const all = [];
   try {
     const lime = await enter(strict.url, null, 'create', 'match');
     // Through a proxy on this machine that names each client (as hosting.md's nginx does).
@@ -154,6 +161,7 @@ test('open connections per address: past CORVANTA_CONNECTIONS_PER_ADDRESS the up
     const connect = async (address) => {
       const r = await matchmake(strict.url, 'joinById', lime.roomId, '{"watch":true}');
       const c = rawClient(strict.url, r.json, from(address));
+      all.push(c);
       await c.open;
       return c;
     };
@@ -167,7 +175,9 @@ test('open connections per address: past CORVANTA_CONNECTIONS_PER_ADDRESS the up
     await until(async () => !(await connect('203.0.113.1')).refused, 'a place again once one closed');
     await until(() => lime.state.watchers >= 3, 'the watchers');
     assert.ok(!lime.state.ended && lime.got.left === null);
+    await lime.leave();
   } finally {
+    for (const c of all) c.ws.terminate();
     await strict.stop();
   }
 });
