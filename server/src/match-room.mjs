@@ -31,8 +31,12 @@ export const MAX_LINE_BYTES = 64;
 // More than this many messages in a second disconnects the client. A held arrow key's
 // auto-repeat (about 30 a second) stays well under it; the page itself sends at most 20.
 export const MAX_MESSAGES_PER_SECOND = 60;
-// Watchers have no limit of their own but the room's.
-const MAX_CLIENTS = 64;
+// Watchers of one match. The room's places (connections and the seat reservations of joins on
+// their way) are many more: the reservations of joins that never come (each holds its place
+// for Colyseus's 15 seconds, and an address makes CORVANTA_JOINS_PER_MINUTE) keep no player
+// out of its own seat.
+export const MAX_WATCHERS = 62;
+const MAX_CLIENTS = 512;
 // Room codes: letters and digits that cannot be mistaken for one another (no 0/O, 1/I/L).
 const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
 const CODE_LENGTH = 6;
@@ -99,6 +103,7 @@ export const JoinRefusal = Object.freeze({
   ChallengeOpen: 'You have an open challenge already.',
   Key: ResumeRefusal.Key,
   SeatInPlay: 'This seat is in play on another connection.',
+  Watchers: `This match has as many watchers as it takes (${MAX_WATCHERS}).`,
 });
 const MAX_TEXT = 64;  // a code or a key
 export const GOALS_TO_WIN = [0, 1, 3, 5];
@@ -475,6 +480,7 @@ export class MatchRoom extends guarded(Room) {
       // The key comes with the log when the match is being kept.
       await this.records.starting;
     } else {
+      if (this.watcherIds.size >= MAX_WATCHERS) refuseJoin(JoinRefusal.Watchers);
       this.watcherIds.add(client.sessionId);
       this.state.watchers = this.watcherIds.size;
       this.updateListing();

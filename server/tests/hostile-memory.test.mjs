@@ -12,7 +12,7 @@ import { archive } from '../src/archive.mjs';
 import { openStore } from '../src/store/db.mjs';
 import { enter, frame, matchmake, rawClient } from './hostile.mjs';
 
-const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000' };
+const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000', CORVANTA_CONNECTIONS_PER_ADDRESS: '1000' };
 // A long match, as an untimed invite grows: this many inputs of lime moving its marker.
 const LONG = 8000;
 // The bound docs/hosting.md states: twenty clients that never read add at most this much to
@@ -179,5 +179,34 @@ test('open connections per address: past CORVANTA_CONNECTIONS_PER_ADDRESS the up
   } finally {
     for (const c of all) c.ws.terminate();
     await strict.stop();
+  }
+});
+
+test('watchers per match: 62, the next refused; a player whose connection dropped finds its seat with every watcher in and joins that never come', async () => {
+  const { lime, aqua } = await invite(server.url);
+  const key = await until(() => aqua.got.log.findLast((l) => l.key)?.key, 'aqua\'s seat key');
+  const raw = [];
+  try {
+    for (let i = 0; i < 62; ++i) {
+      const r = await matchmake(server.url, 'joinById', lime.roomId, '{"watch":true}');
+      raw.push(rawClient(server.url, r.json));
+    }
+    await Promise.all(raw.map((c) => c.open));
+    await until(() => lime.state.watchers === 62, 'the watchers');
+    const r = await matchmake(server.url, 'joinById', lime.roomId, '{"watch":true}');
+    const refused = rawClient(server.url, r.json);
+    raw.push(refused);
+    await until(() => refused.closed !== null, 'the 63rd watcher to be refused');
+    assert.match(Buffer.concat(refused.frames).toString('latin1'), /as many watchers as it takes \(62\)/);
+    // Aqua's connection drops (its seat is held), and joins that reserve a place and never come
+    // take every place left.
+    aqua.connection.transport.ws.close();
+    await until(() => lime.state.aquaHeld > 0, 'the held seat');
+    for (let i = 0; i < 64; ++i) await matchmake(server.url, 'joinById', lime.roomId, '{"watch":true}');
+    const back = await enter(server.url, null, 'joinById', lime.roomId, { key });
+    await until(() => back.got.log.at(-1)?.seat === 'aqua' && lime.state.aquaConnected, 'aqua back in its seat');
+    await Promise.all([back.leave(), lime.leave()]);
+  } finally {
+    for (const c of raw) c.ws.terminate();
   }
 });
