@@ -145,6 +145,8 @@ test('twenty clients that never read, flooding log requests into a match that mo
   t.diagnostic(`resident memory ${baseline.toFixed(0)} MB before, ${peak.toFixed(0)} MB at most; ${sent} inputs; ` +
                `${probes} HTTP answers, the slowest in ${slowest} ms; ${cut} of 20 never-readers gone, ${overLimit} cut for what waited unsent`);
   assert.ok(peak - baseline < BOUND_MB, `resident memory grew by ${(peak - baseline).toFixed(0)} MB`);
+  // Most go for what waited unsent, long before the transport's pings would find them gone.
+  assert.ok(overLimit >= 10, `${overLimit} cut for what waited unsent`);
   assert.ok(sent > 100, 'the match moved all along');
   for (const c of raw) c.ws.terminate();
   await settle(lime);
