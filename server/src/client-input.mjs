@@ -64,11 +64,12 @@ const CLIENT_CODES = new Set([Protocol.ROOM_DATA, Protocol.JOIN_ROOM, Protocol.L
 export const FRAME_UNSUPPORTED = 1003;
 export const FRAME_INVALID = 1007;
 
-// Reads a frame as Colyseus will: a message type (string or number) and a msgpack payload.
-// Bytes after the prefix of a msgpack number, as a message type may be one.
+// A message frame is read as Colyseus reads it: the code, the message type (a string, or a
+// number in msgpack's forms, with Colyseus's little-endian str 16 length), then the payload in
+// msgpack. The bytes after the prefix of a number type:
 const NUMBER_BYTES = { 0xca: 4, 0xcb: 8, 0xcc: 1, 0xcd: 2, 0xce: 4, 0xcf: 8, 0xd0: 1, 0xd1: 2, 0xd2: 4, 0xd3: 8 };
 
-// Answers where the payload starts, or -1.
+// Where the payload starts, or -1.
 function readType(buffer, at) {
   const b = buffer[at];
   if (b === undefined) return -1;
