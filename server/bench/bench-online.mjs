@@ -28,9 +28,10 @@ const { values: opt } = parseArgs({ options: {
   'time-inputs': { type: 'boolean', default: false },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
-// Every bot comes from 127.0.0.1: the servers' limit on matchmaking requests per address would
-// stop the opening of the matches.
+// Every bot comes from 127.0.0.1: the servers' limits on matchmaking requests and connections
+// per address would stop the opening of the matches.
 process.env.CORVANTA_JOINS_PER_MINUTE ??= '1000000';
+process.env.CORVANTA_CONNECTIONS_PER_ADDRESS ??= '1000000';
 const WORKERS = Number(opt.workers), RAMP = opt.ramp ? Number(opt.ramp) : 0;
 const MAX_P99 = Number(opt['max-p99']), MAX_MATCHES = Number(opt['max-matches']);
 const TICKS = 100;  // Linux's clock ticks a second, as /proc counts processor time

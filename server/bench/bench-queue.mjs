@@ -43,7 +43,7 @@ async function bot(url, id) {
   return seen;
 }
 
-const server = await startServer({ CORVANTA_JOINS_PER_MINUTE: '1000000', CORVANTA_TIME_CONTROLS: TIME_CONTROL });
+const server = await startServer({ CORVANTA_JOINS_PER_MINUTE: '1000000', CORVANTA_CONNECTIONS_PER_ADDRESS: '1000000', CORVANTA_TIME_CONTROLS: TIME_CONTROL });
 try {
   // 1. One pair at a time.
   const times = [];

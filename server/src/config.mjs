@@ -8,6 +8,12 @@ export const DEFAULTS = Object.freeze({
   CORVANTA_JOINS_PER_MINUTE: '120',
   CORVANTA_REMATCH_SECONDS: '60',
   CORVANTA_CHALLENGE_SECONDS: '60',
+  // The largest match: about twenty rallies of play. At it the match ends with its score.
+  CORVANTA_MAX_LINES: '10000',
+  // What may wait unsent for one client before it is disconnected.
+  CORVANTA_MAX_UNSENT_KB: '1024',
+  // Open connections (a page holds two or three) from one client address.
+  CORVANTA_CONNECTIONS_PER_ADDRESS: '64',
 });
 
 // A clock never starts above ten hours, nor gains more than ten minutes a turn.
@@ -55,6 +61,9 @@ export function readConfig(env = process.env) {
     joinsPerMinute: number(env, 'CORVANTA_JOINS_PER_MINUTE', { min: 1, max: 1e6, integer: true }),
     rematchSeconds: number(env, 'CORVANTA_REMATCH_SECONDS', { min: 1, max: 3600 }),
     challengeSeconds: number(env, 'CORVANTA_CHALLENGE_SECONDS', { min: 1, max: 3600 }),
+    maxLines: number(env, 'CORVANTA_MAX_LINES', { min: 2, max: 1e6, integer: true }),
+    maxUnsentBytes: 1024 * number(env, 'CORVANTA_MAX_UNSENT_KB', { min: 16, max: 1024 * 1024, integer: true }),
+    connectionsPerAddress: number(env, 'CORVANTA_CONNECTIONS_PER_ADDRESS', { min: 1, max: 1e6, integer: true }),
   };
 }
 

@@ -1,6 +1,7 @@
 // The live lists: Colyseus's LobbyRoom, listing the public `match` rooms (open challenges and
 // live matches) of every process, with the metadata each match room keeps up to date.
-import { LobbyRoom } from '@colyseus/core';
+import { ErrorCode, LobbyRoom, ServerError } from '@colyseus/core';
+import { guarded, hostile, isPlainObject } from './client-input.mjs';
 import { answer, attachLobby, challenge, detachLobby, identifyLobby, leftLobby } from './direct-challenge.mjs';
 import { online } from './presence.mjs';
 
@@ -14,14 +15,15 @@ export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, lim
   return { kind, timeControl, goalsToWin, limeName, aquaName, limeGoals, aquaGoals, watchers, rated, limeGuest, aquaGuest };
 }
 
-const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
-
-export class MatchList extends LobbyRoom {
+// A message or filter with a prototype key is no message: ignored, as anything else a lobby
+// does not read.
+export class MatchList extends guarded(LobbyRoom) {
   // Enough for a lobby: a page sends an occasional filter, challenge or answer.
   maxMessagesPerSecond = 10;
 
   // Who is online, and who may be challenged by name, comes from the session cookie.
   static async onAuth(token, options, context) {
+    if (hostile(options)) throw new ServerError(ErrorCode.APPLICATION_ERROR, 'No such option.');
     return identifyLobby(context?.headers);
   }
 

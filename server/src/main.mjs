@@ -25,6 +25,9 @@
 //   CORVANTA_CSP_CONNECT         further origins the page may connect to (other processes)
 //   CORVANTA_REMATCH_SECONDS     how long an ended match's room stays open for a rematch (default 60)
 //   CORVANTA_CHALLENGE_SECONDS   how long a challenge to a player waits for an answer (default 60)
+//   CORVANTA_MAX_LINES           the largest match, in log lines (default 10000)
+//   CORVANTA_MAX_UNSENT_KB       what may wait unsent for one client before it is cut (default 1024)
+//   CORVANTA_CONNECTIONS_PER_ADDRESS  open connections one address may hold (default 64)
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
@@ -32,7 +35,7 @@ import { fileURLToPath } from 'node:url';
 import { Server, matchMaker } from '@colyseus/core';
 import { WebSocketTransport } from '@colyseus/ws-transport';
 import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
-import { TRUSTED_PROXIES, trustProxies } from './client-address.mjs';
+import { TRUSTED_PROXIES, clientAddress, trustProxies } from './client-address.mjs';
 import { publicConfig, readConfig } from './config.mjs';
 import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
@@ -43,6 +46,7 @@ import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { log } from './log.mjs';
 import * as metrics from './metrics.mjs';
 import { connectSources, securityHeaders } from './security-headers.mjs';
+import { limitConnections, limitUnsent } from './client-limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
@@ -129,6 +133,10 @@ const answerHealth = async (res) => {
   res.writeHead(status, { 'content-type': 'application/json', 'cache-control': 'no-store' }).end(body);
 };
 
+// One line per client cut for not reading what it was sent.
+limitUnsent(settings.maxUnsentBytes, (client, bytes) => {
+  log.info(`client ${client.sessionId}: disconnected with ${bytes} bytes unsent`);
+});
 const server = new Server({
   transport: new WebSocketTransport(),
   presence,
@@ -168,6 +176,7 @@ try {
   fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
 }
 limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute), metrics.refused);
+limitConnections(server.transport.server, server.transport.wss, settings.connectionsPerAddress, clientAddress);
 metrics.countFrom({ rooms: () => matchMaker.stats.local.roomCount, players: () => matchMaker.stats.local.ccu });
 if (metricsPort !== null) {
   // Kept apart from the public port: the host decides who scrapes it.

@@ -10,9 +10,10 @@
 // time, or lost for bad input ends the match, and the side that stayed wins by abandonment.
 // Time controls, the first-turn limit and goals to win end a match too (clock.mjs keeps time).
 import { randomInt } from 'node:crypto';
-import { CloseCode, ErrorCode, Room, ServerError, matchMaker } from '@colyseus/core';
+import { CloseCode, ErrorCode, Protocol, Room, ServerError, getMessageBytes, matchMaker } from '@colyseus/core';
 import { schema, t } from '@colyseus/schema';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
+import { guarded, isPlainObject, matchOptions } from './client-input.mjs';
 import { MatchClock } from './clock.mjs';
 import { Verdict } from './game-core.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
@@ -22,17 +23,23 @@ import { MatchRecords, identify, occupant, rateable } from './match-records.mjs'
 import { ResumeRefusal, resumeMatch } from './resume.mjs';
 import { MatchChat } from './chat.mjs';
 import { DEFAULT_REMATCH_SECONDS, offerRematch } from './rematch.mjs';
+import { give, take } from './room-options.mjs';
 import { seatFor } from './seating.mjs';
 
 export const ROOM_NAME = 'match';
 export const DEFAULT_HOLD_SECONDS = 60;
+export const DEFAULT_MAX_LINES = 10000;
 // A line is a replay-script line: short, on one line.
 export const MAX_LINE_BYTES = 64;
 // More than this many messages in a second disconnects the client. A held arrow key's
 // auto-repeat (about 30 a second) stays well under it; the page itself sends at most 20.
 export const MAX_MESSAGES_PER_SECOND = 60;
-// Watchers have no limit of their own but the room's.
-const MAX_CLIENTS = 64;
+// Watchers of one match. The room's places (connections and the seat reservations of joins on
+// their way) are many more: the reservations of joins that never come (each holds its place
+// for Colyseus's 15 seconds, and an address makes CORVANTA_JOINS_PER_MINUTE) keep no player
+// out of its own seat.
+export const MAX_WATCHERS = 62;
+const MAX_CLIENTS = 512;
 // Room codes: letters and digits that cannot be mistaken for one another (no 0/O, 1/I/L).
 const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
 const CODE_LENGTH = 6;
@@ -85,6 +92,7 @@ export const Refusal = Object.freeze({
   NotStarted: 'the match has not started',
   NotAbortable: 'both sides have moved: the match can no longer be aborted',
   NotKept: 'the server could not keep the input: send it again',
+  Hostile: 'no message carries __proto__, constructor or prototype',
 });
 
 // Why a join or a create is refused (the error the client's promise rejects with).
@@ -96,11 +104,10 @@ export const JoinRefusal = Object.freeze({
   ChallengeOpen: 'You have an open challenge already.',
   Key: ResumeRefusal.Key,
   SeatInPlay: 'This seat is in play on another connection.',
+  Watchers: `This match has as many watchers as it takes (${MAX_WATCHERS}).`,
 });
 const MAX_TEXT = 64;  // a code or a key
 export const GOALS_TO_WIN = [0, 1, 3, 5];
-// Options only the server gives when it opens a room.
-const SERVER_OPTIONS = ['paired', 'seatKeys', 'carry'];
 
 // Close codes of a client the server disconnected for what it sent: its seat is not held.
 const KICKED = new Set([CloseCode.WITH_ERROR, 1002, 1003, 1007, 1009]);
@@ -112,9 +119,9 @@ const title = (side) => side[0].toUpperCase() + side.slice(1);
 let config = null;
 export function configureMatches({ core, records, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
                                    timeControls = [], goalsToWin = 0, firstTurnSeconds = 30,
-                                   rematchSeconds = DEFAULT_REMATCH_SECONDS }) {
+                                   rematchSeconds = DEFAULT_REMATCH_SECONDS, maxLines = DEFAULT_MAX_LINES }) {
   config = { core, records, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
-             goalsToWin, firstTurnSeconds, rematchSeconds };
+             goalsToWin, firstTurnSeconds, rematchSeconds, maxLines };
 }
 
 const refuseJoin = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
@@ -127,11 +134,10 @@ async function unusedCode() {
   }
 }
 
-const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
-
-// What a create or join may carry, checked at the matchmaking request before any room is made.
-function checkOptions(o) {
-  if (SERVER_OPTIONS.some((k) => k in o)) refuseJoin(JoinRefusal.Option);
+// What a create or join may carry, checked at the matchmaking request before any room is made:
+// answers a fresh object of the client's own options, or throws the refusal.
+function checkOptions(raw) {
+  const o = matchOptions(raw, refuseJoin, JoinRefusal.Option);
   if (o.name !== undefined && cleanName(o.name) === null) refuseJoin(NAME_RULE);
   if (o.player !== undefined && !validPlayer(o.player)) refuseJoin(PLAYER_RULE);
   if (o.timeControl !== undefined && o.timeControl !== '' && !config.timeControls.has(o.timeControl)) refuseJoin(JoinRefusal.TimeControl);
@@ -144,19 +150,24 @@ function checkOptions(o) {
     if (o[flag] !== undefined && typeof o[flag] !== 'boolean') refuseJoin(JoinRefusal.Option);
   }
   if ((o.challenge || o.accept) && (o.name === undefined || o.player === undefined)) refuseJoin(JoinRefusal.Identity);
+  return o;
 }
 
-export class MatchRoom extends Room {
+export class MatchRoom extends guarded(Room) {
   maxClients = MAX_CLIENTS;
   maxMessagesPerSecond = MAX_MESSAGES_PER_SECOND;
 
   // Who joins comes from the session cookie of the matchmaking request.
   static async onAuth(token, options, context) {
-    checkOptions(isPlainObject(options) ? options : {});
+    checkOptions(options);
     return identify(config.records, context?.headers);
   }
 
-  async onCreate(options = {}) {
+  async onCreate(merged = {}) {
+    // A room the server opens gets its options apart from anything a client sent; a client's
+    // create gets its body, read again here key by key.
+    const given = await take(this.presence, merged).catch(() => refuseJoin(JoinRefusal.Option));
+    const options = given ?? checkOptions(merged);
     this.roomId = await unusedCode();
     // Private until there is something to list: lists never show a room nobody can play in.
     await this.setPrivate(true);
@@ -164,7 +175,7 @@ export class MatchRoom extends Room {
     this.lines = ['key F2'];
     this.seats = { lime: null, aqua: null };  // session ids
     // A rematch reserves both seats for the keys the previous room handed its players.
-    this.seatKeys = isPlainObject(options.seatKeys) ? options.seatKeys : null;
+    this.seatKeys = isPlainObject(given?.seatKeys) ? given.seatKeys : null;
     this.dropped = new Map();  // session id -> 'held' | 'kicked'
     this.refusedOnce = new Set();
     this.watcherIds = new Set();
@@ -180,7 +191,7 @@ export class MatchRoom extends Room {
       await resumeMatch(this, { code: options.resume, key: options.key },
                         { core: config.core, archive: config.records.archive, holdSeconds: config.holdSeconds });
     } else {
-      this.setUp(options);
+      this.setUp(options, given ?? {});
     }
     this.updateGameState();
 
@@ -191,12 +202,14 @@ export class MatchRoom extends Room {
     this.onMessage('chat', (client, text) => this.onChat(client, text));
     this.onMessage('chatWatchers', (client, on) => this.chat.watchers(this, client, on));
     // A client whose picture went another way than the room's asks for the log again.
-    this.onMessage('log', (client) => this.sendLog(client));
+    this.onMessage('log', (client) => this.askLog(client));
     this.onMessage('*', (client) => this.refuse(client, Refusal.UnknownType));
   }
 
-  // The kind of match, its names, time control and goals to win, from the options that made it.
-  setUp(o) {
+  // The kind of match, its names, time control and goals to win, from the options that made it:
+  // `o` a client's, `given` the server's own (a pairing or a rematch). A room opened again from
+  // the store (resume.mjs) gives only the server's.
+  setUp(o, given = o) {
     let kind = 'invite', listed = o.listed === true, timeControl = o.timeControl || '';
     let goalsToWin = o.goalsToWin ?? 0, names = { lime: '', aqua: '' };
     this.paired = null;
@@ -204,17 +217,17 @@ export class MatchRoom extends Room {
     // Rated when this is true and both players are signed in; an invite also needs the first
     // link opener to ask for it.
     this.ratedAsked = o.rated === true;
-    if (isPlainObject(o.paired)) {
+    if (isPlainObject(given.paired)) {
       // Made by the queue for two players it reserved seats for.
-      kind = 'match'; listed = true; goalsToWin = config.goalsToWin;
-      this.paired = { lime: o.paired.lime.sessionId, aqua: o.paired.aqua.sessionId };
-      names = { lime: o.paired.lime.name, aqua: o.paired.aqua.name };
+      kind = 'match'; listed = true; goalsToWin = config.goalsToWin; timeControl = given.paired.timeControl || '';
+      this.paired = { lime: given.paired.lime.sessionId, aqua: given.paired.aqua.sessionId };
+      names = { lime: given.paired.lime.name, aqua: given.paired.aqua.name };
       this.ratedAsked = true;
-    } else if (isPlainObject(o.carry)) {
+    } else if (isPlainObject(given.carry)) {
       // A rematch: the same match with the sides swapped.
-      ({ kind, listed, timeControl, goalsToWin } = o.carry);
-      names = { lime: o.carry.aquaName, aqua: o.carry.limeName };
-      this.ratedAsked = o.carry.rated === true;
+      ({ kind, listed, timeControl, goalsToWin } = given.carry);
+      names = { lime: given.carry.aquaName, aqua: given.carry.limeName };
+      this.ratedAsked = given.carry.rated === true;
     } else if (o.challenge === true) {
       kind = 'challenge'; listed = true; goalsToWin = config.goalsToWin;
       this.challenge = { player: o.player, state: 'waiting' };
@@ -234,7 +247,7 @@ export class MatchRoom extends Room {
     this.scheduleDeadline();
     if (this.paired) {
       // The queue knows who it paired: the match is kept from now, even if a player never comes.
-      for (const side of ['lime', 'aqua']) this.seatPlayer(side, o.paired[side].who, o.paired[side].name);
+      for (const side of ['lime', 'aqua']) this.seatPlayer(side, given.paired[side].who, given.paired[side].name);
       this.startRecords();
     }
   }
@@ -305,15 +318,45 @@ export class MatchRoom extends Room {
     await this.setPrivate(false);
   }
 
-  sendLog(client) {
+  // `settled`: no input is between the game and the log (the game runs ahead of the log while
+  // the store keeps an input).
+  sendLog(client, settled = false) {
     const seat = this.seatOf(client);
     // The seat key goes to its player alone: with it the player sits down again wherever the
     // match goes on.
     const key = seat && this.records.keys?.[seat];
-    client.userData = { ...client.userData, gotLog: true, hasKey: !!key };
+    client.userData = { ...client.userData, gotLog: true, hasKey: !!key, answered: null };
+    if (!seat) return client.enqueueRaw(this.watchersLog(settled));
     client.send('log', { lines: this.lines, seq: this.lines.length, hash: this.game?.pictureHash() ?? this.finalHash,
-                         toMove: this.state.toMove, seat: seat || 'watcher',
+                         toMove: this.state.toMove, seat,
                          room: this.roomId, ...(key ? { key } : {}), ...(this.endedAs ? { ended: this.endedAs } : {}) });
+  }
+
+  // Every watcher's log of a state is the same message: made once (the hash and the encoding
+  // of thousands of lines), however many watchers ask; kept only when made `settled`.
+  watchersLog(settled) {
+    const at = `${this.lines.length}:${!!this.endedAs}`;
+    if (this.watchersLogAt === at) return this.watchersLogBytes;
+    const bytes = getMessageBytes.raw(Protocol.ROOM_DATA, 'log', {
+      lines: this.lines, seq: this.lines.length, hash: this.game?.pictureHash() ?? this.finalHash,
+      toMove: this.state.toMove, seat: 'watcher', room: this.roomId, ...(this.endedAs ? { ended: this.endedAs } : {}) });
+    if (settled) [this.watchersLogAt, this.watchersLogBytes] = [at, bytes];
+    return bytes;
+  }
+
+  // A log asked for: answered once per state the client has not been answered (the log it got
+  // on joining does not count: a page asks once its handlers are there). Asked again for the
+  // same lines, seat and key, it is ignored: the answer would be the one it has. Answered in
+  // turn with the inputs, so that its lines and its hash agree.
+  askLog(client) {
+    return this.records.inOrder(() => {
+      if ((!this.game && !this.endedAs) || !this.clients.includes(client)) return;
+      const seat = this.seatOf(client);
+      const at = `${this.lines.length}:${seat}:${!!(seat && this.records.keys?.[seat])}`;
+      if (client.userData?.answered === at) return;
+      this.sendLog(client, true);
+      client.userData.answered = at;
+    });
   }
 
   refuse(client, reason) {
@@ -363,6 +406,18 @@ export class MatchRoom extends Room {
     this.broadcast('input', { seq: this.state.seq, line: this.game.line, hash: this.state.hash,
                               toMove: this.state.toMove });
     this.afterInput(seat);
+    this.atLargest();
+  }
+
+  // The largest match a room keeps: the input that brings the log to it ends the match with
+  // its score, the side ahead the winner, a level score a draw.
+  atLargest() {
+    if (this.state.ended || this.lines.length < config.maxLines) return;
+    const { limeGoals, aquaGoals } = this.state;
+    const winner = limeGoals > aquaGoals ? 'lime' : aquaGoals > limeGoals ? 'aqua' : '';
+    const score = `${limeGoals}:${aquaGoals}`;
+    this.end(`The match reached its largest size (${config.maxLines} lines): ` +
+             `${winner ? `${title(winner)} wins ${score}.` : `a draw at ${score}.`}`, winner, 'limit');
   }
 
   // The clocks, the lists and goals to win after an accepted input of `seat`.
@@ -410,7 +465,7 @@ export class MatchRoom extends Room {
   }
 
   async onJoin(client, options = {}) {
-    const o = isPlainObject(options) ? options : {};
+    const o = checkOptions(options);
     if (o.key !== undefined && o.watch !== true) {
       const side = await this.records.sideOfKey(o.key);
       if (side) return this.seatByKey(client, side);
@@ -433,6 +488,7 @@ export class MatchRoom extends Room {
       // The key comes with the log when the match is being kept.
       await this.records.starting;
     } else {
+      if (this.watcherIds.size >= MAX_WATCHERS) refuseJoin(JoinRefusal.Watchers);
       this.watcherIds.add(client.sessionId);
       client.userData = { ...client.userData, name: (o.name !== undefined && cleanName(o.name)) || '' };
       this.state.watchers = this.watcherIds.size;
@@ -667,7 +723,18 @@ export class MatchRoom extends Room {
     });
   }
 
+  // A payload with a prototype key is refused (client-input.mjs's guarded rooms check them).
+  onHostileMessage(client) {
+    this.refuse(client, Refusal.Hostile);
+  }
+
   onDispose() {
+    // A match kept but never ended (a paired match whose players never came): the room closes
+    // without its players, and the store learns the match is over.
+    if (this.records?.complete && !this.state.ended && !this.seats.lime && !this.seats.aqua) {
+      this.state.ended = true;
+      this.records.finish({ winner: '', how: 'abort', limeGoals: this.state.limeGoals, aquaGoals: this.state.aquaGoals });
+    }
     this.countdown?.clear();
     this.releaseResume?.();
     this.releaseChallenge();

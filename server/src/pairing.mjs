@@ -6,11 +6,14 @@ import { randomInt } from 'node:crypto';
 import { ErrorCode, QueueRoom, ServerError, matchMaker } from '@colyseus/core';
 import { claim, release, renew, RENEW_MS } from './claims.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
+import { guarded, hostile, isPlainObject } from './client-input.mjs';
 import { identify } from './match-records.mjs';
+import { give } from './room-options.mjs';
 
 export const QUEUE_NAME = 'queue';
 export const Refusal = Object.freeze({
   TimeControl: 'No such time control.',
+  Option: 'No such option.',
   Queued: 'You are in a queue already.',
   Second: 'This time control has its queue already: join it.',
 });
@@ -35,9 +38,12 @@ export function configurePairing({ timeControls, matchRoom, records }) {
   settings = { timeControls: new Set(timeControls.map((t) => t.name)), matchRoom, records };
 }
 
+// What a client may send to queue; nothing else passes.
+const QUEUE_OPTIONS = new Set(['timeControl', 'name', 'player']);
+
 const refuse = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
 
-export class PairingQueue extends QueueRoom {
+export class PairingQueue extends guarded(QueueRoom) {
   maxPlayers = 2;
   cycleTickInterval = CYCLE_MS;
   // A queued page sends `confirm` once.
@@ -49,7 +55,8 @@ export class PairingQueue extends QueueRoom {
   // Checked at the matchmaking request, before a queue room can be made for a bad time control.
   // Who queues comes from the session cookie; the match room gets it with the seat.
   static async onAuth(token, options, context) {
-    if (!settings.timeControls.has(options?.timeControl)) refuse(Refusal.TimeControl);
+    if (!isPlainObject(options) || hostile(options) || Object.keys(options).some((k) => !QUEUE_OPTIONS.has(k))) refuse(Refusal.Option);
+    if (!settings.timeControls.has(options.timeControl)) refuse(Refusal.TimeControl);
     if (cleanName(options.name) === null) refuse(NAME_RULE);
     if (!validPlayer(options.player)) refuse(PLAYER_RULE);
     return identify(settings.records, context?.headers);
@@ -57,7 +64,7 @@ export class PairingQueue extends QueueRoom {
 
   async onCreate(options) {
     // Nothing else a client sent decides how the queue works.
-    if (!settings.timeControls.has(options.timeControl)) refuse(Refusal.TimeControl);
+    if (!Object.hasOwn(options, 'timeControl') || !settings.timeControls.has(options.timeControl)) refuse(Refusal.TimeControl);
     // One queue per time control, or two players could wait in two queues and never meet:
     // joinOrCreate makes one only when there is none (under Colyseus's lock, across
     // processes); a plain create('queue') must not make a second.
@@ -91,9 +98,11 @@ export class PairingQueue extends QueueRoom {
     }
   }
 
-  openMatch(group) {
+  // The match room gets the pairing apart from anything a client sent (room-options.mjs).
+  async openMatch(group) {
     const [a, b] = randomInt(2) ? group.clients : [...group.clients].reverse();
     const seat = (c) => ({ sessionId: c.sessionId, name: c.userData.options.name, who: c.auth });
-    return matchMaker.createRoom(settings.matchRoom, { paired: { lime: seat(a), aqua: seat(b) }, timeControl: this.timeControl });
+    const paired = { lime: seat(a), aqua: seat(b), timeControl: this.timeControl };
+    return matchMaker.createRoom(settings.matchRoom, await give(this.presence, { paired }));
   }
 }

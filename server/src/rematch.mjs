@@ -2,6 +2,7 @@
 // opens the next match, sides swapped, with the same time control, goals to win and rated-ness.
 // Each player gets the seat key of its new side (the new room reserves both seats for them).
 import { randomBytes } from 'node:crypto';
+import { give } from './room-options.mjs';
 
 export const DEFAULT_REMATCH_SECONDS = 60;
 
@@ -18,7 +19,8 @@ export async function openMatchFor(matchMaker, roomName, names, { kind, listed, 
   const keys = { lime: randomBytes(12).toString('hex'), aqua: randomBytes(12).toString('hex') };
   // A carried match swaps the names it is given (it is the match before, played the other way).
   const carry = { kind, listed, timeControl, goalsToWin, limeName: names.aqua, aquaName: names.lime, rated: rated === true };
-  const next = await matchMaker.createRoom(roomName, { seatKeys: keys, carry });
+  // The server's own options, apart from anything a client sends (room-options.mjs).
+  const next = await matchMaker.createRoom(roomName, await give(matchMaker.presence, { seatKeys: keys, carry }));
   return { roomId: next.roomId, keys };
 }
 

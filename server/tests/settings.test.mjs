@@ -8,7 +8,10 @@ import { JoinLimit } from '../src/limits.mjs';
 test('the environment: defaults, good values, and a message naming the variable for a bad one', () => {
   const d = readConfig({});
   assert.deepEqual(publicConfig(d), { timeControls: ['3+5', '10+10'], goalsToWin: 3, firstTurnSeconds: 30 });
-  assert.deepEqual([d.holdSeconds, d.joinsPerMinute], [60, 120]);
+  assert.deepEqual([d.holdSeconds, d.joinsPerMinute, d.maxLines, d.maxUnsentBytes, d.connectionsPerAddress],
+                   [60, 120, 10000, 1024 * 1024, 64]);
+  assert.deepEqual([readConfig({ CORVANTA_MAX_LINES: '6', CORVANTA_MAX_UNSENT_KB: '64' })].map((c) => [c.maxLines, c.maxUnsentBytes]),
+                   [[6, 65536]]);
   const c = readConfig({ CORVANTA_TIME_CONTROLS: ' 0.02+1, 5+0 ', CORVANTA_GOALS_TO_WIN: '0', CORVANTA_FIRST_TURN_SECONDS: '0.5' });
   assert.deepEqual(c.timeControls, [{ name: '0.02+1', baseMs: 1200, incrementMs: 1000 }, { name: '5+0', baseMs: 300000, incrementMs: 0 }]);
   assert.deepEqual([c.goalsToWin, c.firstTurnSeconds], [0, 0.5]);
@@ -21,6 +24,9 @@ test('the environment: defaults, good values, and a message naming the variable 
     ['CORVANTA_GOALS_TO_WIN', 'three', /CORVANTA_GOALS_TO_WIN/], ['CORVANTA_FIRST_TURN_SECONDS', '0', /CORVANTA_FIRST_TURN_SECONDS/],
     ['CORVANTA_HOLD_SECONDS', '300', /CORVANTA_HOLD_SECONDS must be a number from 1 to 255/],
     ['CORVANTA_JOINS_PER_MINUTE', '-4', /CORVANTA_JOINS_PER_MINUTE/],
+    ['CORVANTA_MAX_LINES', '1', /CORVANTA_MAX_LINES must be a whole number from 2/],
+    ['CORVANTA_MAX_UNSENT_KB', '8', /CORVANTA_MAX_UNSENT_KB must be a whole number from 16/],
+    ['CORVANTA_CONNECTIONS_PER_ADDRESS', '0', /CORVANTA_CONNECTIONS_PER_ADDRESS/],
   ]) {
     assert.throws(() => readConfig({ [key]: value }), message, `${key}=${value}`);
   }
