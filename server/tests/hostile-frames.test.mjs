@@ -5,7 +5,7 @@
 // store when its room closes.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fc from 'fast-check';
+import * as fc from 'fast-check';
 import { lobby, queue, sleep, startServer, until } from './helpers.mjs';
 import { enter, jsonOf, matchView, matchmake, pageId, rawClient, recordsOf, signUp } from './hostile.mjs';
 

@@ -154,12 +154,12 @@ test('twenty clients that never read, flooding log requests into a match that mo
 });
 
 test('open connections per address: past CORVANTA_CONNECTIONS_PER_ADDRESS the upgrade is answered 429; other addresses connect as ever', async () => {
-  const strict = await startServer({ ...ENV, CORVANTA_CONNECTIONS_PER_ADDRESS: '3' });
+  const strict = await startServer({ ...ENV, CORVANTA_CONNECTIONS_PER_ADDRESS: '3', CORVANTA_TRUSTED_PROXIES: 'loopback' });
   const all = [];
   try {
     const lime = await enter(strict.url, null, 'create', 'match');
-    // Through a proxy on this machine that names each client (as hosting.md's nginx does).
-    const from = (address) => ({ headers: { 'x-real-ip': address } });
+    // Through a trusted proxy on this machine that names each client (as hosting.md's nginx does).
+    const from = (address) => ({ headers: { 'x-forwarded-for': address } });
     const connect = async (address) => {
       const r = await matchmake(strict.url, 'joinById', lime.roomId, '{"watch":true}');
       const c = rawClient(strict.url, r.json, from(address));

@@ -4,7 +4,7 @@
 // changes: their accounts, ratings and matches, and their match in play with its seats and log.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fc from 'fast-check';
+import * as fc from 'fast-check';
 import { freePort, queue, startRedis, startServer, until } from './helpers.mjs';
 import { enter, jsonOf, matchView, matchmake, pageId, recordsOf, signUp } from './hostile.mjs';
 

@@ -2,8 +2,7 @@
 // matchmaking bodies, raw WebSocket frames), and what other players have that it must not change.
 import assert from 'node:assert/strict';
 import { WebSocket } from 'ws';
-import { Client } from '@colyseus/sdk';
-import { until, watch } from './helpers.mjs';
+import { Client, until, watch } from './helpers.mjs';
 
 let count = 0;
 export const unique = (name) => `${name}${++count}${process.pid % 1000}`;
@@ -11,7 +10,7 @@ export const pageId = (name) => `${name}-page-${process.pid}-${count}`;
 
 // A new account: its name and the session cookie to send.
 export async function signUp(url, name = unique('V')) {
-  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json' },
+  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json', origin: new URL(url).origin },
                                                   body: JSON.stringify({ name, password: 'correct horse' }) });
   assert.equal(res.status, 201, await res.text());
   return { name, cookie: res.headers.get('set-cookie').split(';')[0] };
@@ -25,7 +24,7 @@ export const enter = async (url, who, how, ...args) => watch(await sdk(url, who)
 export async function matchmake(url, method, target, body, cookie) {
   const res = await fetch(`${url}/matchmake/${method}/${target}`, {
     method: 'POST', body,
-    headers: { 'content-type': 'application/json', ...(cookie ? { cookie } : {}) },
+    headers: { 'content-type': 'application/json', origin: new URL(url).origin, ...(cookie ? { cookie } : {}) },
   });
   const text = await res.text();
   let json = null;

@@ -29,7 +29,8 @@ const unique = (name) => `${name}${++count}${process.pid % 1000}`;
 async function person(name, { account = true } = {}) {
   const p = await openPage(browser, `${server.url}/`, {}, async (context) => {
     if (!account) return;
-    const r = await context.request.post(`${server.url}/api/signup`, { data: { name, password: 'correct horse' } });
+    const r = await context.request.post(`${server.url}/api/signup`, { data: { name, password: 'correct horse' },
+                                                                         headers: { origin: new URL(server.url).origin } });
     assert.equal(r.status(), 201);
   });
   opened.push(p);
