@@ -1,0 +1,107 @@
+// The turn list, the score and the phone's aiming: the list of a kept game in the replay viewer is
+// the native driver's (corvanta-replay --turns) and a click on a turn shows the picture after
+// it; a local match lists its turns as they are played and says whose move it is; on a phone a
+// tap only aims (arrow keys move the game's marker) and only Play plays. Run by ./test.sh.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pageTests, pictureHash, repo } from './browser.mjs';
+
+const env = pageTests('turns');
+const { openPage } = env;
+const W = 641, H = 481;
+const until = (page, f, arg) => page.waitForFunction(f, arg, { timeout: 20000, polling: 50 });
+const replayBin = process.env.CORVANTA_REPLAY || join(repo, 'build-test/corvanta-replay');
+const kept = (name) => readFileSync(join(repo, 'tests/replays', name), 'utf8');
+// The page's list as "N. side: notation" lines, as corvanta-replay --turns writes it.
+const listText = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#turn-list li'), (li) => {
+  const [n, side, ...what] = li.textContent.split(' ');
+  return `${n} ${side}: ${what.join(' ')}`;
+}).join('\n') + '\n');
+
+test('the viewer lists the turns of kept games as the native driver does, and a click on one goes there', async () => {
+  const { page, context, problems } = await openPage(env.site.url, { serviceWorkers: 'block' });
+  try {
+    for (const name of ['advanced_rally_8.txt', 'two_player_rally_16.txt']) {
+      const script = kept(name);
+      const out = join(env.scratch, 'turns.txt');
+      execFileSync(replayBin, ['-', '--assets', join(repo, 'assets'), '--turns', out], { input: script });
+      const want = readFileSync(out, 'utf8');
+      assert.equal(want, kept(name.replace('.txt', '.turns')));
+      const link = await page.evaluate((s) => window.corvanta.replayLink(s), script);
+      await page.evaluate((l) => { location.href = l; }, link);
+      await until(page, () => window.corvanta.viewer !== null && document.querySelectorAll('#turn-list li').length > 0);
+      assert.equal(await listText(page), want, name);
+      // The fifth turn: the picture after the input that completed it.
+      const event = Number(await page.locator('#turn-list li').nth(4).getAttribute('data-event'));
+      await page.locator('#turn-list li').nth(4).click();
+      await until(page, (n) => window.corvanta.viewer.position === n, event);
+      const native = env.nativeReplay(script);
+      assert.equal(await page.evaluate(pictureHash), native.states[event].picture);
+      assert.equal(await page.locator('#turn-list li.ahead').count(), want.trim().split('\n').length - 5);
+      await page.evaluate(() => window.corvanta.viewer.close());
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a local match lists its turns as they are played, with the score by name and whose move it is', async () => {
+  const { page, context, problems } = await openPage(env.site.url, { serviceWorkers: 'block' });
+  try {
+    for (const key of ['F2', 'ArrowLeft', 'Enter', 'ArrowUp', 'Enter']) await page.keyboard.press(key);
+    await until(page, () => document.querySelectorAll('#turn-list li').length === 1);
+    assert.equal(await listText(page), '1. lime: \u2190\u2191\n');
+    assert.equal(await page.locator('#scoreboard').innerText().then((t) => t.replace(/\s+/g, ' ').trim()),
+                 'Lime 0 : 0 Aqua Lime to move');
+    for (const key of ['ArrowLeft', 'Enter']) await page.keyboard.press(key);
+    await until(page, () => /Aqua to move/.test(document.getElementById('to-move').textContent));
+    // A new match starts a new list.
+    for (const key of ['Escape', 'F2']) await page.keyboard.press(key);
+    await until(page, () => document.querySelectorAll('#turn-list li').length === 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// Where picture pixel (x, y) lies on the page.
+const pagePoint = (page, x, y) => page.evaluate(([x, y]) => {
+  const r = document.getElementById('picture').getBoundingClientRect();
+  return { x: r.left + (x + 0.5) * r.width / 641, y: r.top + (y + 0.5) * r.height / 481 };
+}, [x, y]);
+
+test('on a phone a tap aims the marker and only Play plays it', async () => {
+  const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true,
+                  serviceWorkers: 'block' };
+  const { page, context, problems } = await openPage(env.site.url, phone);
+  try {
+    await page.getByRole('button', { name: '2 Player' }).tap();
+    await until(page, () => window.corvanta.gameState()?.aiming);
+    const state = () => page.evaluate(() => window.corvanta.gameState());
+    // 5 px beside the right neighbour of the ball (picture pixel 336, 224), then 4 px off the
+    // lower right one: each tap moves the marker there, and the ball stays.
+    for (const [x, y, to] of [[336, 224, [16, 0]], [352, 240, [16, 16]]]) {
+      const p = await pagePoint(page, x, y);
+      await page.touchscreen.tap(p.x + 5, p.y - 4);
+      await until(page, (t) => String(window.corvanta.gameState().marker) === String(t), to);
+      assert.deepEqual((await state()).ball, [0, 0]);
+    }
+    // The mode's keys, then the aim's arrows: no press of a button, no Enter.
+    const script = await page.evaluate(() => window.corvanta.page.script);
+    assert.deepEqual(script, ['key F2', 'key Right', 'key Down']);
+    await page.getByRole('button', { name: 'Play', exact: true }).tap();
+    await until(page, () => String(window.corvanta.gameState().ball) === '16,16');
+    assert.equal(await page.evaluate(() => window.corvanta.page.script.at(-1)), 'key Enter');
+    assert.equal(await listText(page), '1. lime: \u2198\n');
+    // The picture is the native driver's after the same lines.
+    const lines = await page.evaluate(() => window.corvanta.page.script.join('\n') + '\n');
+    assert.equal(await page.evaluate(pictureHash), env.nativeReplay(lines).states.at(-1).picture);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
