@@ -92,19 +92,20 @@
   // wherever it happens (the pointer is captured); a gesture the browser breaks off releases the
   // button where it was last seen.
   let finger = null, last = null, aiming = false;
-  // Where the marker goes once the arrow keys sent last are in (online they come back from the
-  // room a moment later), and when they were sent.
-  let expected = null, sentAt = 0;
-  const PENDING_MS = 2000;
+  // Where the marker goes once the arrow keys sent last are in: online they come back from the
+  // room a moment later, and while the music is fetched they wait their turn. The page's script
+  // has every input the game took, so it is long enough once they are in.
+  let expected = null, expectedLines = 0, sentAt = 0;
+  const PENDING_MS = 3000;
   const { nearestTarget, arrowsBetween } = window.corvantaAim;
   function aimAt(x, y, since) {
     const s = window.corvanta.gameState?.();
     if (!s || !s.aiming || s.targets.length === 0) return;
     const target = nearestTarget(s.targets, x, y);
-    const pending = expected && performance.now() - sentAt < PENDING_MS &&
-                    (s.marker[0] !== expected[0] || s.marker[1] !== expected[1]);
+    const pending = expected && performance.now() - sentAt < PENDING_MS && page.script.length < expectedLines;
     const keys = arrowsBetween(pending ? expected : s.marker, target);
     expected = target;
+    expectedLines = (pending ? expectedLines : page.script.length) + keys.length;
     sentAt = performance.now();
     for (const vk of keys) page.key(vk, since);
   }
