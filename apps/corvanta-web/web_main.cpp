@@ -90,11 +90,10 @@ std::string TurnLines(const std::vector<corv::Turn>& turns) {
 std::string PlayState(const corv::Game& game) {
   const corv::MatchState& m = game.State();
   const corv::LatticePosition p = game.Lattice();
-  // A person steers the marker while the ball is free or a free kick is to be taken; the
-  // computer's side is handed its move by a tap.
+  // A person steers the marker during a rally, except while the computer's side is to move (a
+  // tap hands it the move) unless the person takes a free kick against it.
   const bool computerToMove = m.ComputerMode() && m.Side == corv::Side::Aqua && !m.FreeKickActive;
-  const bool aiming = !m.OnTitleScreen && !m.RallyOver && !game.Ended() && !computerToMove &&
-                      (m.BallFree || m.FreeKickActive);
+  const bool aiming = !m.OnTitleScreen && !m.RallyOver && !game.Ended() && !computerToMove;
   const auto flag = [](bool b) { return b ? std::string("true") : std::string("false"); };
   std::string text = "{\"aiming\":" + flag(aiming) + ",\"marker\":[" + std::to_string(m.MarkerX) + "," +
                      std::to_string(m.MarkerY) + "],\"ball\":[" + std::to_string(m.FromX) + "," +
