@@ -55,7 +55,13 @@
       if (done) last = li;
     }
     list.classList.toggle('viewing', viewing);
-    (last || list.lastElementChild)?.scrollIntoView?.({ block: 'nearest' });
+    // Only the list scrolls, never the panel around it.
+    const seen = last || list.lastElementChild;
+    if (seen) {
+      const top = seen.offsetTop, bottom = top + seen.offsetHeight;  // the list is their offset parent
+      if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
+      else if (top < list.scrollTop) list.scrollTop = top;
+    }
   }
 
   const scoreboard = $('scoreboard');

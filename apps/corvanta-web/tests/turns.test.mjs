@@ -105,3 +105,24 @@ test('on a phone a tap aims the marker and only Play plays it', async () => {
     await context.close();
   }
 });
+
+test('How to play is linked from the panel and its pictures are the game\'s own, drawn from kept scripts', async () => {
+  const { page, context, problems } = await openPage(env.site.url, { serviceWorkers: 'block' });
+  try {
+    await page.getByRole('link', { name: 'How to play' }).click();
+    await until(page, () => document.querySelectorAll('canvas[data-drawn]').length === 4);
+    assert.equal(await page.locator('#problem').textContent(), '');
+    // The goal's picture is the whole field: the native driver's picture of the same script.
+    const goal = readFileSync(join(repo, 'docs/howto/howto-goal.txt'), 'utf8');
+    await page.evaluate(() => {
+      const shown = document.querySelector('canvas[data-script="howto-goal.txt"]');
+      const copy = Object.assign(document.createElement('canvas'), { id: 'picture', width: shown.width, height: shown.height });
+      copy.getContext('2d').drawImage(shown, 0, 0);
+      document.body.append(copy);
+    });
+    assert.equal(await page.evaluate(pictureHash), env.nativeReplay(goal).states.at(-1).picture);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
