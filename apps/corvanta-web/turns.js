@@ -27,6 +27,24 @@
     return text ? JSON.parse(text) : null;
   };
 
+  // A step or kick of the live game sounds, and a goal; a list that starts anew (a new match, a
+  // log applied again) or an input that made many at once sounds once at most.
+  let heard = { moves: 0, goals: 0 }, pending = null;
+  function listen(text) {
+    const now = { moves: (text.match(/[\u2190-\u2199]/g) || []).length, goals: (text.match(/goal\n/g) || []).length };
+    const kind = now.goals > heard.goals ? 'goal' : now.moves > heard.moves ? 'step' : null;
+    heard = now;
+    if (!kind) return;
+    // Inputs applied in one go (a log, in one task) make one sound, a goal's if there was one.
+    if (pending === null) {
+      queueMicrotask(() => {
+        corvanta.sound?.(pending);
+        pending = null;
+      });
+    }
+    if (pending !== 'goal') pending = kind;
+  }
+
   let shown = '';
   function showList(text, viewing) {
     const at = viewing ? corvanta.viewer.position : Infinity;
@@ -86,7 +104,9 @@
     if (!ready()) return;
     page.onlineBar?.(Boolean(corvanta.online?.inMatch()));
     const viewing = Boolean(corvanta.viewer);
-    showList(viewing ? viewed() : live(), viewing);
+    const text = viewing ? viewed() : live();
+    if (!viewing) listen(text);
+    showList(text, viewing);
     showScore(corvanta.gameState(viewing));
   }
   corvanta.turns = { refresh, text: () => Array.from(list.children, (li) => li.textContent).join('\n') };

@@ -57,8 +57,12 @@ test('a local match lists its turns as they are played, with the score by name a
     assert.equal(await listText(page), '1. lime: \u2190\u2191\n');
     assert.equal(await page.locator('#scoreboard').innerText().then((t) => t.replace(/\s+/g, ' ').trim()),
                  'Lime 0 : 0 Aqua Lime to move');
+    // Each step sounded; with the Sound switch off the next does not.
+    await until(page, () => window.corvanta.stats.sounds.step === 2);
+    await page.getByRole('button', { name: 'Sound' }).click();
     for (const key of ['ArrowLeft', 'Enter']) await page.keyboard.press(key);
     await until(page, () => /Aqua to move/.test(document.getElementById('to-move').textContent));
+    assert.equal(await page.evaluate(() => window.corvanta.stats.sounds.step), 2);
     // A new match starts a new list.
     for (const key of ['Escape', 'F2']) await page.keyboard.press(key);
     await until(page, () => document.querySelectorAll('#turn-list li').length === 0);
