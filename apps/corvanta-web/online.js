@@ -76,7 +76,7 @@
     $('invite').hidden = $('copy-invite').hidden = !inMatch || (s?.kind || 'invite') !== 'invite';
     $('abort').hidden = !playing || !s?.abortable || waitingForAccept(s);
     for (const side of ['lime', 'aqua']) showSide(s, side, inMatch);
-    $('match-kind').textContent = !s ? '' : s.rated ? 'Rated' : 'Casual';
+    $('match-kind').textContent = !s ? '' : `${s.rated ? 'Rated' : 'Casual'} \u00b7 ${corvanta.timeControlText(s.timeControl)}`;
     showClocks();
     yourMove();
     if (reconnecting) return status('Reconnecting...');

@@ -62,6 +62,12 @@
   // provisional (docs/records.md).
   corvanta.shownName = (name, guest) => (guest ? `${name} (guest)` : name);
   corvanta.ratingText = (rating, deviation) => `${Math.round(rating)}${deviation >= 110 ? '?' : ''}`;
+  // A time control as the page writes it: "3+5" (minutes + seconds added a turn) is
+  // "3 min + 5 s"; none is "no clock".
+  corvanta.timeControlText = (tc) => {
+    const m = /^(\d+)\+(\d+)$/.exec(tc || '');
+    return m ? `${m[1]} min + ${m[2]} s` : tc || 'no clock';
+  };
 
   // --- the sound of "your move" (online.js) ---
   const soundButton = $('sound');
