@@ -47,7 +47,7 @@
   page.onlineBar = (online) => { for (const b of local) b.hidden = online; };
 
   // Play is offered while there is something to play.
-  const showPlay = () => { play.disabled = !window.corvanta.gameState?.()?.aiming; };
+  const showPlay = () => { play.disabled = !mayAim(); };
   page.addEventListener('picture', showPlay);
 
   const toggle = document.createElement('button');
@@ -98,6 +98,12 @@
   let expected = null, expectedLines = 0, sentAt = 0;
   const PENDING_MS = 3000;
   const { nearestTarget, arrowsBetween } = window.corvantaAim;
+  // Online only the side to move aims; a watcher's taps are the page's as ever.
+  const mayAim = () => {
+    const c = window.corvanta;
+    if (c.viewer || !c.gameState?.()?.aiming) return false;
+    return !c.online?.inMatch() || c.onlineMatch.seat() === c.onlineMatch.toMove();
+  };
   function aimAt(x, y, since) {
     const s = window.corvanta.gameState?.();
     if (!s || !s.aiming || s.targets.length === 0) return;
@@ -119,7 +125,7 @@
       // Without capture a release off the picture is still seen by the window below.
     }
     last = page.at(e);
-    aiming = Boolean(window.corvanta.gameState?.()?.aiming) && !window.corvanta.viewer;
+    aiming = mayAim();
     if (!aiming) page.down(LEFT, ...last, e.timeStamp);
   });
   canvas.addEventListener('pointermove', (e) => { if (e.pointerId === finger) last = page.at(e); });

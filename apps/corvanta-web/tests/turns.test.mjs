@@ -8,6 +8,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pageTests, pictureHash, repo } from './browser.mjs';
+import { match } from './online.mjs';
+import { startServer } from '../../../server/tests/helpers.mjs';
 
 const env = pageTests('turns');
 const { openPage } = env;
@@ -15,6 +17,9 @@ const W = 641, H = 481;
 const until = (page, f, arg) => page.waitForFunction(f, arg, { timeout: 20000, polling: 50 });
 const replayBin = process.env.CORVANTA_REPLAY || join(repo, 'build-test/corvanta-replay');
 const kept = (name) => readFileSync(join(repo, 'tests/replays', name), 'utf8');
+// The score as the panel reads it: names and goals.
+const scoreText = (page) => page.evaluate(() => Array.from(document.getElementById('scoreboard').children).slice(0, 3)
+  .map((e) => e.textContent.replace(/\s+/g, ' ').trim()).join(' '));
 // The page's list as "N. side: notation" lines, as corvanta-replay --turns writes it.
 const listText = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#turn-list li'), (li) => {
   const [n, side, ...what] = li.textContent.split(' ');
@@ -55,8 +60,9 @@ test('a local match lists its turns as they are played, with the score by name a
     for (const key of ['F2', 'ArrowLeft', 'Enter', 'ArrowUp', 'Enter']) await page.keyboard.press(key);
     await until(page, () => document.querySelectorAll('#turn-list li').length === 1);
     assert.equal(await listText(page), '1. lime: \u2190\u2191\n');
-    assert.equal(await page.locator('#scoreboard').innerText().then((t) => t.replace(/\s+/g, ' ').trim()),
-                 'Lime 0 : 0 Aqua Lime to move');
+    assert.equal(await scoreText(page), 'Lime 0 : 0 Aqua');
+    assert.deepEqual(await page.locator('#scoreboard .goal-sides, #to-move').allTextContents().then((t) => t.map((x) => x.replace(/\s+/g, ' '))),
+                     ['lime, attacks \u2190 \u00b7 aqua, attacks \u2192', 'Lime to move']);
     // Each step sounded; with the Sound switch off the next does not.
     await until(page, () => window.corvanta.stats.sounds.step === 2);
     await page.getByRole('button', { name: 'Sound' }).click();
@@ -128,5 +134,46 @@ test('How to play is linked from the panel and its pictures are the game\'s own,
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
+  }
+});
+
+test('online on phones: a tap aims by lines the room takes, Play plays, both pages list the turn, and the bar has nothing for the computer', async () => {
+  const server = await startServer({ CORVANTA_WEB_DIR: process.env.CORVANTA_WEB_DIR || join(repo, 'build-web') });
+  const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+  const pages = [];
+  try {
+    const lime = await openPage(server.url + '/', phone);
+    pages.push(lime);
+    await lime.page.getByText('Invite a friend').tap();
+    await lime.page.getByRole('button', { name: 'Play online' }).tap();
+    await until(lime.page, () => document.getElementById('invite-link').value !== '');
+    const link = await lime.page.inputValue('#invite-link');
+    const aqua = await openPage(link, phone);
+    pages.push(aqua);
+    await until(aqua.page, () => window.corvanta.onlineMatch.seat() === 'aqua');
+    for (const p of [lime, aqua]) {
+      await until(p.page, () => window.corvanta.gameState()?.aiming);
+      // In the match the bar offers what applies: no Computer, no Title.
+      assert.deepEqual(await p.page.locator('#game-buttons button:visible').allTextContents(), ['Play', 'Music', 'Share replay']);
+      assert.doesNotMatch(await p.page.textContent('#online-status'), /Score/);
+    }
+    // Aqua's taps aim at nothing: it is lime's move.
+    const right = await pagePoint(aqua.page, 336, 224);
+    await aqua.page.touchscreen.tap(right.x, right.y);
+    assert.equal(await aqua.page.locator('#play-aimed').isDisabled(), true);
+    const down = await pagePoint(lime.page, 320, 240);
+    await lime.page.touchscreen.tap(down.x + 3, down.y + 4);
+    await until(lime.page, () => String(window.corvanta.gameState().marker) === '0,16');
+    await lime.page.locator('#play-aimed').tap();
+    for (const p of [lime, aqua]) {
+      await until(p.page, () => document.querySelectorAll('#turn-list li').length === 1);
+      assert.equal(await listText(p.page), '1. lime: \u2193\n');
+      assert.equal(await scoreText(p.page), 'Lime 0 : 0 Aqua');
+    }
+    assert.deepEqual((await match(aqua)).lines, ['key F2', 'key Down', 'key Enter']);
+    for (const p of pages) assert.deepEqual(p.problems, []);
+  } finally {
+    for (const p of pages) await p.context.close();
+    await server.stop();
   }
 });
