@@ -107,7 +107,10 @@
     const text = viewing ? viewed() : live();
     if (!viewing) listen(text);
     showList(text, viewing);
-    showScore(corvanta.gameState(viewing));
+    const state = corvanta.gameState(viewing);
+    showScore(state);
+    // On the title screen with nothing played the lobby comes first.
+    $('turns').hidden = text === '' && (!state || state.onTitle);
   }
   corvanta.turns = { refresh, text: () => Array.from(list.children, (li) => li.textContent).join('\n') };
   page.addEventListener('picture', refresh);
