@@ -28,6 +28,9 @@ struct Search {
   const LatticePosition& after;
   bool goal;
   Side scorer;
+  // Who may act in one input: in 2 Player a person makes one step or kick an input; against the
+  // computer the person's one action comes first and everything after it is the computer's.
+  GameMode mode;
   bool anyKick;  // kicks allowed in any phase (the second try)
   int nodes = 0;
   std::vector<ExplainedAction> path;
@@ -56,6 +59,9 @@ struct Search {
         ExplainedAction a;
         a.action.kick = kick == 1;
         a.action.dir = static_cast<std::uint8_t>(dir);
+        const Side actor = kick == 0 ? p.ToMove : OtherSide(p.ToMove);
+        if (depth > 0 && (mode == GameMode::TwoPlayer || (mode != GameMode::None && actor == Side::Lime)))
+          continue;
         if (kick == 0) {
           // A step goes to an untouched point (a goal line is always open in its mouth).
           const bool goalLine = col == kLeftGoalCol || col == kRightGoalCol;
@@ -97,9 +103,9 @@ struct Search {
 }  // namespace
 
 bool ExplainMove(const LatticePosition& before, const LatticePosition& after, bool goal, Side scorer,
-                 std::vector<ExplainedAction>& out) {
+                 GameMode mode, std::vector<ExplainedAction>& out) {
   for (const bool anyKick : {false, true}) {
-    Search s{after, goal, scorer, anyKick, 0, {}};
+    Search s{after, goal, scorer, mode, anyKick, 0, {}};
     if (s.Try(before, 0)) {
       out = std::move(s.path);
       return true;
@@ -129,7 +135,7 @@ void TurnLog::After(const Game& game, int event) {
   if (!goal && now.FromX == was.FromX && now.FromY == was.FromY) return;
   const LatticePosition after = game.Lattice();
   std::vector<ExplainedAction> actions;
-  if (!ExplainMove(before_, after, goal, scorer, actions)) {
+  if (!ExplainMove(before_, after, goal, scorer, was.Mode, actions)) {
     Turn t;
     t.side = was.Side;
     t.unexplained = true;
@@ -149,6 +155,7 @@ void TurnLog::After(const Game& game, int event) {
       turns_.push_back(t);
     }
     turns_.back().actions.push_back(a.action);
+    turns_.back().actions.back().event = event;
     turns_.back().event = event;
   }
   if (goal && !turns_.empty()) {

@@ -17,6 +17,7 @@ struct BallAction {
   bool kick = false;
   std::uint8_t dir = 0;     // 1..8 clockwise from up-left, as the landing points number them
   std::uint8_t length = 1;  // lattice steps (a step: 1)
+  int event = 0;            // the script event (1-based) that made it
 };
 
 struct Turn {
@@ -31,16 +32,18 @@ struct Turn {
   int event = 0;
 };
 
-// The actions that lead from `before` to `after` (the lattice before and after one input), with
-// the side of each; `scorer` set when the input scored a goal. False when no sequence of steps
-// and kicks explains the change.
+// The actions that lead from `before` to `after` (the lattice before and after one input of a
+// match in `mode`), with the side of each; `scorer` set when the input scored a goal. False when
+// no sequence of steps and kicks explains the change. In 2 Player an input is one action; against
+// the computer the person's action (lime's) can only be the first of an input. GameMode::None
+// puts no bound on who acts.
 struct ExplainedAction {
   BallAction action;
   Side side = Side::Lime;
   bool startsTurn = false;
 };
 bool ExplainMove(const LatticePosition& before, const LatticePosition& after, bool goal, Side scorer,
-                 std::vector<ExplainedAction>& out);
+                 GameMode mode, std::vector<ExplainedAction>& out);
 
 // Watches a game input by input: call Before() ahead of each event and After() once it has been
 // applied. A match started from the title screen starts a new list.

@@ -4,8 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <map>
+
 #include "game_fixture.h"
 #include "replay/notation.h"
+#include "replay/replay.h"
 
 namespace corv {
 namespace {
@@ -54,6 +57,64 @@ TEST(Notation, KeptGamesReadAsTheirTurnLists) {
   EXPECT_GT(read, 0);
 }
 
+// The list against the game's own state after every input of the kept games: the actions the
+// list gives an input move the ball as far as the input did, and in 2 Player each input that moved
+// it is one action: a kick of the other side when the side to move was stuck and did not step,
+// else a step of the side to move.
+TEST(Notation, KeptGamesAgreeWithTheBallInputByInput) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(CORVANTA_SOURCE_DIR) / "tests" / "replays";
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string name = entry.path().filename().string();
+    std::vector<ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseScript(ReadFile(entry.path()), events, error)) << error;
+    NewGameOptions options;
+    options.assetsDir = testing::AssetsDir();
+    std::vector<MatchState> states;
+    ASSERT_NE(RunReplay(events, options, nullptr), nullptr);
+    {
+      std::unique_ptr<Game> game = NewGame(options);
+      states.push_back(game->State());
+      for (const ScriptEvent& e : events) {
+        if (game->Ended()) break;
+        ApplyEvent(*game, e);
+        states.push_back(game->State());
+      }
+    }
+    std::map<int, std::vector<std::pair<Side, BallAction>>> byEvent;
+    for (const Turn& t : ReplayTurns(events, options))
+      for (const BallAction& a : t.actions) byEvent[a.event].push_back({t.side, a});
+    for (const auto& [event, actions] : byEvent) {
+      const MatchState& was = states[event - 1];
+      const MatchState& now = states[event];
+      if (now.RallyOver) continue;  // the ball of a goal is the marker, not FromX
+      int dx = 0, dy = 0;
+      for (const auto& [side, a] : actions) {
+        dx += 16 * a.length * kRayCol[a.dir];
+        dy += 16 * a.length * kRayRow[a.dir];
+      }
+      EXPECT_EQ(dx, now.FromX - was.FromX) << name << " event " << event;
+      EXPECT_EQ(dy, now.FromY - was.FromY) << name << " event " << event;
+      if (was.Mode != GameMode::TwoPlayer) {
+        // Against the computer: its input is all aqua's; the person's starts with lime's action.
+        if (was.Side == Side::Aqua && !was.FreeKickActive) {
+          for (const auto& [side, a] : actions) EXPECT_EQ(side, Side::Aqua) << name << " event " << event;
+        } else if (was.Side == Side::Lime && !was.FreeKickActive) {
+          EXPECT_EQ(actions[0].first, Side::Lime) << name << " event " << event;
+        }
+        continue;
+      }
+      ASSERT_EQ(actions.size(), 1u) << name << " event " << event;
+      // A kick leaves the stuck side to move with no step counted; a stuck side may step instead.
+      const bool kicked = was.FreeKickActive && now.StepsInTurn == 0 && now.Side == was.Side;
+      EXPECT_EQ(actions[0].first, kicked ? OtherSide(was.Side) : was.Side) << name << " event " << event;
+      EXPECT_EQ(actions[0].second.kick, kicked) << name << " event " << event;
+    }
+  }
+}
+
 // Steps by keys and by clicks, a turn split over several inputs, moves of the marker that play
 // nothing, and a new match that starts a new list.
 TEST(Notation, StepsTurnsAndNewMatches) {
@@ -80,15 +141,18 @@ TEST(Notation, AnImpossibleChangeIsNotExplained) {
   LatticePosition after = before;
   after.Board.BallCol = static_cast<std::int8_t>(after.Board.BallCol + 5);
   std::vector<ExplainedAction> actions;
-  EXPECT_FALSE(ExplainMove(before, after, false, Side::Lime, actions));
+  EXPECT_FALSE(ExplainMove(before, after, false, Side::Lime, GameMode::None, actions));
   after = before;
   after.Board.Step(4);
   after.Board.Step(4);
-  ASSERT_TRUE(ExplainMove(before, after, false, Side::Lime, actions));
+  ASSERT_TRUE(ExplainMove(before, after, false, Side::Lime, GameMode::None, actions));
   ASSERT_EQ(actions.size(), 2u);
   EXPECT_EQ(actions[0].action.dir, 4);
   EXPECT_TRUE(actions[0].startsTurn);
   EXPECT_FALSE(actions[1].startsTurn);
+  // Two steps in one input: no person of 2 Player makes them, nor lime against the computer.
+  EXPECT_FALSE(ExplainMove(before, after, false, Side::Lime, GameMode::TwoPlayer, actions));
+  EXPECT_FALSE(ExplainMove(before, after, false, Side::Lime, GameMode::Novice, actions));
 }
 
 }  // namespace
