@@ -5,7 +5,7 @@
 // release at the picture pixel under it (choosing a mode, the computer's turn, the next rally).
 // The bar gives what has no tap: Play (Enter), Computer (Space), Title (Esc) and Music (M). The
 // bar is shown on touch screens, and on any screen when the player switches it on (the Buttons
-// switch in the corner, which shows while the mouse moves; remembered for the next visit).
+// switch in the panel, beside Sound; remembered for the next visit).
 // viewer.js puts its buttons there too.
 'use strict';
 (() => {

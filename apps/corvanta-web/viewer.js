@@ -128,9 +128,10 @@
     const m = /^(\d+)\+(\d+)$/.exec(record?.timeControl || '');
     if (!m) return null;
     let c = { lime: Number(m[1]) * 60000, aqua: Number(m[1]) * 60000 };
-    for (let i = Math.min(n - 2, record.clocks.length - 1); i >= 0; --i) {
-      if (record.clocks[i]) {
-        c = { ...record.clocks[i] };
+    const kept = Array.isArray(record.clocks) ? record.clocks : [];
+    for (let i = Math.min(n - 2, kept.length - 1); i >= 0; --i) {
+      if (kept[i]) {
+        c = { lime: Number(kept[i].lime), aqua: Number(kept[i].aqua) };
         break;
       }
     }
