@@ -14,8 +14,6 @@ constexpr int kMaxActions = 12;
 // A bound on the search, whatever a position holds.
 constexpr int kMaxNodes = 20000;
 
-using Rows = LatticeBoard::Rows;
-
 std::uint64_t Mask(int row, bool goal) {
   const std::uint64_t all = (std::uint64_t{1} << kLatticeCols) - 1;
   if (!goal || row > kScoreRowLast) return all;
@@ -63,9 +61,10 @@ struct Search {
         if (depth > 0 && (mode == GameMode::TwoPlayer || (mode != GameMode::None && actor == Side::Lime)))
           continue;
         if (kick == 0) {
-          // A step goes to an untouched point (a goal line is always open in its mouth).
-          const bool goalLine = col == kLeftGoalCol || col == kRightGoalCol;
-          if (!LatticeBoard::Bit(b.StepFree, col, row) && !goalLine) continue;
+          // A step goes to an untouched point (in a goal mouth the goal line's points are).
+          if (!LatticeBoard::Bit(b.StepFree, col, row)) continue;
+          // During a free kick a neighbour that is a landing point is kicked to, never stepped to.
+          if (p.Phase == TurnPhase::Kick && b.RayLength(dir) == 1) continue;
           a.side = p.ToMove;
           // A stuck side may still step instead of letting the other kick: its turn goes on.
           a.startsTurn = p.StepsInTurn == 0;
@@ -134,8 +133,17 @@ void TurnLog::After(const Game& game, int event) {
   // a click refused) played nothing.
   if (!goal && now.FromX == was.FromX && now.FromY == was.FromY) return;
   const LatticePosition after = game.Lattice();
+  // Space before the first turn of a match hands the kickoff to aqua (the computer then plays
+  // its turn in the same input).
+  LatticePosition before = before_;
+  if (!was.KickoffGiven && now.KickoffGiven) before.ToMove = Side::Aqua;
+  // Novice and Advanced play a whole line of three steps from wherever the ball is, whatever
+  // steps the side had counted (a person may have stepped for the stuck computer).
+  if ((was.Mode == GameMode::Novice || was.Mode == GameMode::Advanced) && before.ToMove == Side::Aqua &&
+      !was.FreeKickActive)
+    before.StepsInTurn = 0;
   std::vector<ExplainedAction> actions;
-  if (!ExplainMove(before_, after, goal, scorer, was.Mode, actions)) {
+  if (!ExplainMove(before, after, goal, scorer, was.Mode, actions)) {
     Turn t;
     t.side = was.Side;
     t.unexplained = true;

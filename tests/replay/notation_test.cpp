@@ -8,6 +8,7 @@
 
 #include "game_fixture.h"
 #include "replay/notation.h"
+#include "replay/random_input.h"
 #include "replay/replay.h"
 
 namespace corv {
@@ -57,60 +58,83 @@ TEST(Notation, KeptGamesReadAsTheirTurnLists) {
   EXPECT_GT(read, 0);
 }
 
-// The list against the game's own state after every input of the kept games: the actions the
-// list gives an input move the ball as far as the input did, and in 2 Player each input that moved
-// it is one action: a kick of the other side when the side to move was stuck and did not step,
-// else a step of the side to move.
+// The list against the game's own state after every input: every input that moved the ball is
+// explained, its actions move the ball as far as the input did, and each is made by a side that
+// could make it: in 2 Player one action an input, a kick of the other side when the side to move
+// was stuck and did not step, else a step of the side to move; against the computer, its input
+// is all aqua's and the person's starts with lime's.
+void CheckInputByInput(const std::string& name, const std::vector<ScriptEvent>& events) {
+  NewGameOptions options;
+  options.assetsDir = testing::AssetsDir();
+  std::vector<MatchState> states;
+  {
+    std::unique_ptr<Game> game = NewGame(options);
+    states.push_back(game->State());
+    for (const ScriptEvent& e : events) {
+      if (game->Ended()) break;
+      ApplyEvent(*game, e);
+      states.push_back(game->State());
+    }
+  }
+  std::map<int, std::vector<std::pair<Side, BallAction>>> byEvent;
+  for (const Turn& t : ReplayTurns(events, options)) {
+    EXPECT_FALSE(t.unexplained) << name << " event " << t.event;
+    for (const BallAction& a : t.actions) byEvent[a.event].push_back({t.side, a});
+  }
+  for (const auto& [event, actions] : byEvent) {
+    const MatchState& was = states[event - 1];
+    const MatchState& now = states[event];
+    if (now.RallyOver) continue;  // the ball of a goal is the marker, not FromX
+    int dx = 0, dy = 0;
+    for (const auto& [side, a] : actions) {
+      dx += 16 * a.length * kRayCol[a.dir];
+      dy += 16 * a.length * kRayRow[a.dir];
+    }
+    EXPECT_EQ(dx, now.FromX - was.FromX) << name << " event " << event;
+    EXPECT_EQ(dy, now.FromY - was.FromY) << name << " event " << event;
+    if (was.Mode != GameMode::TwoPlayer) {
+      if (was.Side == Side::Aqua && !was.FreeKickActive) {
+        for (const auto& [side, a] : actions) EXPECT_EQ(side, Side::Aqua) << name << " event " << event;
+      } else if (was.Side == Side::Lime && !was.FreeKickActive && was.KickoffGiven) {
+        EXPECT_EQ(actions[0].first, Side::Lime) << name << " event " << event;
+      }
+      continue;
+    }
+    ASSERT_EQ(actions.size(), 1u) << name << " event " << event;
+    // A kick leaves the stuck side to move with no step counted; a stuck side may step instead.
+    const bool kicked = was.FreeKickActive && now.StepsInTurn == 0 && now.Side == was.Side;
+    EXPECT_EQ(actions[0].first, kicked ? OtherSide(was.Side) : was.Side) << name << " event " << event;
+    EXPECT_EQ(actions[0].second.kick, kicked) << name << " event " << event;
+  }
+}
+
 TEST(Notation, KeptGamesAgreeWithTheBallInputByInput) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(CORVANTA_SOURCE_DIR) / "tests" / "replays";
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".txt") continue;
-    const std::string name = entry.path().filename().string();
     std::vector<ScriptEvent> events;
     std::string error;
     ASSERT_TRUE(ParseScript(ReadFile(entry.path()), events, error)) << error;
-    NewGameOptions options;
-    options.assetsDir = testing::AssetsDir();
-    std::vector<MatchState> states;
-    ASSERT_NE(RunReplay(events, options, nullptr), nullptr);
-    {
+    CheckInputByInput(entry.path().filename().string(), events);
+  }
+}
+
+// Restless random play of each mode (the computer's first turn taken over by Space, a person
+// stepping for the stuck computer, long runs of kicks) reads the same way.
+TEST(Notation, RandomGamesAgreeWithTheBallInputByInput) {
+  for (const int modeKey : {112, 113, 114}) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      NewGameOptions options;
+      options.assetsDir = testing::AssetsDir();
       std::unique_ptr<Game> game = NewGame(options);
-      states.push_back(game->State());
-      for (const ScriptEvent& e : events) {
-        if (game->Ended()) break;
-        ApplyEvent(*game, e);
-        states.push_back(game->State());
+      Rng rng(seed);
+      std::vector<ScriptEvent> events;
+      for (int i = 0; i < 2000 && !game->Ended(); ++i) {
+        events.push_back(RandomEvent(*game, rng, modeKey, /*leave=*/false));
+        ApplyEvent(*game, events.back());
       }
-    }
-    std::map<int, std::vector<std::pair<Side, BallAction>>> byEvent;
-    for (const Turn& t : ReplayTurns(events, options))
-      for (const BallAction& a : t.actions) byEvent[a.event].push_back({t.side, a});
-    for (const auto& [event, actions] : byEvent) {
-      const MatchState& was = states[event - 1];
-      const MatchState& now = states[event];
-      if (now.RallyOver) continue;  // the ball of a goal is the marker, not FromX
-      int dx = 0, dy = 0;
-      for (const auto& [side, a] : actions) {
-        dx += 16 * a.length * kRayCol[a.dir];
-        dy += 16 * a.length * kRayRow[a.dir];
-      }
-      EXPECT_EQ(dx, now.FromX - was.FromX) << name << " event " << event;
-      EXPECT_EQ(dy, now.FromY - was.FromY) << name << " event " << event;
-      if (was.Mode != GameMode::TwoPlayer) {
-        // Against the computer: its input is all aqua's; the person's starts with lime's action.
-        if (was.Side == Side::Aqua && !was.FreeKickActive) {
-          for (const auto& [side, a] : actions) EXPECT_EQ(side, Side::Aqua) << name << " event " << event;
-        } else if (was.Side == Side::Lime && !was.FreeKickActive) {
-          EXPECT_EQ(actions[0].first, Side::Lime) << name << " event " << event;
-        }
-        continue;
-      }
-      ASSERT_EQ(actions.size(), 1u) << name << " event " << event;
-      // A kick leaves the stuck side to move with no step counted; a stuck side may step instead.
-      const bool kicked = was.FreeKickActive && now.StepsInTurn == 0 && now.Side == was.Side;
-      EXPECT_EQ(actions[0].first, kicked ? OtherSide(was.Side) : was.Side) << name << " event " << event;
-      EXPECT_EQ(actions[0].second.kick, kicked) << name << " event " << event;
+      CheckInputByInput("mode key " + std::to_string(modeKey) + " seed " + std::to_string(seed), events);
     }
   }
 }
