@@ -120,11 +120,12 @@ TEST(Notation, KeptGamesAgreeWithTheBallInputByInput) {
   }
 }
 
-// Restless random play of each mode (the computer's first turn taken over by Space, a person
+// Restless random play of every mode (the computer's first turn taken over by Space, a person
 // stepping for the stuck computer, long runs of kicks) reads the same way.
 TEST(Notation, RandomGamesAgreeWithTheBallInputByInput) {
-  for (const int modeKey : {112, 113, 114}) {
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+  // F1 Novice, F2 2 Player, F3 Advanced, F4 Expert (whose search makes its games slower).
+  for (const int modeKey : {112, 113, 114, 115}) {
+    for (std::uint64_t seed = 1; seed <= (modeKey == 115 ? 2u : 6u); ++seed) {
       NewGameOptions options;
       options.assetsDir = testing::AssetsDir();
       std::unique_ptr<Game> game = NewGame(options);
