@@ -13,13 +13,14 @@
 #include "platform/executable_dir.h"
 #include "platform/fluid_player.h"
 #include "png.h"
+#include "replay/notation.h"
 #include "replay/replay.h"
 
 namespace {
 
 int Usage() {
   std::cerr << "usage: corvanta-replay SCRIPT [--assets DIR] [--no-text] [--trace FILE] "
-               "[--state FILE] [--png FILE]\n"
+               "[--state FILE] [--png FILE] [--turns FILE]\n"
                "       corvanta-replay --follow [--assets DIR] [--no-text] [--trace FILE] "
                "[--state FILE] [--png FILE]\n";
   return 2;
@@ -95,7 +96,7 @@ bool ReadAll(const std::string& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string script_path, assets, trace_path, state_path, png_path;
+  std::string script_path, assets, trace_path, state_path, png_path, turns_path;
   bool no_text = false, have_assets = false, follow = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
       if (!value(state_path)) return Usage();
     } else if (a == "--png") {
       if (!value(png_path)) return Usage();
+    } else if (a == "--turns") {
+      if (!value(turns_path)) return Usage();
     } else if (script_path.empty() && (a == "-" || a.rfind("--", 0) != 0)) {
       script_path = a;
     } else {
@@ -125,6 +128,7 @@ int main(int argc, char** argv) {
   }
   if (script_path.empty() && !follow) return Usage();
   if (follow && !script_path.empty() && script_path != "-") return Usage();
+  if (follow && !turns_path.empty()) return Usage();
 
   corv::NewGameOptions options;
   std::error_code ec;
@@ -194,6 +198,15 @@ int main(int argc, char** argv) {
   }
   if (!png_path.empty() && !corv::WritePng(game->Picture(), png_path)) {
     std::cerr << "corvanta-replay: cannot write " << png_path << "\n";
+    return 2;
+  }
+  // The turn list reads the field around every input: a run of its own, so that a trace is
+  // not slowed by it.
+  corv::NewGameOptions again = options;
+  again.onError = [](const std::string&) {};  // told once, by the run above
+  if (!turns_path.empty() &&
+      !write(turns_path, corv::TurnListText(corv::ReplayTurns(events, again)))) {
+    std::cerr << "corvanta-replay: cannot write " << turns_path << "\n";
     return 2;
   }
   return 0;

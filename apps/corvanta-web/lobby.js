@@ -59,9 +59,9 @@
   }
   const rated = (m) => (m.rated ? ' \u00b7 rated' : '');
   const describe = {
-    challenge: (m) => [name(m, 'lime'), ` \u00b7 ${m.timeControl}`],
+    challenge: (m) => [name(m, 'lime'), ` \u00b7 ${corvanta.timeControlText(m.timeControl)}`],
     match: (m) => [name(m, 'lime'), ' \u2013 ', name(m, 'aqua'), ` ${m.limeGoals}:${m.aquaGoals}`,
-                   ` \u00b7 ${m.timeControl || 'no clock'}${rated(m)} \u00b7 ${m.watchers} watching`],
+                   ` \u00b7 ${corvanta.timeControlText(m.timeControl)}${rated(m)} \u00b7 ${m.watchers} watching`],
   };
   function row(id, m) {
     const li = document.createElement('li');
@@ -310,7 +310,7 @@
     }
     timeControls = config.timeControls || [];
     if (config.goalsToWin !== undefined) defaultGoals = String(config.goalsToWin);
-    const options = timeControls.map((t) => new Option(t, t));
+    const options = timeControls.map((t) => new Option(corvanta.timeControlText(t), t));
     $('time-control').replaceChildren(...options);
     $('invite-time-control').append(...options.map((o) => new Option(o.text, o.value)));
     if (config.goalsToWin) $('goals-to-win').value = String(config.goalsToWin);

@@ -136,7 +136,7 @@
     $('invite').hidden = $('copy-invite').hidden = !inMatch || (s?.kind || 'invite') !== 'invite';
     $('abort').hidden = !playing || !s?.abortable || waitingForAccept(s);
     for (const side of ['lime', 'aqua']) showSide(s, side, inMatch);
-    $('match-kind').textContent = !s ? '' : s.rated ? 'Rated' : 'Casual';
+    $('match-kind').textContent = !s ? '' : `${s.rated ? 'Rated' : 'Casual'} \u00b7 ${corvanta.timeControlText(s.timeControl)}`;
     showClocks();
     yourMove();
     if (reconnecting) return status('Reconnecting...');
@@ -150,7 +150,8 @@
     const turn = seat === toMove ? 'your move' : `${title(toMove)} to move`;
     const first = firstTurnLeft();
     const start = first > 0 && seat === toMove ? ` Make your first move within ${Math.ceil(first / 1000)} s.` : '';
-    status(`${who}: ${turn}${waitingFor}. Score ${s?.limeGoals ?? 0}:${s?.aquaGoals ?? 0}.${start}` +
+    // The score is the scoreboard's (turns.js), which names the sides beside their goals.
+    status(`${who}: ${turn}${waitingFor}.${start}` +
            (s?.limeRematch || s?.aquaRematch ? ` Rematch asked by ${s.limeRematch ? 'lime' : 'aqua'}.` : ''));
   }
 

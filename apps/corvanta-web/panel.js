@@ -62,6 +62,12 @@
   // provisional (docs/records.md).
   corvanta.shownName = (name, guest) => (guest ? `${name} (guest)` : name);
   corvanta.ratingText = (rating, deviation) => `${Math.round(rating)}${deviation >= 110 ? '?' : ''}`;
+  // A time control as the page writes it: "3+5" (minutes + seconds added a turn) is
+  // "3 min + 5 s"; none is "no clock".
+  corvanta.timeControlText = (tc) => {
+    const m = /^(\d+)\+(\d+)$/.exec(tc || '');
+    return m ? `${m[1]} min + ${m[2]} s` : tc || 'no clock';
+  };
 
   // --- the sound of "your move" (online.js) ---
   const soundButton = $('sound');
@@ -79,28 +85,44 @@
   });
   showSound();
   corvanta.stats.beeps = 0;
-  // A short double tone, made on the spot.
-  corvanta.beep = () => {
-    if (!soundOn) return false;
-    corvanta.stats.beeps += 1;
+  corvanta.stats.sounds = { step: 0, goal: 0 };
+  // Short tones made on the spot: [start s, frequency Hz, length s, loudness].
+  function tones(list) {
     // Browsers let a page sound once the player has done something on it (its sticky user
     // activation); the audio output is made when first needed, apart from the music's.
     try {
       audio ||= new AudioContext();
       if (audio.state === 'suspended') audio.resume();
     } catch {
-      return true;  // no audio output: the title still says whose move it is
+      return;  // no audio output
     }
     const t = audio.currentTime;
-    for (const [at, hz] of [[0, 660], [0.12, 880]]) {
+    for (const [at, hz, length, loud] of list) {
       const osc = audio.createOscillator(), gain = audio.createGain();
       osc.frequency.value = hz;
-      gain.gain.setValueAtTime(0.15, t + at);
-      gain.gain.exponentialRampToValueAtTime(0.001, t + at + 0.1);
+      gain.gain.setValueAtTime(loud, t + at);
+      gain.gain.exponentialRampToValueAtTime(0.001, t + at + length);
       osc.connect(gain).connect(audio.destination);
       osc.start(t + at);
-      osc.stop(t + at + 0.11);
+      osc.stop(t + at + length + 0.01);
     }
+  }
+  // "Your move" (online.js): a short double tone.
+  corvanta.beep = () => {
+    if (!soundOn) return false;
+    corvanta.stats.beeps += 1;
+    tones([[0, 660, 0.1, 0.15], [0.12, 880, 0.1, 0.15]]);
+    return true;
+  };
+  // A step or kick (a click), and a goal (a rising chord), as the turn list sees them (turns.js).
+  const SOUNDS = {
+    step: [[0, 1400, 0.035, 0.08]],
+    goal: [[0, 523, 0.14, 0.15], [0.12, 659, 0.14, 0.15], [0.24, 784, 0.3, 0.15]],
+  };
+  corvanta.sound = (kind) => {
+    if (!soundOn || !SOUNDS[kind]) return false;
+    corvanta.stats.sounds[kind] += 1;
+    tones(SOUNDS[kind]);
     return true;
   };
 })();

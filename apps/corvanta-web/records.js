@@ -45,6 +45,9 @@
   }
   // The archive keeps a match's inputs; its game began with the 2 Player key, as every match does.
   const scriptOf = (match) => ['key F2', ...match.log].map((line) => `${line}\n`).join('');
+  // The replay link of an archived match names the match too, so the viewer can show who played,
+  // how it ended and the clocks (viewer.js).
+  const replayOf = async (match) => `${await corvanta.replayLink(scriptOf(match))}&archive=${encodeURIComponent(match.code)}`;
 
   // The rating after each rated match, as a line from the first to the last.
   function plot(history) {
@@ -78,13 +81,13 @@
       if (e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey) return;
       e.preventDefault();
       try {
-        location.href = await corvanta.replayLink(scriptOf(await get(`matches/${encodeURIComponent(m.code)}`)));
+        location.href = await replayOf(await get(`matches/${encodeURIComponent(m.code)}`));
       } catch (err) {
         replay.textContent = err instanceof NotFound ? 'not found' : err.message;
       }
     });
     const below = el('div', `${how(m.reason)} \u00b7 ${m.rated ? 'rated' : 'casual'} \u00b7 ${date(m.date)} \u00b7 `, { class: 'note' });
-    below.append(replay);
+    below.append(link(`Match ${m.code}`, `#archive=${encodeURIComponent(m.code)}`), ' \u00b7 ', replay);
     li.append(top, below);
     return li;
   }
@@ -122,22 +125,33 @@
     return [p.name, parts];
   }
 
+  // The leaderboard: settled ratings, and apart from them, marked, the provisional ones.
   async function leaderboard() {
-    const { players } = await get('leaderboard');
-    if (players.length === 0) return ['Leaderboard', [el('p', 'Nobody has a settled rating yet.')]];
-    const table = el('table');
-    const head = el('tr');
-    head.append(el('th', '#', { class: 'n' }), el('th', 'Name'), el('th', 'Rating', { class: 'n' }));
-    table.append(el('thead'), el('tbody'));
-    table.tHead.append(head);
-    players.forEach((p, i) => {
-      const tr = el('tr');
-      const name = el('td');
-      name.append(playerLink(p.name));
-      tr.append(el('td', String(i + 1), { class: 'n' }), name, el('td', rating(p), { class: 'n' }));
-      table.tBodies[0].append(tr);
-    });
-    return ['Leaderboard', [table]];
+    const { players, provisional = [] } = await get('leaderboard');
+    const rule = el('p', 'Rated matches between signed-in players count. A player is listed here once their rating ' +
+                    'is settled: after enough rated matches its deviation is under 110. Until then it is provisional, ' +
+                    'shown with a ?, as it is again after a long time without rated matches.', { class: 'note' });
+    const table = (rows, label) => {
+      const t = el('table', null, { 'aria-label': label });
+      const head = el('tr');
+      head.append(el('th', '#', { class: 'n' }), el('th', 'Name'), el('th', 'Rating', { class: 'n' }));
+      t.append(el('thead'), el('tbody'));
+      t.tHead.append(head);
+      rows.forEach((p, i) => {
+        const tr = el('tr');
+        const name = el('td');
+        name.append(playerLink(p.name));
+        tr.append(el('td', String(i + 1), { class: 'n' }), name, el('td', rating(p), { class: 'n' }));
+        t.tBodies[0].append(tr);
+      });
+      return t;
+    };
+    const parts = [rule, players.length ? table(players, 'Settled ratings') : el('p', 'Nobody has a settled rating yet.')];
+    if (provisional.length) {
+      parts.push(el('h3', 'Provisional'), el('p', 'Not on the leaderboard yet: ratings still being settled.', { class: 'note' }),
+                 table(provisional, 'Provisional ratings'));
+    }
+    return ['Leaderboard', parts];
   }
 
   async function archived(code) {
@@ -154,10 +168,10 @@
     const facts = el('dl');
     const result = m.state === 'playing' ? 'in play' : m.winner ? `${m.winner} won ${how(m.reason)}` : how(m.reason) || 'drawn';
     facts.append(...side('lime'), ...side('aqua'), el('dt', 'Result'), el('dd', result),
-                 el('dt', 'Kind'), el('dd', `${m.rated ? 'Rated' : 'Casual'} \u00b7 ${m.timeControl || 'no clock'}`),
+                 el('dt', 'Kind'), el('dd', `${m.rated ? 'Rated' : 'Casual'} \u00b7 ${corvanta.timeControlText(m.timeControl)}`),
                  el('dt', 'Played'), el('dd', date(m.startedAt)));
     const parts = [facts];
-    if (m.log.length > 0) parts.push(link('Replay', await corvanta.replayLink(scriptOf(m))));
+    if (m.log.length > 0) parts.push(link('Replay', await replayOf(m)));
     const chat = await corvanta.matchChat?.(m.code);
     if (chat) parts.push(el('h3', 'Chat'), chat);
     return [`Match ${m.code}`, parts];
@@ -202,7 +216,7 @@
     history.replaceState(null, '', backTo || location.pathname + location.search);
   });
   $('records-close').addEventListener('click', () => view.close());
-  corvanta.records = { shown: () => shown, ready: null };
+  corvanta.records = { shown: () => shown, ready: null, how, date };
   corvanta.records.ready = fromAddress();
   addEventListener('hashchange', (e) => { corvanta.records.ready = fromAddress(new URL(e.oldURL).hash); });
 })();

@@ -71,17 +71,36 @@
   controls.id = 'viewer-buttons';
   controls.hidden = true;
   document.getElementById('bar').append(controls);
-  const button = (label, name, action) => {
+  // The buttons' pictures are drawn (SVG), not characters a bare desktop's fonts may lack.
+  const SVG = 'http://www.w3.org/2000/svg';
+  const ICONS = {
+    back: 'M5 5h2v14H5zM19 5v14L8 12z', play: 'M7 5v14l12-7z', pause: 'M6 5h4v14H6zM14 5h4v14h-4z',
+    forth: 'M17 5h2v14h-2zM5 5v14l11-7z', close: 'M6.4 5 12 10.6 17.6 5 19 6.4 13.4 12 19 17.6 17.6 19 12 13.4 6.4 19 5 17.6 10.6 12 5 6.4z',
+  };
+  const drawn = (b, name) => {
+    const svg = document.createElementNS(SVG, 'svg');
+    svg.setAttribute('viewBox', '0 0 24 24');
+    svg.setAttribute('width', '22');
+    svg.setAttribute('height', '22');
+    svg.setAttribute('aria-hidden', 'true');
+    const path = document.createElementNS(SVG, 'path');
+    path.setAttribute('d', ICONS[name]);
+    path.setAttribute('fill', 'currentColor');
+    svg.append(path);
+    b.replaceChildren(svg);
+  };
+  const button = (label, name, action, icon = null) => {
     const b = page.barButton(label, action, controls);
     b.setAttribute('aria-label', name);
+    if (icon) drawn(b, icon);
     return b;
   };
-  const back = button('\u23EE', 'Step back', () => show(position - 1));
-  const playButton = button('\u25B6', 'Play', () => (timer ? pause() : play()));
-  const forth = button('\u23ED', 'Step forward', () => show(position + 1));
-  const speedButton = button('1\u00D7', 'Speed', () => {
+  const back = button('', 'Step back', () => show(position - 1), 'back');
+  const playButton = button('', 'Play', () => (timer ? pause() : play()), 'play');
+  const forth = button('', 'Step forward', () => show(position + 1), 'forth');
+  const speedButton = button('1x', 'Speed', () => {
     speed = SPEEDS[(SPEEDS.indexOf(speed) + 1) % SPEEDS.length];
-    speedButton.textContent = `${speed === 0.5 ? '\u00BD' : speed}\u00D7`;
+    speedButton.textContent = `${speed === 0.5 ? '1/2' : speed}x`;
   });
   const slider = document.createElement('input');
   Object.assign(slider, { type: 'range', min: 0, value: 0 });
@@ -90,7 +109,75 @@
   const where = document.createElement('output');
   controls.append(slider, where);
   button('Share replay', 'Share replay', () => share(viewing));
-  button('\u2715', 'Close replay', () => close());
+  button('', 'Close replay', () => close(), 'close');
+
+  // --- the archived match a link names (&archive=CODE): who played, how it ended, the clocks ---
+  const info = document.getElementById('viewer-info');
+  let record = null;
+  const clockText = (ms) => {
+    if (ms < 10000) {
+      const tenths = Math.floor(Math.max(0, ms) / 100);
+      return `0:0${Math.floor(tenths / 10)}.${tenths % 10}`;
+    }
+    const seconds = Math.floor(ms / 1000);
+    return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+  };
+  // The clocks after event n of the script: the archive keeps them after each input of the log,
+  // which is the script less its first line (the mode key); a loss on time ends at zero.
+  function clocksAt(n) {
+    const m = /^(\d+)\+(\d+)$/.exec(record?.timeControl || '');
+    if (!m) return null;
+    let c = { lime: Number(m[1]) * 60000, aqua: Number(m[1]) * 60000 };
+    const kept = Array.isArray(record.clocks) ? record.clocks : [];
+    for (let i = Math.min(n - 2, kept.length - 1); i >= 0; --i) {
+      if (kept[i]) {
+        c = { lime: Number(kept[i].lime), aqua: Number(kept[i].aqua) };
+        break;
+      }
+    }
+    if (n >= length && record.reason === 'time' && record.winner) c[record.winner === 'lime' ? 'aqua' : 'lime'] = 0;
+    return c;
+  }
+  function showInfo() {
+    info.hidden = record === null;
+    if (!record) return;
+    const how = corvanta.records?.how ?? ((r) => r);
+    const result = record.state === 'playing' ? 'in play'
+      : record.winner ? `${record.winner === 'lime' ? 'Lime' : 'Aqua'} won ${how(record.reason)}` : how(record.reason) || 'drawn';
+    const clocks = clocksAt(position);
+    const line = (side) => {
+      const div = document.createElement('div');
+      div.className = `side ${side}`;
+      const r = record[side];
+      const name = document.createElement('span');
+      name.textContent = `${r.player ? r.name : corvanta.shownName(r.name, true)}, attacks ${side === 'lime' ? '\u2190' : '\u2192'}`;
+      const clock = document.createElement('span');
+      clock.setAttribute('role', 'timer');
+      clock.textContent = clocks ? clockText(clocks[side]) : '';
+      div.append(name, clock);
+      return div;
+    };
+    const code = document.createElement('a');
+    code.href = `#archive=${encodeURIComponent(record.code)}`;
+    code.textContent = `Match ${record.code}`;
+    const facts = document.createElement('div');
+    facts.textContent = `${result} \u00b7 ${corvanta.timeControlText(record.timeControl)} \u00b7 ` +
+      `${record.rated ? 'rated' : 'casual'} \u00b7 ${new Date(record.startedAt).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' })}`;
+    facts.id = 'viewer-result';
+    info.replaceChildren(code, line('lime'), line('aqua'), facts);
+  }
+  async function loadRecord(code) {
+    record = null;
+    showInfo();
+    if (!code) return;
+    try {
+      const r = await fetch(`api/matches/${encodeURIComponent(code)}`);
+      if (r.ok && viewing !== null) record = await r.json();
+    } catch {
+      // Without the server the replay plays without the record.
+    }
+    showInfo();
+  }
 
   let viewing = null, length = 0, position = 0, speed = 1, timer = null;
 
@@ -102,6 +189,7 @@
     if (p) page.show(p);
     slider.value = position;
     where.textContent = `${position} / ${length}`;
+    showInfo();
     back.disabled = position === 0;
     forth.disabled = position === length;
   }
@@ -114,13 +202,13 @@
       timer = setTimeout(next, 1000 / (EVENTS_PER_SECOND * speed));
     };
     timer = setTimeout(next, 1000 / (EVENTS_PER_SECOND * speed));
-    playButton.textContent = '\u23F8';
+    drawn(playButton, 'pause');
     playButton.setAttribute('aria-label', 'Pause');
   }
   function pause() {
     clearTimeout(timer);
     timer = null;
-    playButton.textContent = '\u25B6';
+    drawn(playButton, 'play');
     playButton.setAttribute('aria-label', 'Play');
   }
 
@@ -159,6 +247,8 @@
     if (viewing === null) return;
     pause();
     viewing = null;
+    record = null;
+    showInfo();
     corvanta.viewer = null;
     module()._corv_view_close();
     controls.hidden = true;
@@ -171,8 +261,12 @@
   // The link the page was opened with, or one put in the address bar later.
   async function fromAddress() {
     if (!location.hash.startsWith(PREFIX)) return false;
+    // #replay=<script>, and for a match of the archive &archive=<its code>.
+    const [packed, ...rest] = location.hash.slice(PREFIX.length).split('&');
+    const code = new URLSearchParams(rest.join('&')).get('archive');
     try {
-      await open(await scriptOf(location.hash.slice(PREFIX.length)));
+      await open(await scriptOf(packed));
+      loadRecord(code);
       return true;
     } catch (e) {
       close();

@@ -69,9 +69,13 @@ set(PAGE_FILES
   "${LIBFLUIDSYNTH_LICENSE}" "${CORVANTA_SOUNDFONT}")
 # Phones, the installable app and replay links.
 list(APPEND PAGE_FILES
-  "${WEB_SRC}/panel.js" "${WEB_SRC}/fit.js" "${WEB_SRC}/touch.js" "${WEB_SRC}/viewer.js" "${WEB_SRC}/offline.js"
+  "${WEB_SRC}/panel.js" "${WEB_SRC}/turns.js" "${WEB_SRC}/fit.js" "${WEB_SRC}/aim.js" "${WEB_SRC}/touch.js" "${WEB_SRC}/viewer.js" "${WEB_SRC}/offline.js"
+  "${WEB_SRC}/howto.html" "${WEB_SRC}/howto.js"
   "${WEB_SRC}/corvanta.webmanifest" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-48.png"
   "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-128.png" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-256.png")
+# How to play: its pictures are drawn by the page's game from these kept scripts.
+file(GLOB HOWTO_SCRIPTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/docs/howto/howto-*.txt")
+list(APPEND PAGE_FILES ${HOWTO_SCRIPTS})
 # The files are copied, and the service worker written, once the whole list is known: at the end
 # of the configuration, since server/online.cmake adds the online client's files to PAGE_FILES.
 function(corvanta_page_folder)

@@ -14,6 +14,7 @@
 
 #include "game/game.h"
 #include "replay/new_game.h"
+#include "replay/notation.h"
 #include "replay/replay.h"
 #include "replay/script.h"
 #include "web_player.h"
@@ -32,6 +33,9 @@ struct Session {
   std::uint64_t shown = 0;
   bool any_shown = false;
   std::vector<std::uint32_t> rgba;
+  // The turn list of the live game, and the number of inputs it has had.
+  corv::TurnLog turns;
+  int events = 0;
 };
 
 Session& Live() {
@@ -58,11 +62,60 @@ struct Viewer {
   std::size_t at = 0;
   std::vector<std::uint32_t> rgba;
   std::string answer;
+  std::vector<corv::Turn> turns;  // of the whole script, worked out when it is loaded
 };
 
 Viewer& View() {
   static Viewer v;
   return v;
+}
+
+// Feeds the live game one input, with the turn list watching.
+template <typename F>
+void Watched(F input) {
+  Session& s = Live();
+  if (!s.game) return;
+  s.turns.Before(*s.game);
+  input(*s.game);
+  s.turns.After(*s.game, ++s.events);
+}
+
+std::string TurnLines(const std::vector<corv::Turn>& turns) {
+  std::string text;
+  for (const corv::Turn& t : turns)
+    text += std::to_string(t.event) + " " + corv::SideName(t.side) + " " + corv::TurnText(t) + "\n";
+  return text;
+}
+
+std::string PlayState(const corv::Game& game) {
+  const corv::MatchState& m = game.State();
+  const corv::LatticePosition p = game.Lattice();
+  // A person steers the marker during a rally, except while the computer's side is to move (a
+  // tap hands it the move) unless the person takes a free kick against it.
+  const bool computerToMove = m.ComputerMode() && m.Side == corv::Side::Aqua && !m.FreeKickActive;
+  const bool aiming = !m.OnTitleScreen && !m.RallyOver && !game.Ended() && !computerToMove;
+  const auto flag = [](bool b) { return b ? std::string("true") : std::string("false"); };
+  std::string text = "{\"aiming\":" + flag(aiming) + ",\"marker\":[" + std::to_string(m.MarkerX) + "," +
+                     std::to_string(m.MarkerY) + "],\"ball\":[" + std::to_string(m.FromX) + "," +
+                     std::to_string(m.FromY) + "],\"kick\":" + flag(m.FreeKickActive) + ",\"side\":\"" +
+                     corv::SideName(m.Side) + "\",\"computer\":" + flag(m.ComputerMode()) +
+                     ",\"onTitle\":" + flag(m.OnTitleScreen) + ",\"rallyOver\":" + flag(m.RallyOver) +
+                     ",\"limeGoals\":" + std::to_string(m.LimeGoals) +
+                     ",\"aquaGoals\":" + std::to_string(m.AquaGoals) + ",\"targets\":[";
+  bool first = true;
+  for (int dir = 1; dir <= corv::kDirections; ++dir) {
+    int length = 1;
+    if (m.FreeKickActive) {
+      length = p.Board.RayLength(dir);
+      if (length == 0) continue;
+    } else if (!p.Board.CanStep(dir)) {
+      continue;
+    }
+    text += (first ? "[" : ",[") + std::to_string(m.FromX + 16 * length * corv::kRayCol[dir]) + "," +
+            std::to_string(m.FromY + 16 * length * corv::kRayRow[dir]) + "]";
+    first = false;
+  }
+  return text + "]}";
 }
 
 // M, the game's music key: a script that presses it has the tune checked, which needs the
@@ -86,6 +139,8 @@ EMSCRIPTEN_KEEPALIVE int corv_start(const char* dir) {
   // The game object is large (picture and grids): it lives on the heap.
   s.game = std::make_unique<corv::Game>(std::move(host));
   s.any_shown = false;
+  s.turns.Clear();
+  s.events = 0;
   if (!s.game->Start()) {
     s.game.reset();
     return 0;
@@ -95,19 +150,38 @@ EMSCRIPTEN_KEEPALIVE int corv_start(const char* dir) {
 }
 
 EMSCRIPTEN_KEEPALIVE void corv_key(int vk) {
-  if (Live().game) Live().game->OnKey(vk);
+  Watched([vk](corv::Game& g) { g.OnKey(vk); });
 }
 
 EMSCRIPTEN_KEEPALIVE void corv_mouse_down(int button, int x, int y) {
-  if (Live().game) Live().game->OnMouseDown(corv::ButtonOf(button), x, y);
+  Watched([=](corv::Game& g) { g.OnMouseDown(corv::ButtonOf(button), x, y); });
 }
 
 EMSCRIPTEN_KEEPALIVE void corv_mouse_up(int button, int x, int y) {
-  if (Live().game) Live().game->OnMouseUp(corv::ButtonOf(button), x, y);
+  Watched([=](corv::Game& g) { g.OnMouseUp(corv::ButtonOf(button), x, y); });
 }
 
 EMSCRIPTEN_KEEPALIVE void corv_music_ended() {
-  if (Live().game) Live().game->OnMusicEnded();
+  Watched([](corv::Game& g) { g.OnMusicEnded(); });
+}
+
+// The live game's turn list, one turn a line: "EVENT SIDE NOTATION", EVENT the input (1-based)
+// after which the turn stands as listed.
+EMSCRIPTEN_KEEPALIVE const char* corv_turns() {
+  static std::string text;
+  text = TurnLines(Live().turns.Turns());
+  return text.c_str();
+}
+
+// What a tap needs to aim (touch.js) and the panel shows, of the live game (0) or the viewed one
+// (1): where the marker and the ball are (offsets from the centre spot, in picture pixels),
+// whether a person may aim now, the points the ball may go to (the free neighbours, or during a
+// free kick the landing points), the side to move and the score.
+EMSCRIPTEN_KEEPALIVE const char* corv_aim_state(int viewed) {
+  static std::string text;
+  const corv::Game* game = viewed != 0 ? View().game.get() : Live().game.get();
+  text = game ? PlayState(*game) : std::string();
+  return text.c_str();
 }
 
 // True once the player has left the game (Esc or a right release on the title screen).
@@ -197,7 +271,17 @@ EMSCRIPTEN_KEEPALIVE const char* corv_view_load(const char* script, const char* 
     return e.kind == corv::ScriptEvent::Kind::Key && e.key == kMusicKey;
   });
   v.answer = "OK " + std::to_string(v.events.size()) + (music ? " 1" : " 0");
+  corv::NewGameOptions quiet = v.options;
+  quiet.onError = [](const std::string&) {};
+  v.turns = corv::ReplayTurns(v.events, quiet);
   return v.answer.c_str();
+}
+
+// The turn list of the script being viewed, as corv_turns has it.
+EMSCRIPTEN_KEEPALIVE const char* corv_view_turns() {
+  static std::string text;
+  text = TurnLines(View().turns);
+  return text.c_str();
 }
 
 // Shows the game after event `n` of the script (0: after start-up), as the replay driver's trace
@@ -220,6 +304,7 @@ EMSCRIPTEN_KEEPALIVE void corv_view_close() {
   Viewer& v = View();
   v.game.reset();
   v.events.clear();
+  v.turns.clear();
   v.at = 0;
 }
 

@@ -63,7 +63,7 @@ export function mountApi(app, { accounts, archive, players }, { log = console.er
         ?? Promise.reject(notFound);
     },
     'GET /matches/:code': async (req) => (await archive.match(req.params.code)) ?? Promise.reject(notFound),
-    'GET /leaderboard': async () => ({ players: await players.leaderboard() }),
+    'GET /leaderboard': async () => ({ players: await players.leaderboard(), provisional: await players.provisional() }),
   };
   for (const [route, handle] of Object.entries(routes)) {
     const [method, path] = route.split(' ');

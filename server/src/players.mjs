@@ -65,17 +65,23 @@ export function players(db, { now = Date.now } = {}) {
     },
 
     // The best non-provisional players, as their deviations stand today.
-    async leaderboard() {
-      const t = now();
-      // grown deviation below the line: deviation^2 + c^2 * days < line^2
-      const double = (v) => sql`CAST(${v} AS double precision)`;
-      const settled = sql`deviation * deviation + ${double(GROWTH_PER_DAY ** 2)} * (${double(t)} - last_rated_at)
-                          / ${double(DAY_MS)} < ${double(PROVISIONAL_DEVIATION ** 2)}`;
-      const rows = await db.selectFrom('players').select(['name', 'rating', 'deviation', 'volatility', 'last_rated_at'])
-        .where('last_rated_at', 'is not', null).where(settled).orderBy('rating', 'desc').orderBy('id')
-        .limit(LEADERS).execute();
-      return rows.map((p) => ({ name: p.name, rating: p.rating,
-                                deviation: current({ ...p, lastRatedAt: p.last_rated_at }, t).deviation }));
-    },
+    leaderboard: () => rated(true),
+    // The best of the players who have played a rated match but whose rating is not settled yet
+    // (or no longer): listed apart, marked as provisional.
+    provisional: () => rated(false),
   };
+
+  function rated(settledOnes) {
+    const t = now();
+    // grown deviation below the line: deviation^2 + c^2 * days < line^2
+    const double = (v) => sql`CAST(${v} AS double precision)`;
+    const grown = sql`deviation * deviation + ${double(GROWTH_PER_DAY ** 2)} * (${double(t)} - last_rated_at)
+                      / ${double(DAY_MS)}`;
+    const line = double(PROVISIONAL_DEVIATION ** 2);
+    return db.selectFrom('players').select(['name', 'rating', 'deviation', 'volatility', 'last_rated_at'])
+      .where('last_rated_at', 'is not', null).where(settledOnes ? sql`${grown} < ${line}` : sql`${grown} >= ${line}`)
+      .orderBy('rating', 'desc').orderBy('id').limit(LEADERS).execute()
+      .then((rows) => rows.map((p) => ({ name: p.name, rating: p.rating,
+                                         deviation: current({ ...p, lastRatedAt: p.last_rated_at }, t).deviation })));
+  }
 }

@@ -191,7 +191,8 @@ test('profiles, match pages, match records and the leaderboard', async () => {
   assert.ok(!record.text.includes(keys.lime) && !record.text.includes(keys.aqua) && !/hash/i.test(record.text));
 
   // Provisional players stay off the board until their deviation is under 110.
-  assert.deepEqual((await call('GET', '/api/leaderboard')).body, { players: [] });
+  const apart = await call('GET', '/api/leaderboard');
+  assert.deepEqual([apart.body.players, apart.body.provisional.map((p) => p.name)], [[], ['Kim', 'Ørjan']]);
   // The rating columns as many matches would have left them.
   const store = await openStore(env);
   try {
@@ -199,4 +200,5 @@ test('profiles, match pages, match records and the leaderboard', async () => {
   } finally { await store.close(); }
   const board = await call('GET', '/api/leaderboard');
   assert.deepEqual(board.body.players.map((p) => p.name), ['Kim']);
+  assert.deepEqual(board.body.provisional.map((p) => p.name), ['Ørjan']);
 });

@@ -241,6 +241,8 @@ for (const kind of Object.keys(kinds)) {
         assert.deepEqual(board.map((p) => p.name), ['Top', 'Second']);
         assert.ok(board[0].deviation > 60 && board[0].deviation < 61);
         assert.equal((await s.players.profile('Stale')).provisional, true);
+        // The others who have a rating, apart: the stale one and the newcomer, best first.
+        assert.deepEqual((await s.players.provisional()).map((p) => p.name), ['Newcomer', 'Stale']);
       } finally { await s.close(); }
     });
   });

@@ -60,6 +60,9 @@ class Game {
   bool Ended() const { return ended_; }
   const Canvas& Picture() const { return picture_; }
   const MatchState& State() const { return match_; }
+  // The field as a lattice, read from the picture the way the Expert reads it (through the
+  // marker and the landing marks). Reading it changes nothing.
+  LatticePosition Lattice() const { return ExpertView(); }
 
   // No legal flow of one call comes near this many stations of the turn engine.
   static constexpr int kMaxStationsPerCall = 1000;

@@ -22,7 +22,7 @@ function sizes() {
   const online = new Set(['online.js', 'lobby.js', 'account.js', 'records.js', 'rejoin.mjs', 'colyseus.js']);
   // The Colyseus SDK comes once the game is on the title screen, for the lobby's lists.
   const loadedAtStart = new Set(['index.html', 'corvanta.js', 'corvanta-core.js', 'corvanta-core.wasm', 'panel.js', 'fit.js',
-                                 'touch.js', 'viewer.js', 'offline.js', 'online.js', 'lobby.js', 'account.js', 'records.js', 'colyseus.js',
+                                 'turns.js', 'aim.js', 'touch.js', 'viewer.js', 'offline.js', 'online.js', 'lobby.js', 'account.js', 'records.js', 'colyseus.js',
                                  'corvanta.webmanifest', 'corvanta-48.png', 'corv1.bmp', 'corv2.bmp', 'corv3.bmp', 'corv4.bmp']);
   const sum = { all: [0, 0, 0], start: [0, 0, 0], online: [0, 0, 0] };
   const row = (name, [raw, gz, br]) =>
@@ -70,7 +70,8 @@ async function loads(browser, url, runs = 7) {
 }
 
 // Taps on a phone held upright (the picture fitted in device pixels): from the touch to the
-// canvas updated, and to the next frame. Two players step along a row of the lattice.
+// canvas updated, and to the next frame. Two players step along a row of the lattice: a tap aims
+// at the next point (the marker moves), the Play button plays it.
 async function tapToCanvas(browser, url) {
   console.log('\n== Tap on a phone (390 x 844, scale 3) to updated canvas (ms): handler done / next frame');
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
@@ -86,16 +87,23 @@ async function tapToCanvas(browser, url) {
   });
   await page.keyboard.press('F2');
   const box = await page.locator('#picture').boundingBox();
-  const handled = [], frames = [];
+  const play = await page.locator('#play-aimed').boundingBox();
+  const figures = { aim: [[], []], play: [[], []] };
+  const tap = async (kind, x, y) => {
+    await page.evaluate(() => { window.frames_.length = 0; window.corvanta.stats.inputToCanvasMs = null; });
+    await page.touchscreen.tap(x, y);
+    await page.waitForFunction(() => window.frames_.length > 0 && window.corvanta.stats.inputToCanvasMs !== null);
+    figures[kind][0].push(await page.evaluate(() => window.corvanta.stats.inputToCanvasMs));
+    figures[kind][1].push(await page.evaluate(() => window.frames_[0]));
+  };
   for (let x = 336; x <= 608; x += 16) {
-    await page.evaluate(() => { window.frames_.length = 0; });
-    await page.touchscreen.tap(box.x + (x + 0.5) * box.width / 641, box.y + (224 + 0.5) * box.height / 481);
-    handled.push(await page.evaluate(() => window.corvanta.stats.inputToCanvasMs));
-    await page.waitForFunction(() => window.frames_.length > 0);
-    frames.push(await page.evaluate(() => window.frames_[0]));
+    await tap('aim', box.x + (x + 0.5) * box.width / 641, box.y + (224 + 0.5) * box.height / 481);
+    await tap('play', play.x + play.width / 2, play.y + play.height / 2);
   }
   const f = (a) => `${median(a).toFixed(2)} (max ${Math.max(...a).toFixed(2)})`;
-  console.log(`${f(handled)} / ${f(frames)}, ${handled.length} taps`);
+  for (const [kind, [handled, frames]] of Object.entries(figures)) {
+    console.log(`${kind === 'aim' ? 'aiming tap' : 'Play      '}: ${f(handled)} / ${f(frames)}, ${handled.length} taps`);
+  }
   await context.close();
 }
 

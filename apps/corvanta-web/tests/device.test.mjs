@@ -75,14 +75,17 @@ async function fittedDiff({ want, shot = null }) {
 // A Novice match with taps alone (found with the native driver): the mode's frame, lime's steps,
 // taps that let the computer play, a tap on a point that is no landing point and then lime's free
 // kick onto one, the computer's goal, and a tap that starts the next rally. The bar's buttons turn
-// the music on and off, hand one turn to the computer, and go back to the title.
+// the music on and off, hand one turn to the computer, and go back to the title. While lime is to
+// step or kick a tap only aims (arrow keys move the marker to the nearest point the ball may go
+// to) and Play plays the point when it is the one tapped.
 const MATCH = [
   [140, 240], 'Music', [304, 224], [304, 208], [320, 192], [336, 224], [352, 208], [336, 224],
   [336, 208], [352, 224], [352, 176], [416, 208], 'Computer', [448, 240], [464, 256], [448, 256],
   [320, 224], 'Music', [544, 208], [560, 224], [544, 224], [336, 224], [576, 224], [576, 240],
   [560, 224], [592, 256], [592, 272], [384, 224], [200, 300], [304, 208], 'Title',
 ];
-const BAR_KEYS = { Computer: 'key Space', Title: 'key Esc', Music: 'key M' };
+const BAR_KEYS = { Computer: 'key Space', Title: 'key Esc', Music: 'key M', Play: 'key Enter' };
+const ARROW = /^key (Left|Right|Up|Down)$/;
 
 for (const [name, viewport] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]]) {
   test(`taps alone play a Novice match on a phone in ${name}, each picture the native one`, async () => {
@@ -94,30 +97,55 @@ for (const [name, viewport] of [['portrait', PORTRAIT], ['landscape', LANDSCAPE]
         const note = (e) => window.seen.push(`${e.type} ${e.target.id} ${e.defaultPrevented}`);
         for (const type of ['pointerdown', 'pointerup', 'touchstart', 'touchend']) addEventListener(type, note);
       });
-      const shown = [], expected = [];
+      const shown = [];
+      const given = () => page.evaluate(() => window.corvanta.page.script.filter((l) => l !== 'notify'));
+      const snap = async () => shown.push(await page.evaluate(([hash]) => [eval(hash)(), window.corvanta.page.script.length],
+                                                              [`(${pictureHash})`]));
+      const press = async (label) => {
+        const before = (await given()).length;
+        await page.getByRole('button', { name: label, exact: true }).tap();
+        await until(page, (n) => window.corvanta.page.script.filter((l) => l !== 'notify').length === n, before + 1);
+        assert.equal((await given()).at(-1), BAR_KEYS[label]);
+        await snap();
+      };
+      let aimed = 0;
       for (const action of MATCH) {
         if (typeof action === 'string') {
-          await page.getByRole('button', { name: action, exact: true }).tap();
-          expected.push(BAR_KEYS[action]);
-        } else {
-          const { x, y } = await pixelPoint(page, ...action);
-          await page.touchscreen.tap(x, y);
-          expected.push(`down left ${action[0]} ${action[1]}`, `up left ${action[0]} ${action[1]}`);
+          await press(action);
+          continue;
         }
-        // The music's end reports (notify) come when they come; the picture is compared with the
-        // native one after exactly the inputs the game had.
-        await until(page, (n) => window.corvanta.page.script.filter((l) => l !== 'notify').length === n, expected.length);
-        shown.push(await page.evaluate(([hash]) => [eval(hash)(), window.corvanta.page.script.length],
-                                       [`(${pictureHash})`]));
+        const before = await given();
+        const aiming = await page.evaluate(() => window.corvanta.gameState().aiming);
+        const { x, y } = await pixelPoint(page, ...action);
+        await page.touchscreen.tap(x, y);
+        if (!aiming) {
+          await until(page, (n) => window.corvanta.page.script.filter((l) => l !== 'notify').length === n, before.length + 2);
+          assert.deepEqual((await given()).slice(before.length),
+                           [`down left ${action[0]} ${action[1]}`, `up left ${action[0]} ${action[1]}`]);
+          await snap();
+          continue;
+        }
+        // The marker goes to the point nearest the tap, by arrow keys alone.
+        const [want, hit] = await page.evaluate(([x, y]) => {
+          const s = window.corvanta.gameState();
+          const t = window.corvantaAim.nearestTarget(s.targets, x, y);
+          return [t, t[0] === x - 320 && t[1] === y - 224];
+        }, action);
+        await until(page, (t) => String(window.corvanta.gameState().marker) === String(t), want);
+        assert.ok((await given()).slice(before.length).every((l) => ARROW.test(l)));
+        aimed += 1;
+        await snap();
+        if (hit) await press('Play');
       }
-      const given = await page.evaluate(() => window.corvanta.page.script);
-      assert.deepEqual(given.filter((l) => l !== 'notify'), expected);
-      const native = nativeReplay(script(given));
+      assert.ok(aimed > 10, `${aimed} taps aimed`);
+      const played = await given();
+      const native = nativeReplay(script(await page.evaluate(() => window.corvanta.page.script)));
+      assert.equal(played.filter((l) => /^(down|up) /.test(l)).length, 2 * MATCH.filter(Array.isArray).length - 2 * aimed);
       const goals = native.states.at(-1);
       assert.deepEqual([goals.AquaGoals, goals.OnTitleScreen, goals.MusicOff], [1, 1, 1]);
       assert.ok(native.states.some((s) => s.FreeKickActive && s.Side === 3 && !s.RallyOver), 'lime had a free kick');
       for (const [i, [hash, events]] of shown.entries()) {
-        assert.equal(hash, native.states[events].picture, `after ${MATCH[i]} (action ${i + 1})`);
+        assert.equal(hash, native.states[events].picture, `after input ${events} (check ${i + 1})`);
       }
       // Upright the fitted picture was drawn anew where each input changed the picture.
       if (viewport === PORTRAIT) {

@@ -112,7 +112,7 @@ test('quick match pairs two pages that play; a third finds the match under Live 
   const row = list(c, 'Live matches').getByRole('listitem').filter({ hasText: 'Zoë-Ω 9' });
   await until(async () => (await row.count()) === 1, 'the match in the list');
   const text = await row.textContent();
-  assert.ok(text.includes('Zoë-Ω 9') && text.includes('Bob_2') && text.includes('0:0') && text.includes('3+5'), text);
+  assert.ok(text.includes('Zoë-Ω 9') && text.includes('Bob_2') && text.includes('0:0') && text.includes('3 min + 5 s'), text);
   await row.getByRole('button', { name: 'Watch' }).click();
   await until(async () => (await match(c)).seat === 'watcher', 'the watcher\'s seat');
   await until(async () => (await match(c)).lines.length === (await match(a)).lines.length, 'the watcher\'s log');
@@ -145,7 +145,7 @@ test('names: markup is refused with the message; an unusual name shows as text i
   const b = await player(server, 'Bea');
   const rowOf = (p) => list(p, 'Open challenges').getByRole('listitem').filter({ hasText: 'Zoë-Ω 9' });
   await until(async () => (await rowOf(b).count()) === 1 && (await rowOf(a).count()) === 1, 'the challenge in both lists');
-  await reads(() => rowOf(b).locator('span').textContent(), 'Zoë-Ω 9 (guest) \u00b7 3+5', 'the challenge\'s row');
+  await reads(() => rowOf(b).locator('span').textContent(), 'Zoë-Ω 9 (guest) \u00b7 3 min + 5 s', 'the challenge\'s row');
   await reads(() => rowOf(a).getByRole('button').textContent(), 'Withdraw', 'Withdraw');
   await reads(() => status(a), /waiting for someone to accept/, 'the poster\'s status');
   await rowOf(b).getByRole('button', { name: 'Accept' }).click();

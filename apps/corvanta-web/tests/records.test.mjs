@@ -137,14 +137,21 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
     await keep(zoe, bob, { winner: n % 3 === 2 ? 'aqua' : 'lime' });
     assert.ok(++n < 40, 'ratings settle');
   }
+  // One rated match leaves a newcomer's rating provisional: listed apart, with its "?".
+  await keep(zoe, await sign('Cai'), { winner: 'lime' });
   await keep(bob, { guest: 'Ana' }, { rated: false, winner: 'aqua', lines: RALLY.slice(0, 20) });
   const zoeNow = await records.players.profile('Zoë-Ω 9');
 
   const p = await page('#leaderboard');
   const view = p.page.getByRole('dialog', { name: 'Leaderboard' });
   await until(() => view.isVisible(), 'the leaderboard');
-  const bobRating = Math.round((await records.players.profile('Bob_2')).rating);
-  await reads(() => view.locator('tbody tr').allTextContents(), [`1Zoë-Ω 9${Math.round(zoeNow.rating)}`, `2Bob_2${bobRating}`], 'the leaderboard\'s rows');
+  await reads(() => view.getByRole('table', { name: 'Settled ratings' }).locator('tbody tr').allTextContents(),
+              [`1Zoë-Ω 9${Math.round(zoeNow.rating)}`, `2Bob_2${Math.round((await records.players.profile('Bob_2')).rating)}`],
+              'the leaderboard\'s rows');
+  assert.match(await view.textContent(), /listed here once their rating is settled/);
+  const cai = await view.getByRole('table', { name: 'Provisional ratings' }).locator('tbody tr').allTextContents();
+  const caiRating = Math.round((await records.players.profile('Cai')).rating);
+  assert.ok(cai.some((row) => new RegExp(`^\\d+Cai${caiRating}\\?$`).test(row)), cai.join());
   await shot(p, 'leaderboard-wide');
 
   // A name links to the profile: the rating, the counts, the history's line, the matches.
@@ -160,8 +167,8 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
   await reads(() => matches.count(), n + 1, 'Bob\'s matches');
   // Newest first: the guest's match, the guest marked as one and not linked.
   const top = matches.first();
-  assert.match(await top.textContent(), /^lost 0:1 against Ana \(guest\)on goals · casual · .+ · Replay$/);
-  assert.equal(await top.getByRole('link').count(), 1);
+  assert.match(await top.textContent(), /^lost 0:1 against Ana \(guest\)on goals · casual · .+ · Match \w+ · Replay$/);
+  assert.equal(await top.getByRole('link').count(), 2);
   assert.match(await matches.nth(1).textContent(), /against Zoë-Ω 9on goals · rated/);
   await shot(p, 'profile-wide');
 
@@ -179,13 +186,34 @@ test('profile, leaderboard and archive: opened by their links, names as text, th
   const archived = p.page.getByRole('dialog', { name: 'Match T00001' });
   await until(() => archived.isVisible(), 'the archived match');
   const record = await archived.locator('dl').textContent();
-  assert.match(record, /LimeZoë-Ω 9 1 · 1500 → \d+AquaBob_2 0 · 1500 → \d+Resultlime won on goalsKindRated · 3\+5/);
+  assert.match(record, /LimeZoë-Ω 9 1 · 1500 → \d+AquaBob_2 0 · 1500 → \d+Resultlime won on goalsKindRated · 3 min \+ 5 s/);
   const replay = await archived.getByRole('link', { name: 'Replay' }).getAttribute('href');
   await p.page.goto(replay);
   await until(() => p.page.evaluate(() => window.corvanta.viewer?.length > 0), 'the whole rally');
   assert.equal(await p.page.evaluate(() => window.corvanta.viewer.length), RALLY.length + 1);
   await p.page.evaluate(() => window.corvanta.viewer.seek(window.corvanta.viewer.length));
   assert.equal(await samePicture(p, nativePng(scratch, script(RALLY))), null);
+  // The viewer names the match and who played, how it ended, the clock and the date.
+  await until(async () => /Match T00001/.test(await p.page.textContent('#viewer-info')), 'the match beside its replay');
+  assert.match(await p.page.textContent('#viewer-info'),
+               /^Match T00001Zoë-Ω 9, attacks ←3:00Bob_2, attacks →3:00Lime won on goals · 3 min \+ 5 s · rated · .+$/);
+  await p.page.evaluate(() => window.corvanta.viewer.close());
+
+  // A loss on time plays to its end, where the loser's clock stands at zero.
+  await records.archive.startMatch('TIME01', { lime: zoe, aqua: { guest: 'Ana' }, timeControl: '3+5', goalsToWin: 1 });
+  for (const [seq, line] of RALLY.slice(0, 4).entries()) {
+    await records.archive.appendInput('TIME01', seq, line, { lime: 60000 - seq, aqua: 9400 - 1000 * seq });
+  }
+  await records.archive.endMatch('TIME01', { winner: 'lime', reason: 'time', limeGoals: 0, aquaGoals: 0 });
+  await p.page.evaluate(() => { location.hash = '#archive=TIME01'; });
+  const timed = p.page.getByRole('dialog', { name: 'Match TIME01' });
+  await until(() => timed.isVisible(), 'the match lost on time');
+  await p.page.goto(await timed.getByRole('link', { name: 'Replay' }).getAttribute('href'));
+  await until(async () => /Lime won on time/.test(await p.page.textContent('#viewer-info')), 'the record beside the replay');
+  await p.page.evaluate(() => window.corvanta.viewer.seek(3));
+  assert.deepEqual(await p.page.locator('#viewer-info [role=timer]').allTextContents(), ['0:59', '0:08.4']);
+  await p.page.evaluate(() => window.corvanta.viewer.seek(window.corvanta.viewer.length));
+  assert.deepEqual(await p.page.locator('#viewer-info [role=timer]').allTextContents(), ['0:59', '0:00.0']);
   await p.page.evaluate(() => window.corvanta.viewer.close());
 
   // Unknown names and codes, and names that are not even names, are not found; closing goes back to the game.
@@ -235,7 +263,7 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   const sides = { [(await match(a)).seat]: a, [(await match(b)).seat]: b };
   const names = { lime: sides.lime === a ? 'Lia' : 'Max', aqua: sides.aqua === a ? 'Lia' : 'Max' };
   for (const p of [a, b]) {
-    await until(async () => (await p.page.textContent('#match-kind')) === 'Rated', 'Rated');
+    await until(async () => (await p.page.textContent('#match-kind')).startsWith('Rated \u00b7 '), 'Rated');
     for (const side of ['lime', 'aqua']) {
       // Players' names, not guests', each a link to the profile, with a provisional rating.
       const you = sides[side] === p ? ' (you)' : '';
@@ -249,7 +277,7 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   const c = await page();
   const listed = c.page.getByRole('list', { name: 'Live matches' }).getByRole('listitem');
   await until(async () => (await listed.count()) === 1, 'the match in the live list');
-  await reads(() => listed.locator('span').textContent(), `${names.lime} \u2013 ${names.aqua} 0:0 \u00b7 3+5 \u00b7 rated \u00b7 0 watching`, 'the live row');
+  await reads(() => listed.locator('span').textContent(), `${names.lime} \u2013 ${names.aqua} 0:0 \u00b7 3 min + 5 s \u00b7 rated \u00b7 0 watching`, 'the live row');
   await reads(() => listed.getByRole('link').allTextContents(), [names.lime, names.aqua], 'the live row\'s links');
 
   // The rally up to its goal, which ends the match (trace line n is the picture after script line n).
@@ -304,7 +332,7 @@ test('a rated invite; its server process killed mid-match: the pages say Reconne
     await aqua.page.goto(link);
     await until(async () => (await match(aqua)).seat === 'aqua', 'aqua\'s seat');
     const sides = { lime, aqua };
-    for (const p of [lime, aqua]) await until(async () => (await p.page.textContent('#match-kind')) === 'Rated', 'Rated');
+    for (const p of [lime, aqua]) await until(async () => (await p.page.textContent('#match-kind')).startsWith('Rated \u00b7 '), 'Rated');
     for (const line of RALLY.slice(0, 6)) await send(sides, line);
     // The seat keys came with the log once the store had the match.
     for (const p of [lime, aqua]) await until(() => p.page.evaluate(() => Object.keys(sessionStorage).some((k) => k.startsWith('corvanta-seat-'))), 'the seat key');
@@ -321,7 +349,7 @@ test('a rated invite; its server process killed mid-match: the pages say Reconne
     assert.equal((await match(lime)).seat, 'lime');
     assert.equal((await match(aqua)).seat, 'aqua');
     for (const p of [lime, aqua]) {
-      await reads(() => p.page.textContent('#match-kind'), 'Rated', 'Rated again');
+      await reads(() => p.page.textContent('#match-kind'), /^Rated \u00b7 /, 'Rated again');
       await reads(() => p.page.textContent('#aqua-name'), `Per${p === aqua ? ' (you)' : ''}`, 'aqua\'s name again');
     }
     const want = nativePng(scratch, lines.join('\n') + '\n');
