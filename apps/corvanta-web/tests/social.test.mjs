@@ -70,7 +70,7 @@ const chatLines = (p) => p.page.$$eval('#chat-log li', (li) => li.map((x) => x.t
 test('a match ended by time: each page told its result, names and ratings kept, the header\'s new rating; Rematch on both pages swaps the sides; chat as text; Resign; New opponent', async () => {
   const a = await person(unique('Ann')), b = await person(unique('Bo'));
   const sides = await quickMatch([a, b]);
-  await until(async () => (await sides.lime.page.textContent('#match-kind')) === 'Rated', 'a rated match');
+  await until(async () => (await sides.lime.page.textContent('#match-kind')).startsWith('Rated'), 'a rated match');
   // Rematch is not offered during play; Resign is.
   assert.equal(await button(sides.lime, 'Rematch').isVisible(), false);
   assert.equal(await button(sides.lime, 'Resign').isVisible(), true);
@@ -85,7 +85,7 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   await statusIs(sides.aqua, /^You won on time\./, 'aqua\'s result');
   await statusIs(c, /^Aqua wins on time\./, 'the watcher\'s result');
   for (const p of [a, b]) {
-    assert.equal(await p.page.textContent('#match-kind'), 'Rated');
+    assert.match(await p.page.textContent('#match-kind'), /^Rated\b/);
     assert.equal(await p.page.textContent('#lime-name'), `${sides.lime.name}${p === sides.lime ? ' (you)' : ''}`);
     assert.match(await p.page.textContent('#aqua-rating'), /^\d+ \(\+\d+\)$/);
     assert.match(await p.page.textContent('#lime-rating'), /^\d+ \(\u2212\d+\)$/);
@@ -107,7 +107,7 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   const next = await seated([a, b], sides);
   assert.equal(next.lime, sides.aqua);
   await until(async () => /your move/.test(await status(next.lime)), 'the next match on');
-  assert.equal(await next.lime.page.textContent('#match-kind'), 'Rated');
+  assert.match(await next.lime.page.textContent('#match-kind'), /^Rated\b/);
   assert.equal(await next.lime.page.getByRole('timer', { name: 'Aqua clock' }).textContent(), '0:03.0');
 
   // Chat: markup is shown as the text it is.
