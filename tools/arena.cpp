@@ -203,6 +203,7 @@ struct SideFigures {
   std::vector<double> thinkMs;
   std::vector<int> depths;
   std::vector<double> nodes;
+  int lostTurns = 0;  // turns the search saw a goal against it as certain
 };
 
 struct Options {
@@ -309,8 +310,8 @@ class Arena {
       std::printf("      think per turn: median %.2f ms, worst %.2f ms over %zu turns", t[t.size() / 2],
                   t.back(), t.size());
       if (!d.empty())
-        std::printf("; depth median %d (min %d, max %d); nodes median %.0f", d[d.size() / 2], d.front(),
-                    d.back(), n[n.size() / 2]);
+        std::printf("; depth median %d (min %d, max %d); nodes median %.0f; turns seen lost %d", d[d.size() / 2],
+                    d.front(), d.back(), n[n.size() / 2], f.lostTurns);
       std::printf("\n");
     };
     side("lime", lime_);
@@ -390,6 +391,7 @@ class Arena {
       const ExpertChoice& c = GameTestAccess::ExpertOf(g).LastLine();
       aqua_.depths.push_back(c.Depth);
       aqua_.nodes.push_back(static_cast<double>(c.Nodes));
+      if (c.Score < -ExpertSearch::kWin + ExpertSearch::kMaxPly) ++aqua_.lostTurns;
     }
   }
 
@@ -426,6 +428,7 @@ class Arena {
         lime_.thinkMs.push_back(Ms(t0, t1));
         lime_.depths.push_back(limeExpert_.LastChoice().Depth);
         lime_.nodes.push_back(static_cast<double>(limeExpert_.LastChoice().Nodes));
+        if (limeExpert_.LastChoice().Score < -ExpertSearch::kWin + ExpertSearch::kMaxPly) ++lime_.lostTurns;
       }
     } else if (player && forAqua) {
       // A person plays aqua's kick in the old levels: the worst for aqua, as the Expert sees it.

@@ -24,16 +24,25 @@ constexpr int kRowWorth = 2;
 constexpr int kKickWorth = 60;
 constexpr int kGoalInReach = ExpertSearch::kWin - ExpertSearch::kMaxPly - 1 - 1000;
 
-std::uint64_t Mix(std::uint64_t x) {
+constexpr std::uint64_t Mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   return x ^ (x >> 31);
 }
 
-// The keys of what changes during a search: a point used, a cell closed.
-std::uint64_t PointKey(int col, int row) { return Mix(0x100000u + 64u * row + col); }
-std::uint64_t CellKey(int col, int row) { return Mix(0x200000u + 64u * row + col); }
+// The keys of what changes during a search: a point used, a cell closed; worked out once.
+struct Keys {
+  std::array<std::array<std::uint64_t, 64>, kLatticeRows> point{}, cell{};
+  constexpr Keys() {
+    for (int r = 0; r < kLatticeRows; ++r)
+      for (int c = 0; c < 64; ++c) {
+        point[r][c] = Mix(0x100000u + 64u * r + c);
+        cell[r][c] = Mix(0x200000u + 64u * r + c);
+      }
+  }
+};
+constexpr Keys kKeys;
 
 // Directions towards a side's target first: ahead, ahead diagonally, across, then back.
 constexpr std::array<std::uint8_t, kDirections> kTowardsRight = {4, 3, 5, 2, 6, 1, 7, 8};
@@ -58,6 +67,26 @@ ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   return *this;
 }
 
+std::uint64_t ExpertSearch::ChangeKey(const ActionUndo& undo) {
+  std::uint64_t h = 0;
+  for (int k = 0; k < undo.Count; ++k) {
+    if ((undo.Was[k] & 3u) != 0) h ^= kKeys.point[undo.Row[k]][undo.Col[k]];
+    if ((undo.Was[k] & 4u) != 0) h ^= kKeys.cell[undo.CellRow[k]][undo.CellCol[k]];
+  }
+  return h;
+}
+
+std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBoard& p) {
+  std::uint64_t h = 0;
+  for (int r = 0; r < kLatticeRows; ++r) {
+    std::uint64_t used = (root.StepFree[r] | root.TestFree[r]) & ~(p.StepFree[r] | p.TestFree[r]);
+    std::uint64_t closed = root.Open[r] & ~p.Open[r];
+    for (; used != 0; used &= used - 1) h ^= kKeys.point[r][__builtin_ctzll(used)];
+    for (; closed != 0; closed &= closed - 1) h ^= kKeys.cell[r][__builtin_ctzll(closed)];
+  }
+  return h;
+}
+
 std::uint64_t ExpertSearch::Key() const {
   const LatticePosition& p = pos_;
   return hash_ ^ Mix(0x300000u + 64u * p.Board.BallRow + p.Board.BallCol) ^
@@ -76,7 +105,7 @@ int ExpertSearch::Evaluate() const {
   if (p.Phase == TurnPhase::Kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
-      const int n = b.RayLength(d);
+      const int n = rays_->Length(d, c, r);
       if (n > 0 && b.BallCol + n * kRayCol[d] == TargetCol(actor)) return kGoalInReach;
     }
     return score;
@@ -106,8 +135,8 @@ int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std:
                                std::uint16_t allowed) const {
   const LatticePosition& p = pos_;
   const auto& order = p.Actor() == Side::Aqua ? kTowardsRight : kTowardsLeft;
-  auto possible = [&p](int d) {
-    return p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) > 0 : p.Board.CanStep(d);
+  auto possible = [this, &p](int d) {
+    return p.Phase == TurnPhase::Kick ? rays_->Length(d, p.Board.BallCol, p.Board.BallRow) > 0 : p.Board.CanStep(d);
   };
   int n = 0;
   // The table's move may come from another position with the same key: it is checked too.
@@ -157,36 +186,12 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   std::uint8_t bestMove = 0;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t d = dirs[i];
-    // Saves what the action may change: the rows from the ball to where it goes.
-    LatticeBoard& b = pos_.Board;
-    const int r0 = b.BallRow;
-    const int reach = p.Phase == TurnPhase::Kick ? b.RayLength(d) : 1;
-    const int r1 = r0 + reach * kRayRow[d];
-    const int top = std::min(r0, r1), bottom = std::max(r0, r1);
-    std::array<std::uint64_t, 7> stepFree, testFree, open;
-    for (int row = top; row <= bottom; ++row) {
-      stepFree[row - top] = b.StepFree[row];
-      testFree[row - top] = b.TestFree[row];
-      open[row - top] = b.Open[row];
-    }
-    const std::int8_t ballCol = b.BallCol, ballRow = b.BallRow, steps = pos_.StepsInTurn;
-    const Side toMove = pos_.ToMove;
     const TurnPhase phase = pos_.Phase;
     const std::uint64_t savedHash = hash_;
     ++nodes_;
-    const ActionResult result = PlayAction(pos_, d);
-    for (int row = top; row <= bottom; ++row) {
-      std::uint64_t used = (stepFree[row - top] | testFree[row - top]) & ~(b.StepFree[row] | b.TestFree[row]);
-      std::uint64_t closed = open[row - top] & ~b.Open[row];
-      while (used != 0) {
-        hash_ ^= PointKey(__builtin_ctzll(used), row);
-        used &= used - 1;
-      }
-      while (closed != 0) {
-        hash_ ^= CellKey(__builtin_ctzll(closed), row);
-        closed &= closed - 1;
-      }
-    }
+    ActionUndo undo;
+    const ActionResult result = MakeAction(pos_, d, rays_->Length(d, pos_.Board.BallCol, pos_.Board.BallRow), undo);
+    hash_ ^= ChangeKey(undo);
     int v;
     kickRun_[ply + 1] = phase == TurnPhase::Kick && pos_.Phase == TurnPhase::Kick ? kickRun_[ply] + 1 : 0;
     if (result != ActionResult::Play) {
@@ -197,16 +202,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
     } else {
       v = -Search(depth - 1, -beta, -alpha, ply + 1);
     }
-    for (int row = top; row <= bottom; ++row) {
-      b.StepFree[row] = stepFree[row - top];
-      b.TestFree[row] = testFree[row - top];
-      b.Open[row] = open[row - top];
-    }
-    b.BallCol = ballCol;
-    b.BallRow = ballRow;
-    pos_.StepsInTurn = steps;
-    pos_.ToMove = toMove;
-    pos_.Phase = phase;
+    UnmakeAction(pos_, undo);
     hash_ = savedHash;
     if (aborted_) return 0;
     if (v > best) {
@@ -247,7 +243,7 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   int n = 0;
   for (int d = 1; d <= kDirections; ++d) {
     if (ply == 0 && ((rootDirs_ >> d) & 1u) == 0) continue;
-    const int length = p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) : (p.Board.CanStep(d) ? 1 : 0);
+    const int length = p.Phase == TurnPhase::Kick ? rays_->Length(d, p.Board.BallCol, p.Board.BallRow) : (p.Board.CanStep(d) ? 1 : 0);
     if (length == 0) continue;
     if (++goalNodes_ > kGoalSearchNodes) return false;
     const int col = p.Board.BallCol + length * kRayCol[d], row = p.Board.BallRow + length * kRayRow[d];
@@ -278,6 +274,8 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
 ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
                                   std::uint16_t rootDirs) {
   ExpertChoice out;
+  if (rays_ == nullptr) rays_ = std::make_unique<RayTable>();
+  rays_->Prepare(start.Board);
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;

@@ -41,6 +41,12 @@ class ExpertSearch {
 
   std::uint64_t NodeBudget = kDefaultNodeBudget;
 
+  // The key of what an action changed (the points it used, the cells it closed), to be
+  // combined by exclusive or with the key before it; and the key of all that changed from
+  // `root` to `p`, worked out afresh. A search keeps the first, the two always agree.
+  static std::uint64_t ChangeKey(const ActionUndo& undo);
+  static std::uint64_t ChangesKey(const LatticeBoard& root, const LatticeBoard& p);
+
   // Scores: a goal is worth kWin less the number of actions before it.
   static constexpr int kWin = 30000;
   static constexpr int kMaxPly = 64;
@@ -68,6 +74,7 @@ class ExpertSearch {
                    std::uint16_t allowed) const;
 
   LatticePosition pos_;
+  std::unique_ptr<RayTable> rays_;
   std::uint64_t hash_ = 0;  // the changes since the root
   std::uint64_t nodes_ = 0;
   std::uint64_t budget_ = 0;

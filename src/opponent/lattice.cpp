@@ -127,6 +127,88 @@ ActionResult GoalAt(int col) {
   return ActionResult::Play;
 }
 
+ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo) {
+  LatticeBoard& b = p.Board;
+  undo.BallCol = b.BallCol;
+  undo.BallRow = b.BallRow;
+  undo.StepsInTurn = p.StepsInTurn;
+  undo.ToMove = p.ToMove;
+  undo.Phase = p.Phase;
+  const bool kick = p.Phase == TurnPhase::Kick;
+  const int n = kick ? length : 1;
+  const int dc = kRayCol[dir], dr = kRayRow[dir];
+  const bool diagonal = dc != 0 && dr != 0;
+  int c = b.BallCol, r = b.BallRow;
+  for (int k = 0; k < n; ++k) {
+    std::uint8_t was = 0;
+    if (diagonal) {
+      const int cc = dc < 0 ? c - 1 : c, cr = dr < 0 ? r - 1 : r;
+      const std::uint64_t cell = std::uint64_t{1} << cc;
+      if ((b.Open[cr] & cell) != 0) was |= 4u;
+      b.Open[cr] &= ~cell;
+      undo.CellCol[k] = static_cast<std::uint8_t>(cc);
+      undo.CellRow[k] = static_cast<std::uint8_t>(cr);
+    }
+    c += dc;
+    r += dr;
+    const std::uint64_t bit = std::uint64_t{1} << c;
+    if ((b.StepFree[r] & bit) != 0) was |= 1u;
+    if ((b.TestFree[r] & bit) != 0) was |= 2u;
+    b.StepFree[r] &= ~bit;
+    b.TestFree[r] &= ~bit;
+    undo.Col[k] = static_cast<std::uint8_t>(c);
+    undo.Row[k] = static_cast<std::uint8_t>(r);
+    undo.Was[k] = was;
+  }
+  undo.Count = static_cast<std::uint8_t>(n);
+  b.BallCol = static_cast<std::int8_t>(c);
+  b.BallRow = static_cast<std::int8_t>(r);
+  if (kick) {
+    p.StepsInTurn = 0;
+    p.Phase = TurnPhase::Steps;
+  } else if (++p.StepsInTurn == 3) {
+    p.StepsInTurn = 0;
+    p.ToMove = OtherSide(p.ToMove);
+  }
+  const ActionResult goal = GoalAt(c);
+  if (goal != ActionResult::Play) return goal;
+  if (b.Blocked()) {
+    p.Phase = TurnPhase::Kick;
+    p.StepsInTurn = 0;
+  }
+  return ActionResult::Play;
+}
+
+void UnmakeAction(LatticePosition& p, const ActionUndo& undo) {
+  LatticeBoard& b = p.Board;
+  for (int k = undo.Count - 1; k >= 0; --k) {
+    const std::uint64_t bit = std::uint64_t{1} << undo.Col[k];
+    const std::uint8_t was = undo.Was[k];
+    if ((was & 1u) != 0) b.StepFree[undo.Row[k]] |= bit;
+    if ((was & 2u) != 0) b.TestFree[undo.Row[k]] |= bit;
+    if ((was & 4u) != 0) b.Open[undo.CellRow[k]] |= std::uint64_t{1} << undo.CellCol[k];
+  }
+  b.BallCol = undo.BallCol;
+  b.BallRow = undo.BallRow;
+  p.StepsInTurn = undo.StepsInTurn;
+  p.ToMove = undo.ToMove;
+  p.Phase = undo.Phase;
+}
+
+void RayTable::Prepare(const LatticeBoard& b) {
+  if (ready_ && blue_ == b.Blue) return;
+  LatticeBoard probe;
+  probe.Blue = b.Blue;
+  for (int r = 0; r < kLatticeRows; ++r)
+    for (int c = 0; c < kLatticeCols; ++c) {
+      probe.BallCol = static_cast<std::int8_t>(c);
+      probe.BallRow = static_cast<std::int8_t>(r);
+      for (int d = 1; d <= kDirections; ++d) length_[d][r][c] = static_cast<std::uint8_t>(probe.RayLength(d));
+    }
+  blue_ = b.Blue;
+  ready_ = true;
+}
+
 ActionResult PlayAction(LatticePosition& p, int dir) {
   LatticeBoard& b = p.Board;
   if (p.Phase == TurnPhase::Kick) {

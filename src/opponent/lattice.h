@@ -92,6 +92,40 @@ enum class ActionResult : std::uint8_t { Play, LimeGoal, AquaGoal };
 // that side's whole turn, again until the stuck side is free.
 ActionResult PlayAction(LatticePosition& p, int dir);
 
+// What an action changed, so that it can be taken back bit by bit: the points it used and the
+// cells it closed (each with what it was before), and the turn as it stood.
+struct ActionUndo {
+  static constexpr int kMaxPoints = 6;  // a kick's longest ray
+  std::int8_t BallCol, BallRow, StepsInTurn;
+  Side ToMove;
+  TurnPhase Phase;
+  std::uint8_t Count;  // points the ball went to
+  std::array<std::uint8_t, kMaxPoints> Col, Row;
+  // Bit 0: the point was free to step to; bit 1: the blocked test saw it free; bit 2: the cell
+  // crossed on the way to it was open (at CellCol, CellRow).
+  std::array<std::uint8_t, kMaxPoints> Was;
+  std::array<std::uint8_t, kMaxPoints> CellCol, CellRow;
+};
+
+// PlayAction for a search: `length` is the kick's ray (RayLength, which the caller may have kept
+// from before), ignored for a step; `undo` receives what UnmakeAction needs to restore `p`.
+ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo);
+void UnmakeAction(LatticePosition& p, const ActionUndo& undo);
+
+// Every kick's ray from every point of a board's field (rays depend on the blue border alone),
+// worked out once per border.
+class RayTable {
+ public:
+  // Makes the table for `b`'s border unless it holds that border already.
+  void Prepare(const LatticeBoard& b);
+  int Length(int dir, int col, int row) const { return length_[dir][row][col]; }
+
+ private:
+  LatticeBoard::Rows blue_{};
+  bool ready_ = false;
+  std::array<std::array<std::array<std::uint8_t, kLatticeCols>, kLatticeRows>, kDirections + 1> length_{};
+};
+
 // Whether a goal line lies at the ball (a goal for the side that attacks it).
 ActionResult GoalAt(int col);
 
