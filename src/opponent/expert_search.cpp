@@ -162,9 +162,13 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   if (p.Phase == TurnPhase::Kick)
     for (int k = ply - 2; k >= 0; --k)
       if (path_[k] == key) return 0;
-  Entry& e = table_[key & ((std::uint64_t{1} << kTableBits) - 1)];
+  Entry* bucket = &table_[key & ((std::uint64_t{1} << kTableBits) - 2)];
+  const Entry* found = nullptr;
+  if (bucket[0].key == key && bucket[0].age == age_) found = &bucket[0];
+  else if (bucket[1].key == key && bucket[1].age == age_) found = &bucket[1];
   std::uint8_t first = 0;
-  if (e.key == key) {
+  if (found != nullptr) {
+    const Entry& e = *found;
     first = e.move;
     // Not within the root's own turn: its line is read from the principal variation.
     if (e.depth >= depth && ply >= 3) {
@@ -205,6 +209,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
     UnmakeAction(pos_, undo);
     hash_ = savedHash;
     if (aborted_) return 0;
+    if (ply == 0) ++rootDone_;
     if (v > best) {
       best = v;
       bestMove = d;
@@ -212,6 +217,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
       for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
       pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
       if (result != ActionResult::Play) pvLength_[ply] = ply + 1;
+      if (ply == 0) rootBest_ = v;
       if (v > alpha) alpha = v;
       if (alpha >= beta) break;
     }
@@ -224,6 +230,9 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   int stored = best;
   if (stored > kGoalScores) stored += ply;
   if (stored < -kGoalScores) stored -= ply;
+  // The deepest result stays unless this one is as deep or that one is from an older choice.
+  Entry& e = bucket[0].age != age_ || bucket[0].depth <= depth || bucket[0].key == key ? bucket[0] : bucket[1];
+  e.age = age_;
   e.key = key;
   e.score = static_cast<std::int16_t>(stored);
   e.depth = static_cast<std::int8_t>(std::min(depth, 127));
@@ -282,8 +291,15 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     rootDirs_ = OrderActions(dirs, 0, rootDirs) > 0 ? rootDirs : 0x1FE;
   }
   // Made at the first search and kept: a game that never meets the Expert never holds it.
-  if (table_ == nullptr) table_.reset(new Entry[std::size_t{1} << kTableBits]);
-  std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
+  if (table_ == nullptr) {
+    table_.reset(new Entry[std::size_t{1} << kTableBits]);
+    std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
+  }
+  // A new age empties the table; once in 255 choices it is emptied for real.
+  if (++age_ == 0) {
+    std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
+    age_ = 1;
+  }
   nodes_ = 0;
   const Side actor = start.Actor();
   std::array<std::uint8_t, kMaxPly> line{};
@@ -309,8 +325,18 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     budget_ = depth == 1 ? 0 : NodeBudget;
     int score;
     if (decider == actor) {
+      rootDone_ = 0;
       score = Search(depth, -kInfinity, kInfinity, 0);
-      if (aborted_) break;
+      // A depth cut short still tried its first action (the line of the depth before) to the
+      // end: what it found then is better seen than that line, and is played.
+      if (aborted_) {
+        if (rootDone_ > 0) {
+          std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
+          lineLength = pvLength_[0];
+          out.Score = rootBest_;
+        }
+        break;
+      }
       std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
       lineLength = pvLength_[0];
     } else {

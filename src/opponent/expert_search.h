@@ -61,8 +61,10 @@ class ExpertSearch {
     std::int8_t depth;
     std::uint8_t bound;  // kExact, kLower, kUpper
     std::uint8_t move;
+    std::uint8_t age;  // the choice that stored it: older ones are empty
   };
-  static constexpr int kTableBits = 16;
+  // Buckets of two: one keeps the deepest result, the other the latest.
+  static constexpr int kTableBits = 17;
 
   int Search(int depth, int alpha, int beta, int ply);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
@@ -81,6 +83,10 @@ class ExpertSearch {
   bool aborted_ = false;
   std::uint16_t rootDirs_ = 0x1FE;
   std::unique_ptr<Entry[]> table_;
+  std::uint8_t age_ = 0;
+  // The root's actions searched to the end in the running depth, and the best of them.
+  int rootDone_ = 0;
+  int rootBest_ = 0;
   // The principal variation, triangular: pv_[ply] holds the best line from that ply on.
   std::array<std::array<std::uint8_t, kMaxPly>, kMaxPly> pv_{};
   std::array<int, kMaxPly> pvLength_{};
