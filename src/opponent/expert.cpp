@@ -6,13 +6,8 @@ namespace corv {
 
 ExpertChoice Expert::Plan(const LatticePosition& start, std::uint16_t allowed) {
   if (Planner != nullptr) return Planner->Plan(start, allowed, Search.NodeBudget);
-  if (start.Phase != TurnPhase::Kick) return Search.Choose(start, start.Actor(), allowed);
-  // A kick has eight ways at most: an eighth of the turn's budget sees as far.
-  const std::uint64_t budget = Search.NodeBudget;
-  Search.NodeBudget = budget / 8;
-  ExpertChoice c = Search.Choose(start, start.Actor(), allowed);
-  Search.NodeBudget = budget;
-  return c;
+  // A kick is a whole turn and gets a whole turn's budget.
+  return Search.Choose(start, start.Actor(), allowed);
 }
 
 void Expert::PlanLine(const LatticePosition& start) {

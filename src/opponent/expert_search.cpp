@@ -33,13 +33,16 @@ constexpr std::uint64_t Mix(std::uint64_t x) {
 
 // The keys of what changes during a search: a point used, a cell closed; worked out once.
 struct Keys {
-  std::array<std::array<std::uint64_t, 64>, kLatticeRows> point{}, cell{};
+  std::array<std::array<std::uint64_t, 64>, kLatticeRows> point{}, cell{}, ball{};
+  std::array<std::uint64_t, 64> turn{};  // the side to move, the phase, the steps made
   constexpr Keys() {
     for (int r = 0; r < kLatticeRows; ++r)
       for (int c = 0; c < 64; ++c) {
         point[r][c] = Mix(0x100000u + 64u * r + c);
         cell[r][c] = Mix(0x200000u + 64u * r + c);
+        ball[r][c] = Mix(0x300000u + 64u * r + c);
       }
+    for (unsigned t = 0; t < 64; ++t) turn[t] = Mix(0x400000u + t);
   }
 };
 constexpr Keys kKeys;
@@ -89,9 +92,9 @@ std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBo
 
 std::uint64_t ExpertSearch::Key() const {
   const LatticePosition& p = pos_;
-  return hash_ ^ Mix(0x300000u + 64u * p.Board.BallRow + p.Board.BallCol) ^
-         Mix(0x400000u + 16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
-             static_cast<unsigned>(p.StepsInTurn));
+  return hash_ ^ kKeys.ball[p.Board.BallRow][p.Board.BallCol] ^
+         kKeys.turn[16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
+                    static_cast<unsigned>(p.StepsInTurn)];
 }
 
 int ExpertSearch::Evaluate() const {
@@ -141,8 +144,17 @@ int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std:
   int n = 0;
   // The table's move may come from another position with the same key: it is checked too.
   if (first != 0 && ((allowed >> first) & 1u) != 0 && possible(first)) dirs[n++] = first;
+  const int firstRest = n;
   for (std::uint8_t d : order)
     if (d != first && ((allowed >> d) & 1u) != 0 && possible(d)) dirs[n++] = d;
+  // The rest by how often each cut the search off from this point, ties in the order above.
+  const auto& cuts = (*history_)[p.Actor() == Side::Aqua][p.Phase == TurnPhase::Kick][p.Board.BallRow][p.Board.BallCol];
+  for (int i = firstRest + 1; i < n; ++i) {
+    const std::uint8_t d = dirs[i];
+    int j = i;
+    for (; j > firstRest && cuts[dirs[j - 1]] < cuts[d]; --j) dirs[j] = dirs[j - 1];
+    dirs[j] = d;
+  }
   return n;
 }
 
@@ -219,7 +231,11 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
       if (result != ActionResult::Play) pvLength_[ply] = ply + 1;
       if (ply == 0) rootBest_ = v;
       if (v > alpha) alpha = v;
-      if (alpha >= beta) break;
+      if (alpha >= beta) {
+        (*history_)[actor == Side::Aqua][phase == TurnPhase::Kick][pos_.Board.BallRow][pos_.Board.BallCol][d] +=
+            static_cast<std::uint32_t>(1 + depth * depth);
+        break;
+      }
     }
     if (nodes_ >= budget_ && budget_ != 0) {
       aborted_ = true;
@@ -285,6 +301,8 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   ExpertChoice out;
   if (rays_ == nullptr) rays_ = std::make_unique<RayTable>();
   rays_->Prepare(start.Board);
+  if (history_ == nullptr) history_ = std::make_unique<History>();
+  std::memset(static_cast<void*>(history_.get()), 0, sizeof(History));
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;

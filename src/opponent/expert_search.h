@@ -84,6 +84,10 @@ class ExpertSearch {
   std::uint16_t rootDirs_ = 0x1FE;
   std::unique_ptr<Entry[]> table_;
   std::uint8_t age_ = 0;
+  // Cut-offs by side, phase, ball point and action (the history of this choice's search).
+  using History = std::array<std::array<std::array<std::array<std::array<std::uint32_t, kDirections + 1>, kLatticeCols>,
+                                                   kLatticeRows>, 2>, 2>;
+  std::unique_ptr<History> history_;
   // The root's actions searched to the end in the running depth, and the best of them.
   int rootDone_ = 0;
   int rootBest_ = 0;

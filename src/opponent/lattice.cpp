@@ -4,29 +4,6 @@
 
 namespace corv {
 
-namespace {
-
-// The columns beside the goal lines, between the posts: the blocked test always calls the ball
-// free there, since a goal step is always open.
-constexpr int kMouthSideRowFirst = 11, kMouthSideRowLast = 18;
-
-}  // namespace
-
-bool LatticeBoard::Blocked() const {
-  const int c = BallCol, r = BallRow;
-  if ((c == 1 || c == kLatticeCols - 2) && r >= kMouthSideRowFirst && r <= kMouthSideRowLast)
-    return false;
-  const std::uint64_t up = TestFree[r - 1] >> (c - 1), mid = TestFree[r] >> (c - 1),
-                      down = TestFree[r + 1] >> (c - 1);
-  // Straight neighbours need the point only.
-  if (((mid & 5u) | (up & 2u) | (down & 2u)) != 0) return false;
-  // A diagonal neighbour counts only through an open cell.
-  const std::uint64_t openUp = Open[r - 1] >> (c - 1), openDown = Open[r] >> (c - 1);
-  const std::uint64_t diagonals = (up & openUp & 1u) | (up & (openUp << 1) & 4u) |
-                                  (down & openDown & 1u) | (down & (openDown << 1) & 4u);
-  return diagonals == 0;
-}
-
 int LatticeBoard::RayLength(int dir) const {
   int c = BallCol, r = BallRow, steps = 0;
   while (steps < 6) {
@@ -119,80 +96,6 @@ LatticeBoard ReadLattice(const Canvas& picture, std::int32_t ballX, std::int32_t
   // The game never steps onto the ball's own point.
   Use(b, b.BallCol, b.BallRow);
   return b;
-}
-
-ActionResult GoalAt(int col) {
-  if (col == kLeftGoalCol) return ActionResult::LimeGoal;
-  if (col == kRightGoalCol) return ActionResult::AquaGoal;
-  return ActionResult::Play;
-}
-
-ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo) {
-  LatticeBoard& b = p.Board;
-  undo.BallCol = b.BallCol;
-  undo.BallRow = b.BallRow;
-  undo.StepsInTurn = p.StepsInTurn;
-  undo.ToMove = p.ToMove;
-  undo.Phase = p.Phase;
-  const bool kick = p.Phase == TurnPhase::Kick;
-  const int n = kick ? length : 1;
-  const int dc = kRayCol[dir], dr = kRayRow[dir];
-  const bool diagonal = dc != 0 && dr != 0;
-  int c = b.BallCol, r = b.BallRow;
-  for (int k = 0; k < n; ++k) {
-    std::uint8_t was = 0;
-    if (diagonal) {
-      const int cc = dc < 0 ? c - 1 : c, cr = dr < 0 ? r - 1 : r;
-      const std::uint64_t cell = std::uint64_t{1} << cc;
-      if ((b.Open[cr] & cell) != 0) was |= 4u;
-      b.Open[cr] &= ~cell;
-      undo.CellCol[k] = static_cast<std::uint8_t>(cc);
-      undo.CellRow[k] = static_cast<std::uint8_t>(cr);
-    }
-    c += dc;
-    r += dr;
-    const std::uint64_t bit = std::uint64_t{1} << c;
-    if ((b.StepFree[r] & bit) != 0) was |= 1u;
-    if ((b.TestFree[r] & bit) != 0) was |= 2u;
-    b.StepFree[r] &= ~bit;
-    b.TestFree[r] &= ~bit;
-    undo.Col[k] = static_cast<std::uint8_t>(c);
-    undo.Row[k] = static_cast<std::uint8_t>(r);
-    undo.Was[k] = was;
-  }
-  undo.Count = static_cast<std::uint8_t>(n);
-  b.BallCol = static_cast<std::int8_t>(c);
-  b.BallRow = static_cast<std::int8_t>(r);
-  if (kick) {
-    p.StepsInTurn = 0;
-    p.Phase = TurnPhase::Steps;
-  } else if (++p.StepsInTurn == 3) {
-    p.StepsInTurn = 0;
-    p.ToMove = OtherSide(p.ToMove);
-  }
-  const ActionResult goal = GoalAt(c);
-  if (goal != ActionResult::Play) return goal;
-  if (b.Blocked()) {
-    p.Phase = TurnPhase::Kick;
-    p.StepsInTurn = 0;
-  }
-  return ActionResult::Play;
-}
-
-void UnmakeAction(LatticePosition& p, const ActionUndo& undo) {
-  LatticeBoard& b = p.Board;
-  for (int k = undo.Count - 1; k >= 0; --k) {
-    const std::uint64_t bit = std::uint64_t{1} << undo.Col[k];
-    const std::uint8_t was = undo.Was[k];
-    if ((was & 1u) != 0) b.StepFree[undo.Row[k]] |= bit;
-    if ((was & 2u) != 0) b.TestFree[undo.Row[k]] |= bit;
-    if ((was & 4u) != 0) b.Open[undo.CellRow[k]] |= std::uint64_t{1} << undo.CellCol[k];
-  }
-  b.BallCol = undo.BallCol;
-  b.BallRow = undo.BallRow;
-  p.StepsInTurn = undo.StepsInTurn;
-  p.ToMove = undo.ToMove;
-  p.Phase = undo.Phase;
 }
 
 void RayTable::Prepare(const LatticeBoard& b) {
