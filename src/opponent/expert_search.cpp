@@ -335,6 +335,11 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     lineLength = goalLength_;
     out.Score = kWin - goalLength_;
   }
+  // The line of the deepest search that did not find the actor lost. A search that sees every
+  // line lose against the best replies would play any of them; an opponent that does not find
+  // those replies is better met with the line that looked best before.
+  std::array<std::uint8_t, kMaxPly> safeLine{};
+  int safeLength = 0;
   for (int depth = 1; depth <= kMaxDepth && !goal; ++depth) {
     pos_ = start;
     hash_ = 0;
@@ -348,15 +353,21 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
       // A depth cut short still tried its first action (the line of the depth before) to the
       // end: what it found then is better seen than that line, and is played.
       if (aborted_) {
-        if (rootDone_ > 0) {
+        if (rootDone_ > 0 && rootBest_ >= -kGoalScores) {
           std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
           lineLength = pvLength_[0];
           out.Score = rootBest_;
         }
         break;
       }
-      std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
-      lineLength = pvLength_[0];
+      if (score >= -kGoalScores || safeLength == 0) {
+        std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
+        lineLength = pvLength_[0];
+        if (score >= -kGoalScores) {
+          safeLine = line;
+          safeLength = lineLength;
+        }
+      }
     } else {
       // The other side chooses for the actor: every action's exact score, the actor's worst.
       std::array<std::uint8_t, kDirections> dirs{};

@@ -1,5 +1,6 @@
-// The search's make/unmake and its incremental keys against the model's plain rules, and the
-// benchmark's lean generator against the model: random action sequences from real boards.
+// The search's make/unmake and its incremental keys against the model's plain rules, the search
+// against itself on the mirrored board, and the benchmark's lean generator against the model,
+// from the boards of the kept Expert matches.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -82,6 +83,50 @@ TEST(MakeUnmake, EqualsPlayingOnCopiesAndComesBackExactly) {
   }
   EXPECT_GT(actions, 5000);
   EXPECT_GT(kicks, 20);
+}
+
+// The board seen from the other end: columns mirrored, the other side to move.
+LatticePosition Mirrored(const LatticePosition& p) {
+  auto reverse = [](std::uint64_t x, int width) {
+    std::uint64_t y = 0;
+    for (int c = 0; c < width; ++c)
+      if (((x >> c) & 1u) != 0) y |= std::uint64_t{1} << (width - 1 - c);
+    return y;
+  };
+  LatticePosition q = p;
+  for (int r = 0; r < kLatticeRows; ++r) {
+    q.Board.StepFree[r] = reverse(p.Board.StepFree[r], kLatticeCols);
+    q.Board.TestFree[r] = reverse(p.Board.TestFree[r], kLatticeCols);
+    q.Board.Blue[r] = reverse(p.Board.Blue[r], kLatticeCols);
+    q.Board.Open[r] = reverse(p.Board.Open[r], kLatticeCols - 1);  // a cell by its left point
+  }
+  q.Board.BallCol = static_cast<std::int8_t>(kLatticeCols - 1 - p.Board.BallCol);
+  q.ToMove = OtherSide(p.ToMove);
+  return q;
+}
+
+// The search favours neither side: on the mirrored board (the field's few uneven pixels
+// mirrored with it) the other side chooses the mirrored line. Goals found within the turn are
+// left out, where two lines may tie.
+TEST(ExpertSearch, ChoosesTheMirroredLineForTheOtherSide) {
+  constexpr int kMirror[9] = {0, 3, 2, 1, 8, 7, 6, 5, 4};
+  const std::vector<LatticePosition> all = bench::ExpertCorpusPositions();
+  int compared = 0;
+  for (std::size_t i = 0; i < all.size() && compared < 40; i += 5) {
+    const LatticePosition& p = all[i];
+    if (p.Phase != TurnPhase::Steps) continue;
+    ExpertSearch a, b;
+    a.NodeBudget = b.NodeBudget = 30000;
+    const ExpertChoice ca = a.Choose(p, p.Actor());
+    const LatticePosition q = Mirrored(p);
+    const ExpertChoice cb = b.Choose(q, q.Actor());
+    if (ca.Depth == 0) continue;
+    ++compared;
+    EXPECT_EQ(ca.Score, cb.Score) << "position " << i;
+    ASSERT_EQ(ca.StepCount, cb.StepCount) << "position " << i;
+    for (int k = 0; k < ca.StepCount; ++k) EXPECT_EQ(kMirror[ca.Steps[k]], cb.Steps[k]) << "position " << i;
+  }
+  EXPECT_GE(compared, 30);
 }
 
 // The benchmark's lean generator plays the same turns as the model, with and without copies.
