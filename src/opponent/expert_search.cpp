@@ -176,18 +176,19 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
       if (path_[k] == key) return 0;
   Entry* bucket = &table_[key & ((std::uint64_t{1} << kTableBits) - 2)];
   const Entry* found = nullptr;
-  if (bucket[0].key == key && bucket[0].age == age_) found = &bucket[0];
-  else if (bucket[1].key == key && bucket[1].age == age_) found = &bucket[1];
+  const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
+  if (bucket[0].check == check && bucket[0].Age() == age_) found = &bucket[0];
+  else if (bucket[1].check == check && bucket[1].Age() == age_) found = &bucket[1];
   std::uint8_t first = 0;
   if (found != nullptr) {
     const Entry& e = *found;
-    first = e.move;
+    first = e.Move();
     // Not within the root's own turn: its line is read from the principal variation.
-    if (e.depth >= depth && ply >= 3) {
+    if (e.Depth() >= depth && ply >= 3) {
       int s = e.score;
       if (s > kGoalScores) s -= ply;
       if (s < -kGoalScores) s += ply;
-      if (e.bound == kExact || (e.bound == kLower && s >= beta) || (e.bound == kUpper && s <= alpha))
+      if (e.Bound() == kExact || (e.Bound() == kLower && s >= beta) || (e.Bound() == kUpper && s <= alpha))
         return s;
     }
   }
@@ -247,13 +248,12 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   if (stored > kGoalScores) stored += ply;
   if (stored < -kGoalScores) stored -= ply;
   // The deepest result stays unless this one is as deep or that one is from an older choice.
-  Entry& e = bucket[0].age != age_ || bucket[0].depth <= depth || bucket[0].key == key ? bucket[0] : bucket[1];
-  e.age = age_;
-  e.key = key;
+  Entry& e = bucket[0].Age() != age_ || bucket[0].Depth() <= depth || bucket[0].check == check ? bucket[0] : bucket[1];
+  e.check = check;
   e.score = static_cast<std::int16_t>(stored);
-  e.depth = static_cast<std::int8_t>(std::min(depth, 127));
-  e.bound = best <= alphaIn ? kUpper : (best >= beta ? kLower : kExact);
-  e.move = bestMove;
+  e.depthAge = static_cast<std::uint8_t>(std::clamp(depth, 0, 31) | age_ << 5);
+  const std::uint8_t bound = best <= alphaIn ? kUpper : (best >= beta ? kLower : kExact);
+  e.boundMove = static_cast<std::uint8_t>(bound | bestMove << 2);
   return best;
 }
 
@@ -313,8 +313,8 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     table_.reset(new Entry[std::size_t{1} << kTableBits]);
     std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
   }
-  // A new age empties the table; once in 255 choices it is emptied for real.
-  if (++age_ == 0) {
+  // A new age empties the table; once in seven choices it is emptied for real.
+  if (++age_ == 8) {
     std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
     age_ = 1;
   }

@@ -55,13 +55,17 @@ class ExpertSearch {
   static constexpr std::uint64_t kGoalSearchNodes = 30000;
 
  private:
+  // Eight bytes: the key's upper half (its lower bits chose the bucket), the score, the depth
+  // with the choice that stored it (older ones are empty), the bound and the move.
   struct Entry {
-    std::uint64_t key;
+    std::uint32_t check;
     std::int16_t score;
-    std::int8_t depth;
-    std::uint8_t bound;  // kExact, kLower, kUpper
-    std::uint8_t move;
-    std::uint8_t age;  // the choice that stored it: older ones are empty
+    std::uint8_t depthAge;   // depth in bits 0..4, age in bits 5..7
+    std::uint8_t boundMove;  // bound in bits 0..1 (kExact, kLower, kUpper), move in bits 2..5
+    int Depth() const { return depthAge & 31; }
+    int Age() const { return depthAge >> 5; }
+    int Bound() const { return boundMove & 3; }
+    std::uint8_t Move() const { return static_cast<std::uint8_t>(boundMove >> 2); }
   };
   // Buckets of two: one keeps the deepest result, the other the latest.
   static constexpr int kTableBits = 17;
