@@ -1,19 +1,28 @@
 // corvanta-arena: whole matches between move choosers, played through the game's own handlers.
 //
-//   corvanta-arena MODE LIME [--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N]
-//                  [--record FILE]
+//   corvanta-arena MODE LIME [--aqua PLAYER] [--matches N] [--goals G] [--seed S] [--nodes N]
+//                  [--lime-nodes N] [--paired] [--record FILE]
 //
-// MODE is the level of the aqua side: novice, advanced or expert (the Expert as aqua). LIME is
-// the chooser of the lime side: expert (the Expert's search) or heuristic (a simple player: a
-// goal when it sees one, never a line that leaves it stuck or lets aqua's next turn leave it
-// stuck, a line that leaves aqua stuck, else the line that ends furthest left). In every rally
-// the lime side's first turn is a random line (from the seed), so that matches differ. A match
-// lasts until G goals have been scored.
+// MODE is the level of the aqua side: novice, advanced or expert. LIME is the chooser of the
+// lime side: a player (expert: the game's Expert; baseline: the Expert as it stood before its
+// search was reworked) or heuristic (a simple player: a goal when it sees one, never a line that
+// leaves it stuck or lets aqua's next turn leave it stuck, a line that leaves aqua stuck, else
+// the line that ends furthest left). In an expert match the aqua side is the game's own Expert,
+// driven by Space as a person's game drives it, planning with PLAYER's search (--aqua, expert
+// by default); a player on the lime side is an Expert of its own driven the same way, so both
+// seats go through one code path and differ only in their search and budget: --nodes is the
+// aqua player's positions a turn, --lime-nodes the lime player's (the same by default).
+// In every rally the lime side's first turn is a random line (from the seed and the match), so
+// that matches differ. A match lasts until G goals have been scored. --paired plays every
+// match twice, the second with the two players (and their budgets) in each other's seats and
+// the same openings, and reports the LIME player's share of the goals with a 95 % interval over
+// the pairs.
 //
 // Prints each match, then goals, own goals (and how many could have been avoided), missed
-// one-turn goals, and think times per turn of every side the Expert plays (this thread's
+// one-turn goals, and think times per turn of every side a player plays (this thread's
 // processor time). --record writes the inputs of the first match as a replay script.
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +32,10 @@
 #include <string>
 #include <vector>
 
+#include "baseline/baseline_search.h"
 #include "game/game_access.h"
 #include "replay/new_game.h"
+#include "opponent/expert.h"
 #include "opponent/expert_search.h"
 #include "opponent/lattice.h"
 #include "replay/rng.h"
@@ -164,31 +175,73 @@ std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random, std::uin
   return firsts[static_cast<std::size_t>(rng.Below(static_cast<int>(firsts.size())))];
 }
 
+// The Expert as it stood before, as a planner an Expert of the arena or the game plans with; its
+// kicks had an eighth of the turn's budget.
+class BaselinePlanner : public ExpertPlanner {
+ public:
+  ExpertChoice Plan(const LatticePosition& start, std::uint16_t allowed, std::uint64_t budget) override {
+    search_.NodeBudget = start.Phase == TurnPhase::Kick ? budget / 8 : budget;
+    return search_.Choose(start, start.Actor(), allowed);
+  }
+
+ private:
+  baseline::BaselineSearch search_;
+};
+
+bool IsPlayer(const std::string& name) { return name == "expert" || name == "baseline"; }
+
+std::string Describe(const std::string& name, std::uint64_t nodes) {
+  std::string what = name == "expert"     ? "the game's Expert"
+                     : name == "baseline" ? "the Expert before its search was reworked"
+                                          : "the simple player";
+  if (IsPlayer(name)) what += ", " + std::to_string(nodes) + " positions a turn";
+  return name + " (" + what + ")";
+}
+
 struct SideFigures {
   int goals = 0, ownGoals = 0, avoidableOwnGoals = 0, oneTurnGoals = 0, missedOneTurnGoals = 0;
   std::vector<double> thinkMs;
   std::vector<int> depths;
   std::vector<double> nodes;
+  int lostTurns = 0;  // turns the search saw a goal against it as certain
 };
 
 struct Options {
-  std::string mode, lime, record;
+  std::string mode, lime, aqua = "expert", record;
   int matches = 20, goals = 10;
   std::uint64_t seed = 1, nodes = ExpertSearch::kDefaultNodeBudget, limeNodes = 0;
+  bool paired = false;
+};
+
+// The goals of one match, by player: the LIME player's and the other's.
+struct MatchGoals {
+  int first = 0, other = 0;
 };
 
 class Arena {
  public:
-  explicit Arena(const Options& o) : o_(o), rng_(o.seed) { limeSearch_.NodeBudget = o.limeNodes ? o.limeNodes : o.nodes; }
+  explicit Arena(const Options& o) : o_(o), rng_(o.seed) {}
 
-  bool PlayMatch(int index) {
+  // Plays match `index`; `swapped` puts the two players in each other's seats.
+  bool PlayMatch(int index, bool swapped, MatchGoals& result) {
     NewGameOptions no;
     no.assetsDir = CORVANTA_SOURCE_DIR "/assets";
     game_ = NewGame(no);
     if (game_ == nullptr) return false;
-    recording_ = index == 0 && !o_.record.empty();
+    // The openings come from the seed and the match alone: a pair's two matches open alike.
+    rng_ = Rng(o_.seed * 1000003u + static_cast<std::uint64_t>(index));
+    const std::uint64_t limeNodes = o_.limeNodes ? o_.limeNodes : o_.nodes;
+    limeName_ = swapped ? o_.aqua : o_.lime;
+    aquaName_ = swapped ? o_.lime : o_.aqua;
+    recording_ = index == 0 && !swapped && !o_.record.empty();
     record_ = "# corvanta-arena " + o_.mode + " " + o_.lime + ", seed " + std::to_string(o_.seed) + "\n";
-    GameTestAccess::ExpertOf(*game_).Search.NodeBudget = o_.nodes;
+    Expert& aqua = GameTestAccess::ExpertOf(*game_);
+    aqua.Search.NodeBudget = swapped ? limeNodes : o_.nodes;
+    aqua.Planner = aquaName_ == "baseline" ? &aquaBaseline_ : nullptr;
+    limeExpert_ = Expert();
+    limeExpert_.Search.NodeBudget = swapped ? o_.nodes : limeNodes;
+    limeExpert_.Planner = limeName_ == "baseline" ? &limeBaseline_ : nullptr;
+    inKickRun_ = false;
     const int key = o_.mode == "novice" ? 112 : o_.mode == "advanced" ? 114 : 115;
     Game& g = *game_;
     Press(key);
@@ -205,6 +258,8 @@ class Arena {
       }
       if (++rallyInputs > 3000) {
         ++stalledRallies_;
+        result.first = swapped ? m.AquaGoals : m.LimeGoals;
+        result.other = swapped ? m.LimeGoals : m.AquaGoals;
         Press(27);  // a rally that goes nowhere: the match ends here
         return true;
       }
@@ -218,7 +273,10 @@ class Arena {
       LimeDecision(limeOpened);
       limeOpened = true;
     }
-    std::printf("match %d: lime %d aqua %d\n", index, m.LimeGoals, m.AquaGoals);
+    std::printf("match %d%s: lime %s %d, aqua %s %d\n", index, swapped ? " (swapped)" : "", limeName_.c_str(),
+                m.LimeGoals, aquaName_.c_str(), m.AquaGoals);
+    result.first = swapped ? m.AquaGoals : m.LimeGoals;
+    result.other = swapped ? m.LimeGoals : m.AquaGoals;
     if (index == 0 && !o_.record.empty()) {
       FILE* f = std::fopen(o_.record.c_str(), "w");
       if (f == nullptr || std::fputs(record_.c_str(), f) < 0 || std::fclose(f) != 0)
@@ -228,11 +286,16 @@ class Arena {
     return true;
   }
 
-  void Report() const {
+  void Report(const std::vector<MatchGoals>& results) const {
     const double total = lime_.goals + aqua_.goals;
-    std::printf("\n%s (aqua) vs %s lime, %d matches to %d goals, seed %llu, nodes %llu\n",
-                o_.mode.c_str(), o_.lime.c_str(), o_.matches, o_.goals,
-                static_cast<unsigned long long>(o_.seed), static_cast<unsigned long long>(o_.nodes));
+    const std::uint64_t limeNodes = o_.limeNodes ? o_.limeNodes : o_.nodes;
+    const std::string limeWho = Describe(o_.lime, limeNodes);
+    const std::string aquaWho = o_.mode == "expert" ? Describe(o_.aqua, o_.nodes) : o_.mode + " (the old level)";
+    std::printf("\nlime %s vs aqua %s, %d %s to %d goals, seed %llu\n", limeWho.c_str(), aquaWho.c_str(),
+                o_.matches, o_.paired ? "colour-swapped pairs of matches" : "matches", o_.goals,
+                static_cast<unsigned long long>(o_.seed));
+    if (o_.paired) std::printf("seats: the lime and aqua figures below add both matches of every pair\n");
+    Share(results);
     auto side = [total](const char* name, const SideFigures& f) {
       std::printf("%-5s goals %4d (%5.1f %%)  own goals %d (avoidable %d)  one-turn goals taken %d, missed %d\n",
                   name, f.goals, total > 0 ? 100.0 * f.goals / total : 0.0, f.ownGoals,
@@ -247,13 +310,40 @@ class Arena {
       std::printf("      think per turn: median %.2f ms, worst %.2f ms over %zu turns", t[t.size() / 2],
                   t.back(), t.size());
       if (!d.empty())
-        std::printf("; depth median %d (min %d, max %d); nodes median %.0f", d[d.size() / 2], d.front(),
-                    d.back(), n[n.size() / 2]);
+        std::printf("; depth median %d (min %d, max %d); nodes median %.0f; turns seen lost %d", d[d.size() / 2],
+                    d.front(), d.back(), n[n.size() / 2], f.lostTurns);
       std::printf("\n");
     };
     side("lime", lime_);
     side("aqua", aqua_);
     std::printf("stalled rallies: %d\n", stalledRallies_);
+  }
+
+  // The LIME player's share of the goals: over all goals, and its mean over the matches (or the
+  // pairs) with a 95 % interval from their spread.
+  void Share(const std::vector<MatchGoals>& results) const {
+    const std::size_t per = o_.paired ? 2 : 1;
+    std::vector<double> shares;
+    int first = 0, other = 0;
+    for (std::size_t i = 0; i + per <= results.size(); i += per) {
+      int f = 0, t = 0;
+      for (std::size_t k = i; k < i + per; ++k) {
+        f += results[k].first;
+        t += results[k].first + results[k].other;
+      }
+      first += f;
+      other += t - f;
+      if (t > 0) shares.push_back(static_cast<double>(f) / t);
+    }
+    const double n = static_cast<double>(shares.size());
+    double mean = 0, var = 0;
+    for (double x : shares) mean += x / n;
+    for (double x : shares) var += (x - mean) * (x - mean) / std::max(1.0, n - 1);
+    const double half = n > 1 ? 1.96 * std::sqrt(var / n) : 1.0;
+    std::printf("share of %s: %d of %d goals (%.1f %%); mean over %zu %s %.1f %% +- %.1f (95 %%: %.1f .. %.1f)\n",
+                o_.lime.c_str(), first, first + other, first + other > 0 ? 100.0 * first / (first + other) : 0.0,
+                shares.size(), o_.paired ? "pairs" : "matches", 100 * mean, 100 * half,
+                100 * std::max(0.0, mean - half), 100 * std::min(1.0, mean + half));
   }
 
  private:
@@ -296,11 +386,12 @@ class Arena {
     }
     if (m.LimeGoals > lb && reach.ownGoalFree) ++aqua_.avoidableOwnGoals;
     CountGoals(lb, ab, false);
-    if (o_.mode == "expert") {
+    if (o_.mode == "expert" && IsPlayer(aquaName_)) {
       aqua_.thinkMs.push_back(Ms(t0, t1));
       const ExpertChoice& c = GameTestAccess::ExpertOf(g).LastLine();
       aqua_.depths.push_back(c.Depth);
       aqua_.nodes.push_back(static_cast<double>(c.Nodes));
+      if (c.Score < -ExpertSearch::kWin + ExpertSearch::kMaxPly) ++aqua_.lostTurns;
     }
   }
 
@@ -311,9 +402,37 @@ class Arena {
     const bool forAqua = root.Actor() == Side::Aqua;  // a person plays aqua's kick
     std::uint8_t dir = 0;
     const auto t0 = Clock::now();
-    // As the game does for the Expert: no kick that brings a board of this run of kicks back.
-    std::uint16_t allowed = 0x1FE;
-    if (root.Phase == TurnPhase::Kick) {
+    const bool player = IsPlayer(limeName_);
+    if (player && !forAqua && opened) {
+      // As the game drives its Expert: a plan at the start of every turn, kept step by step and
+      // made again if it runs out, and every kick of a run among those that bring no board of
+      // the run back.
+      bool searched = true;
+      if (root.Phase == TurnPhase::Kick) {
+        if (!inKickRun_) limeExpert_.StartKickRun();
+        inKickRun_ = true;
+        dir = static_cast<std::uint8_t>(limeExpert_.KickInRun(root));
+      } else {
+        inKickRun_ = false;
+        searched = root.StepsInTurn == 0;
+        if (searched) limeExpert_.PlanLine(root);
+        dir = static_cast<std::uint8_t>(limeExpert_.NextStep());
+        if (dir == 0 && root.StepsInTurn != 0) {
+          searched = true;
+          limeExpert_.PlanLine(root);
+          dir = static_cast<std::uint8_t>(limeExpert_.NextStep());
+        }
+      }
+      const auto t1 = Clock::now();
+      if (searched) {
+        lime_.thinkMs.push_back(Ms(t0, t1));
+        lime_.depths.push_back(limeExpert_.LastChoice().Depth);
+        lime_.nodes.push_back(static_cast<double>(limeExpert_.LastChoice().Nodes));
+        if (limeExpert_.LastChoice().Score < -ExpertSearch::kWin + ExpertSearch::kMaxPly) ++lime_.lostTurns;
+      }
+    } else if (player && forAqua) {
+      // A person plays aqua's kick in the old levels: the worst for aqua, as the Expert sees it.
+      std::uint16_t allowed = 0x1FE;
       kickedFrom_.push_back(root.Board.Fingerprint());
       allowed = 0;
       for (int d = 1; d <= kDirections; ++d) {
@@ -322,26 +441,12 @@ class Arena {
         if (std::find(kickedFrom_.begin(), kickedFrom_.end(), after.Fingerprint()) == kickedFrom_.end())
           allowed |= 1u << d;
       }
+      dir = limeExpert_.Search.Choose(root, Side::Lime, allowed).KickDir;
     } else {
-      kickedFrom_.clear();
-    }
-    const bool planned = root.Phase == TurnPhase::Steps && root.StepsInTurn != 0 && planNext_ < plan_.StepCount;
-    if (o_.lime == "expert" && planned) {
-      dir = plan_.Steps[planNext_++];
-    } else if (o_.lime == "expert" && (opened || root.Phase == TurnPhase::Kick || forAqua)) {
-      plan_ = limeSearch_.Choose(root, Side::Lime, allowed);
-      planNext_ = 1;
-      dir = root.Phase == TurnPhase::Kick ? plan_.KickDir : plan_.Steps[0];
-      if (root.Phase == TurnPhase::Kick) planNext_ = plan_.StepCount;
-      const auto t1 = Clock::now();
-      if (!forAqua) {
-        lime_.thinkMs.push_back(Ms(t0, t1));
-        lime_.depths.push_back(plan_.Depth);
-        lime_.nodes.push_back(static_cast<double>(plan_.Nodes));
-      }
-    } else {
-      planNext_ = plan_.StepCount;
-      dir = Heuristic(root, rng_, !opened && root.Phase == TurnPhase::Steps && !forAqua, allowed);
+      if (root.Phase != TurnPhase::Kick) kickedFrom_.clear();
+      inKickRun_ = false;
+      limeExpert_.DropPlan();
+      dir = Heuristic(root, rng_, !opened && root.Phase == TurnPhase::Steps && !forAqua, 0x1FE);
     }
     if (dir == 0) {
       Press(27);  // no move at all: give the rally up (never seen)
@@ -397,9 +502,10 @@ class Arena {
   Options o_;
   Rng rng_;
   std::unique_ptr<Game> game_;
-  ExpertSearch limeSearch_;
-  ExpertChoice plan_;
-  int planNext_ = 0;
+  Expert limeExpert_;
+  BaselinePlanner limeBaseline_, aquaBaseline_;
+  std::string limeName_, aquaName_;
+  bool inKickRun_ = false;
   std::vector<std::uint64_t> kickedFrom_;
   SideFigures lime_, aqua_;
   bool limeChance_ = false, limeOwnGoalFree_ = true;
@@ -413,35 +519,66 @@ class Arena {
 
 int main(int argc, char** argv) {
   corv::Options o;
+  const char* usage =
+      "usage: corvanta-arena novice|advanced|expert expert|baseline|heuristic [--aqua expert|baseline] "
+      "[--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--paired] [--record FILE]\n";
   if (argc < 3) {
-    std::cerr << "usage: corvanta-arena novice|advanced|expert expert|heuristic [--matches N] "
-                 "[--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--record FILE]\n";
+    std::cerr << usage;
     return 2;
   }
   o.mode = argv[1];
   o.lime = argv[2];
   if ((o.mode != "novice" && o.mode != "advanced" && o.mode != "expert") ||
-      (o.lime != "expert" && o.lime != "heuristic")) {
-    std::cerr << "corvanta-arena: unknown mode or chooser\n";
+      (!corv::IsPlayer(o.lime) && o.lime != "heuristic")) {
+    std::cerr << "corvanta-arena: unknown mode or chooser\n" << usage;
     return 2;
   }
-  for (int i = 3; i + 1 < argc; i += 2) {
+  for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
-    const unsigned long long v = std::strtoull(argv[i + 1], nullptr, 10);
-    if (a == "--matches") o.matches = static_cast<int>(v);
+    if (a == "--paired") {
+      o.paired = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << "corvanta-arena: " << a << " needs a value\n" << usage;
+      return 2;
+    }
+    const std::string value = argv[++i];
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+    const bool number = !value.empty() && *end == '\0';
+    if (a == "--record") o.record = value;
+    else if (a == "--aqua") o.aqua = value;
+    else if (!number) {
+      std::cerr << "corvanta-arena: " << a << " needs a number, not " << value << "\n";
+      return 2;
+    } else if (a == "--matches") o.matches = static_cast<int>(v);
     else if (a == "--goals") o.goals = static_cast<int>(v);
     else if (a == "--seed") o.seed = v;
     else if (a == "--nodes") o.nodes = v;
     else if (a == "--lime-nodes") o.limeNodes = v;
-    else if (a == "--record") o.record = argv[i + 1];
     else {
-      std::cerr << "corvanta-arena: unknown option " << a << "\n";
+      std::cerr << "corvanta-arena: unknown option " << a << "\n" << usage;
       return 2;
     }
   }
+  if (!corv::IsPlayer(o.aqua) || (o.aqua != "expert" && o.mode != "expert")) {
+    std::cerr << "corvanta-arena: --aqua takes expert or baseline, in an expert match\n";
+    return 2;
+  }
+  if (o.paired && (o.mode != "expert" || !corv::IsPlayer(o.lime))) {
+    std::cerr << "corvanta-arena: --paired needs an expert match between two players\n";
+    return 2;
+  }
   corv::Arena arena(o);
-  for (int i = 0; i < o.matches; ++i)
-    if (!arena.PlayMatch(i)) std::printf("match %d: could not be played to its end\n", i);
-  arena.Report();
+  std::vector<corv::MatchGoals> results;
+  for (int i = 0; i < o.matches; ++i) {
+    for (int swap = 0; swap < (o.paired ? 2 : 1); ++swap) {
+      corv::MatchGoals r;
+      if (!arena.PlayMatch(i, swap == 1, r)) std::printf("match %d: could not be played to its end\n", i);
+      results.push_back(r);
+    }
+  }
+  arena.Report(results);
   return 0;
 }

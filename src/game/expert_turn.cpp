@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <array>
-
 #include "game/game.h"
 
 namespace corv {
@@ -46,27 +43,15 @@ Game::Station Game::ExpertTurn() {
 // the lime side is stuck, each as one click through the turn engine, exactly as a person's.
 void Game::LetExpertPlay() {
   MatchState& m = match_;
-  // The boards the Expert has kicked from since this input: a kick over points already used
-  // can bring one back, and it does not kick where a board would come again while another kick
-  // is there, so a run of kicks cannot go round in a circle.
-  std::array<std::uint64_t, kMaxExpertClicks> kickedFrom{};
-  int kicks = 0;
+  // A run of kicks lasts no longer than an input: the Expert kicks whenever the lime side is
+  // stuck after a click.
+  expert_.StartKickRun();
   for (int clicks = 0; clicks < kMaxExpertClicks; ++clicks) {
     if (m.Mode != GameMode::Expert || ended_ || m.OnTitleScreen || m.RallyOver) return;
     std::int32_t x = 0, y = 0;
     if (m.FreeKickActive && m.Side == Side::Lime) {
       // The lime side is stuck: the aqua side kicks.
-      const LatticePosition view = ExpertView();
-      kickedFrom[kicks++] = view.Board.Fingerprint();
-      std::uint16_t allowed = 0;
-      for (int d = 1; d <= kDirections; ++d) {
-        LatticeBoard after = view.Board;
-        after.Kick(d, after.RayLength(d));
-        const std::uint64_t f = after.Fingerprint();
-        if (std::find(kickedFrom.begin(), kickedFrom.begin() + kicks, f) == kickedFrom.begin() + kicks)
-          allowed = static_cast<std::uint16_t>(allowed | (1u << d));
-      }
-      const int dir = expert_.ChooseKick(view, allowed);
+      const int dir = expert_.KickInRun(ExpertView());
       if (dir == 0) return;
       x = landing_.EndX(dir);
       y = landing_.EndY(dir);

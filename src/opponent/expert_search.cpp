@@ -24,16 +24,28 @@ constexpr int kRowWorth = 2;
 constexpr int kKickWorth = 60;
 constexpr int kGoalInReach = ExpertSearch::kWin - ExpertSearch::kMaxPly - 1 - 1000;
 
-std::uint64_t Mix(std::uint64_t x) {
+constexpr std::uint64_t Mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   return x ^ (x >> 31);
 }
 
-// The keys of what changes during a search: a point used, a cell closed.
-std::uint64_t PointKey(int col, int row) { return Mix(0x100000u + 64u * row + col); }
-std::uint64_t CellKey(int col, int row) { return Mix(0x200000u + 64u * row + col); }
+// The keys of what changes during a search: a point used, a cell closed; worked out once.
+struct Keys {
+  std::array<std::array<std::uint64_t, 64>, kLatticeRows> point{}, cell{}, ball{};
+  std::array<std::uint64_t, 64> turn{};  // the side to move, the phase, the steps made
+  constexpr Keys() {
+    for (int r = 0; r < kLatticeRows; ++r)
+      for (int c = 0; c < 64; ++c) {
+        point[r][c] = Mix(0x100000u + 64u * r + c);
+        cell[r][c] = Mix(0x200000u + 64u * r + c);
+        ball[r][c] = Mix(0x300000u + 64u * r + c);
+      }
+    for (unsigned t = 0; t < 64; ++t) turn[t] = Mix(0x400000u + t);
+  }
+};
+constexpr Keys kKeys;
 
 // Directions towards a side's target first: ahead, ahead diagonally, across, then back.
 constexpr std::array<std::uint8_t, kDirections> kTowardsRight = {4, 3, 5, 2, 6, 1, 7, 8};
@@ -58,11 +70,31 @@ ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   return *this;
 }
 
+std::uint64_t ExpertSearch::ChangeKey(const ActionUndo& undo) {
+  std::uint64_t h = 0;
+  for (int k = 0; k < undo.Count; ++k) {
+    if ((undo.Was[k] & 3u) != 0) h ^= kKeys.point[undo.Row[k]][undo.Col[k]];
+    if ((undo.Was[k] & 4u) != 0) h ^= kKeys.cell[undo.CellRow[k]][undo.CellCol[k]];
+  }
+  return h;
+}
+
+std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBoard& p) {
+  std::uint64_t h = 0;
+  for (int r = 0; r < kLatticeRows; ++r) {
+    std::uint64_t used = (root.StepFree[r] | root.TestFree[r]) & ~(p.StepFree[r] | p.TestFree[r]);
+    std::uint64_t closed = root.Open[r] & ~p.Open[r];
+    for (; used != 0; used &= used - 1) h ^= kKeys.point[r][__builtin_ctzll(used)];
+    for (; closed != 0; closed &= closed - 1) h ^= kKeys.cell[r][__builtin_ctzll(closed)];
+  }
+  return h;
+}
+
 std::uint64_t ExpertSearch::Key() const {
   const LatticePosition& p = pos_;
-  return hash_ ^ Mix(0x300000u + 64u * p.Board.BallRow + p.Board.BallCol) ^
-         Mix(0x400000u + 16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
-             static_cast<unsigned>(p.StepsInTurn));
+  return hash_ ^ kKeys.ball[p.Board.BallRow][p.Board.BallCol] ^
+         kKeys.turn[16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
+                    static_cast<unsigned>(p.StepsInTurn)];
 }
 
 int ExpertSearch::Evaluate() const {
@@ -76,7 +108,7 @@ int ExpertSearch::Evaluate() const {
   if (p.Phase == TurnPhase::Kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
-      const int n = b.RayLength(d);
+      const int n = rays_->Length(d, c, r);
       if (n > 0 && b.BallCol + n * kRayCol[d] == TargetCol(actor)) return kGoalInReach;
     }
     return score;
@@ -106,14 +138,23 @@ int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std:
                                std::uint16_t allowed) const {
   const LatticePosition& p = pos_;
   const auto& order = p.Actor() == Side::Aqua ? kTowardsRight : kTowardsLeft;
-  auto possible = [&p](int d) {
-    return p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) > 0 : p.Board.CanStep(d);
+  auto possible = [this, &p](int d) {
+    return p.Phase == TurnPhase::Kick ? rays_->Length(d, p.Board.BallCol, p.Board.BallRow) > 0 : p.Board.CanStep(d);
   };
   int n = 0;
   // The table's move may come from another position with the same key: it is checked too.
   if (first != 0 && ((allowed >> first) & 1u) != 0 && possible(first)) dirs[n++] = first;
+  const int firstRest = n;
   for (std::uint8_t d : order)
     if (d != first && ((allowed >> d) & 1u) != 0 && possible(d)) dirs[n++] = d;
+  // The rest by how often each cut the search off from this point, ties in the order above.
+  const auto& cuts = (*history_)[p.Actor() == Side::Aqua][p.Phase == TurnPhase::Kick][p.Board.BallRow][p.Board.BallCol];
+  for (int i = firstRest + 1; i < n; ++i) {
+    const std::uint8_t d = dirs[i];
+    int j = i;
+    for (; j > firstRest && cuts[dirs[j - 1]] < cuts[d]; --j) dirs[j] = dirs[j - 1];
+    dirs[j] = d;
+  }
   return n;
 }
 
@@ -133,16 +174,21 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   if (p.Phase == TurnPhase::Kick)
     for (int k = ply - 2; k >= 0; --k)
       if (path_[k] == key) return 0;
-  Entry& e = table_[key & ((std::uint64_t{1} << kTableBits) - 1)];
+  Entry* bucket = &table_[key & ((std::uint64_t{1} << kTableBits) - 2)];
+  const Entry* found = nullptr;
+  const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
+  if (bucket[0].check == check && bucket[0].Age() == age_) found = &bucket[0];
+  else if (bucket[1].check == check && bucket[1].Age() == age_) found = &bucket[1];
   std::uint8_t first = 0;
-  if (e.key == key) {
-    first = e.move;
+  if (found != nullptr) {
+    const Entry& e = *found;
+    first = e.Move();
     // Not within the root's own turn: its line is read from the principal variation.
-    if (e.depth >= depth && ply >= 3) {
+    if (e.Depth() >= depth && ply >= 3) {
       int s = e.score;
       if (s > kGoalScores) s -= ply;
       if (s < -kGoalScores) s += ply;
-      if (e.bound == kExact || (e.bound == kLower && s >= beta) || (e.bound == kUpper && s <= alpha))
+      if (e.Bound() == kExact || (e.Bound() == kLower && s >= beta) || (e.Bound() == kUpper && s <= alpha))
         return s;
     }
   }
@@ -157,36 +203,12 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   std::uint8_t bestMove = 0;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t d = dirs[i];
-    // Saves what the action may change: the rows from the ball to where it goes.
-    LatticeBoard& b = pos_.Board;
-    const int r0 = b.BallRow;
-    const int reach = p.Phase == TurnPhase::Kick ? b.RayLength(d) : 1;
-    const int r1 = r0 + reach * kRayRow[d];
-    const int top = std::min(r0, r1), bottom = std::max(r0, r1);
-    std::array<std::uint64_t, 7> stepFree, testFree, open;
-    for (int row = top; row <= bottom; ++row) {
-      stepFree[row - top] = b.StepFree[row];
-      testFree[row - top] = b.TestFree[row];
-      open[row - top] = b.Open[row];
-    }
-    const std::int8_t ballCol = b.BallCol, ballRow = b.BallRow, steps = pos_.StepsInTurn;
-    const Side toMove = pos_.ToMove;
     const TurnPhase phase = pos_.Phase;
     const std::uint64_t savedHash = hash_;
     ++nodes_;
-    const ActionResult result = PlayAction(pos_, d);
-    for (int row = top; row <= bottom; ++row) {
-      std::uint64_t used = (stepFree[row - top] | testFree[row - top]) & ~(b.StepFree[row] | b.TestFree[row]);
-      std::uint64_t closed = open[row - top] & ~b.Open[row];
-      while (used != 0) {
-        hash_ ^= PointKey(__builtin_ctzll(used), row);
-        used &= used - 1;
-      }
-      while (closed != 0) {
-        hash_ ^= CellKey(__builtin_ctzll(closed), row);
-        closed &= closed - 1;
-      }
-    }
+    ActionUndo undo;
+    const ActionResult result = MakeAction(pos_, d, rays_->Length(d, pos_.Board.BallCol, pos_.Board.BallRow), undo);
+    hash_ ^= ChangeKey(undo);
     int v;
     kickRun_[ply + 1] = phase == TurnPhase::Kick && pos_.Phase == TurnPhase::Kick ? kickRun_[ply] + 1 : 0;
     if (result != ActionResult::Play) {
@@ -197,18 +219,10 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
     } else {
       v = -Search(depth - 1, -beta, -alpha, ply + 1);
     }
-    for (int row = top; row <= bottom; ++row) {
-      b.StepFree[row] = stepFree[row - top];
-      b.TestFree[row] = testFree[row - top];
-      b.Open[row] = open[row - top];
-    }
-    b.BallCol = ballCol;
-    b.BallRow = ballRow;
-    pos_.StepsInTurn = steps;
-    pos_.ToMove = toMove;
-    pos_.Phase = phase;
+    UnmakeAction(pos_, undo);
     hash_ = savedHash;
     if (aborted_) return 0;
+    if (ply == 0) ++rootDone_;
     if (v > best) {
       best = v;
       bestMove = d;
@@ -216,8 +230,13 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
       for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
       pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
       if (result != ActionResult::Play) pvLength_[ply] = ply + 1;
+      if (ply == 0) rootBest_ = v;
       if (v > alpha) alpha = v;
-      if (alpha >= beta) break;
+      if (alpha >= beta) {
+        (*history_)[actor == Side::Aqua][phase == TurnPhase::Kick][pos_.Board.BallRow][pos_.Board.BallCol][d] +=
+            static_cast<std::uint32_t>(1 + depth * depth);
+        break;
+      }
     }
     if (nodes_ >= budget_ && budget_ != 0) {
       aborted_ = true;
@@ -228,11 +247,13 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   int stored = best;
   if (stored > kGoalScores) stored += ply;
   if (stored < -kGoalScores) stored -= ply;
-  e.key = key;
+  // The deepest result stays unless this one is as deep or that one is from an older choice.
+  Entry& e = bucket[0].Age() != age_ || bucket[0].Depth() <= depth || bucket[0].check == check ? bucket[0] : bucket[1];
+  e.check = check;
   e.score = static_cast<std::int16_t>(stored);
-  e.depth = static_cast<std::int8_t>(std::min(depth, 127));
-  e.bound = best <= alphaIn ? kUpper : (best >= beta ? kLower : kExact);
-  e.move = bestMove;
+  e.depthAge = static_cast<std::uint8_t>(std::clamp(depth, 0, 31) | age_ << 5);
+  const std::uint8_t bound = best <= alphaIn ? kUpper : (best >= beta ? kLower : kExact);
+  e.boundMove = static_cast<std::uint8_t>(bound | bestMove << 2);
   return best;
 }
 
@@ -247,7 +268,7 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   int n = 0;
   for (int d = 1; d <= kDirections; ++d) {
     if (ply == 0 && ((rootDirs_ >> d) & 1u) == 0) continue;
-    const int length = p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) : (p.Board.CanStep(d) ? 1 : 0);
+    const int length = p.Phase == TurnPhase::Kick ? rays_->Length(d, p.Board.BallCol, p.Board.BallRow) : (p.Board.CanStep(d) ? 1 : 0);
     if (length == 0) continue;
     if (++goalNodes_ > kGoalSearchNodes) return false;
     const int col = p.Board.BallCol + length * kRayCol[d], row = p.Board.BallRow + length * kRayRow[d];
@@ -278,14 +299,25 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
 ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
                                   std::uint16_t rootDirs) {
   ExpertChoice out;
+  if (rays_ == nullptr) rays_ = std::make_unique<RayTable>();
+  rays_->Prepare(start.Board);
+  if (history_ == nullptr) history_ = std::make_unique<History>();
+  std::memset(static_cast<void*>(history_.get()), 0, sizeof(History));
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;
     rootDirs_ = OrderActions(dirs, 0, rootDirs) > 0 ? rootDirs : 0x1FE;
   }
   // Made at the first search and kept: a game that never meets the Expert never holds it.
-  if (table_ == nullptr) table_.reset(new Entry[std::size_t{1} << kTableBits]);
-  std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
+  if (table_ == nullptr) {
+    table_.reset(new Entry[std::size_t{1} << kTableBits]);
+    std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
+  }
+  // A new age empties the table; once in seven choices it is emptied for real.
+  if (++age_ == 8) {
+    std::memset(static_cast<void*>(table_.get()), 0, sizeof(Entry) << kTableBits);
+    age_ = 1;
+  }
   nodes_ = 0;
   const Side actor = start.Actor();
   std::array<std::uint8_t, kMaxPly> line{};
@@ -303,6 +335,11 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     lineLength = goalLength_;
     out.Score = kWin - goalLength_;
   }
+  // The line of the deepest search that did not find the actor lost. A search that sees every
+  // line lose against the best replies would play any of them; an opponent that does not find
+  // those replies is better met with the line that looked best before.
+  std::array<std::uint8_t, kMaxPly> safeLine{};
+  int safeLength = 0;
   for (int depth = 1; depth <= kMaxDepth && !goal; ++depth) {
     pos_ = start;
     hash_ = 0;
@@ -311,10 +348,26 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     budget_ = depth == 1 ? 0 : NodeBudget;
     int score;
     if (decider == actor) {
+      rootDone_ = 0;
       score = Search(depth, -kInfinity, kInfinity, 0);
-      if (aborted_) break;
-      std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
-      lineLength = pvLength_[0];
+      // A depth cut short still tried its first action (the line of the depth before) to the
+      // end: what it found then is better seen than that line, and is played.
+      if (aborted_) {
+        if (rootDone_ > 0 && rootBest_ >= -kGoalScores) {
+          std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
+          lineLength = pvLength_[0];
+          out.Score = rootBest_;
+        }
+        break;
+      }
+      if (score >= -kGoalScores || safeLength == 0) {
+        std::copy(pv_[0].begin(), pv_[0].begin() + pvLength_[0], line.begin());
+        lineLength = pvLength_[0];
+        if (score >= -kGoalScores) {
+          safeLine = line;
+          safeLength = lineLength;
+        }
+      }
     } else {
       // The other side chooses for the actor: every action's exact score, the actor's worst.
       std::array<std::uint8_t, kDirections> dirs{};

@@ -41,6 +41,12 @@ class ExpertSearch {
 
   std::uint64_t NodeBudget = kDefaultNodeBudget;
 
+  // The key of what an action changed (the points it used, the cells it closed), to be
+  // combined by exclusive or with the key before it; and the key of all that changed from
+  // `root` to `p`, worked out afresh. A search keeps the first, the two always agree.
+  static std::uint64_t ChangeKey(const ActionUndo& undo);
+  static std::uint64_t ChangesKey(const LatticeBoard& root, const LatticeBoard& p);
+
   // Scores: a goal is worth kWin less the number of actions before it.
   static constexpr int kWin = 30000;
   static constexpr int kMaxPly = 64;
@@ -49,14 +55,20 @@ class ExpertSearch {
   static constexpr std::uint64_t kGoalSearchNodes = 30000;
 
  private:
+  // Eight bytes: the key's upper half (its lower bits chose the bucket), the score, the depth
+  // with the choice that stored it (older ones are empty), the bound and the move.
   struct Entry {
-    std::uint64_t key;
+    std::uint32_t check;
     std::int16_t score;
-    std::int8_t depth;
-    std::uint8_t bound;  // kExact, kLower, kUpper
-    std::uint8_t move;
+    std::uint8_t depthAge;   // depth in bits 0..4, age in bits 5..7
+    std::uint8_t boundMove;  // bound in bits 0..1 (kExact, kLower, kUpper), move in bits 2..5
+    int Depth() const { return depthAge & 31; }
+    int Age() const { return depthAge >> 5; }
+    int Bound() const { return boundMove & 3; }
+    std::uint8_t Move() const { return static_cast<std::uint8_t>(boundMove >> 2); }
   };
-  static constexpr int kTableBits = 16;
+  // Buckets of two: one keeps the deepest result, the other the latest.
+  static constexpr int kTableBits = 17;
 
   int Search(int depth, int alpha, int beta, int ply);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
@@ -68,12 +80,21 @@ class ExpertSearch {
                    std::uint16_t allowed) const;
 
   LatticePosition pos_;
+  std::unique_ptr<RayTable> rays_;
   std::uint64_t hash_ = 0;  // the changes since the root
   std::uint64_t nodes_ = 0;
   std::uint64_t budget_ = 0;
   bool aborted_ = false;
   std::uint16_t rootDirs_ = 0x1FE;
   std::unique_ptr<Entry[]> table_;
+  std::uint8_t age_ = 0;
+  // Cut-offs by side, phase, ball point and action (the history of this choice's search).
+  using History = std::array<std::array<std::array<std::array<std::array<std::uint32_t, kDirections + 1>, kLatticeCols>,
+                                                   kLatticeRows>, 2>, 2>;
+  std::unique_ptr<History> history_;
+  // The root's actions searched to the end in the running depth, and the best of them.
+  int rootDone_ = 0;
+  int rootBest_ = 0;
   // The principal variation, triangular: pv_[ply] holds the best line from that ply on.
   std::array<std::array<std::uint8_t, kMaxPly>, kMaxPly> pv_{};
   std::array<int, kMaxPly> pvLength_{};

@@ -4,29 +4,6 @@
 
 namespace corv {
 
-namespace {
-
-// The columns beside the goal lines, between the posts: the blocked test always calls the ball
-// free there, since a goal step is always open.
-constexpr int kMouthSideRowFirst = 11, kMouthSideRowLast = 18;
-
-}  // namespace
-
-bool LatticeBoard::Blocked() const {
-  const int c = BallCol, r = BallRow;
-  if ((c == 1 || c == kLatticeCols - 2) && r >= kMouthSideRowFirst && r <= kMouthSideRowLast)
-    return false;
-  const std::uint64_t up = TestFree[r - 1] >> (c - 1), mid = TestFree[r] >> (c - 1),
-                      down = TestFree[r + 1] >> (c - 1);
-  // Straight neighbours need the point only.
-  if (((mid & 5u) | (up & 2u) | (down & 2u)) != 0) return false;
-  // A diagonal neighbour counts only through an open cell.
-  const std::uint64_t openUp = Open[r - 1] >> (c - 1), openDown = Open[r] >> (c - 1);
-  const std::uint64_t diagonals = (up & openUp & 1u) | (up & (openUp << 1) & 4u) |
-                                  (down & openDown & 1u) | (down & (openDown << 1) & 4u);
-  return diagonals == 0;
-}
-
 int LatticeBoard::RayLength(int dir) const {
   int c = BallCol, r = BallRow, steps = 0;
   while (steps < 6) {
@@ -121,10 +98,18 @@ LatticeBoard ReadLattice(const Canvas& picture, std::int32_t ballX, std::int32_t
   return b;
 }
 
-ActionResult GoalAt(int col) {
-  if (col == kLeftGoalCol) return ActionResult::LimeGoal;
-  if (col == kRightGoalCol) return ActionResult::AquaGoal;
-  return ActionResult::Play;
+void RayTable::Prepare(const LatticeBoard& b) {
+  if (ready_ && blue_ == b.Blue) return;
+  LatticeBoard probe;
+  probe.Blue = b.Blue;
+  for (int r = 0; r < kLatticeRows; ++r)
+    for (int c = 0; c < kLatticeCols; ++c) {
+      probe.BallCol = static_cast<std::int8_t>(c);
+      probe.BallRow = static_cast<std::int8_t>(r);
+      for (int d = 1; d <= kDirections; ++d) length_[d][r][c] = static_cast<std::uint8_t>(probe.RayLength(d));
+    }
+  blue_ = b.Blue;
+  ready_ = true;
 }
 
 ActionResult PlayAction(LatticePosition& p, int dir) {

@@ -45,7 +45,7 @@ struct LatticeBoard {
   }
   // The game's blocked test at the ball: no free neighbour it counts (a diagonal only through
   // an open cell), and not beside a goal mouth, where the ball is always free.
-  bool Blocked() const;
+  inline bool Blocked() const;
   // Where a free kick's ray of direction `dir` lands (the ball itself when it cannot move), and
   // after how many steps.
   int RayLength(int dir) const;
@@ -92,7 +92,132 @@ enum class ActionResult : std::uint8_t { Play, LimeGoal, AquaGoal };
 // that side's whole turn, again until the stuck side is free.
 ActionResult PlayAction(LatticePosition& p, int dir);
 
+// What an action changed, so that it can be taken back bit by bit: the points it used and the
+// cells it closed (each with what it was before), and the turn as it stood.
+struct ActionUndo {
+  static constexpr int kMaxPoints = 6;  // a kick's longest ray
+  std::int8_t BallCol, BallRow, StepsInTurn;
+  Side ToMove;
+  TurnPhase Phase;
+  std::uint8_t Count;  // points the ball went to
+  std::array<std::uint8_t, kMaxPoints> Col, Row;
+  // Bit 0: the point was free to step to; bit 1: the blocked test saw it free; bit 2: the cell
+  // crossed on the way to it was open (at CellCol, CellRow).
+  std::array<std::uint8_t, kMaxPoints> Was;
+  std::array<std::uint8_t, kMaxPoints> CellCol, CellRow;
+};
+
+// PlayAction for a search: `length` is the kick's ray (RayLength, which the caller may have kept
+// from before), ignored for a step; `undo` receives what UnmakeAction needs to restore `p`.
+inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo);
+inline void UnmakeAction(LatticePosition& p, const ActionUndo& undo);
+
+// Every kick's ray from every point of a board's field (rays depend on the blue border alone),
+// worked out once per border.
+class RayTable {
+ public:
+  // Makes the table for `b`'s border unless it holds that border already.
+  void Prepare(const LatticeBoard& b);
+  int Length(int dir, int col, int row) const { return length_[dir][row][col]; }
+
+ private:
+  LatticeBoard::Rows blue_{};
+  bool ready_ = false;
+  std::array<std::array<std::array<std::uint8_t, kLatticeCols>, kLatticeRows>, kDirections + 1> length_{};
+};
+
 // Whether a goal line lies at the ball (a goal for the side that attacks it).
-ActionResult GoalAt(int col);
+inline ActionResult GoalAt(int col) {
+  if (col == kLeftGoalCol) return ActionResult::LimeGoal;
+  if (col == kRightGoalCol) return ActionResult::AquaGoal;
+  return ActionResult::Play;
+}
+
+// The columns beside the goal lines, between the posts: the blocked test always calls the ball
+// free there, since a goal step is always open.
+constexpr int kMouthSideRowFirst = 11, kMouthSideRowLast = 18;
+
+inline bool LatticeBoard::Blocked() const {
+  const int c = BallCol, r = BallRow;
+  if ((c == 1 || c == kLatticeCols - 2) && r >= kMouthSideRowFirst && r <= kMouthSideRowLast)
+    return false;
+  const std::uint64_t up = TestFree[r - 1] >> (c - 1), mid = TestFree[r] >> (c - 1),
+                      down = TestFree[r + 1] >> (c - 1);
+  // Straight neighbours need the point only.
+  if (((mid & 5u) | (up & 2u) | (down & 2u)) != 0) return false;
+  // A diagonal neighbour counts only through an open cell.
+  const std::uint64_t openUp = Open[r - 1] >> (c - 1), openDown = Open[r] >> (c - 1);
+  const std::uint64_t diagonals = (up & openUp & 1u) | (up & (openUp << 1) & 4u) |
+                                  (down & openDown & 1u) | (down & (openDown << 1) & 4u);
+  return diagonals == 0;
+}
+
+inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo) {
+  LatticeBoard& b = p.Board;
+  undo.BallCol = b.BallCol;
+  undo.BallRow = b.BallRow;
+  undo.StepsInTurn = p.StepsInTurn;
+  undo.ToMove = p.ToMove;
+  undo.Phase = p.Phase;
+  const bool kick = p.Phase == TurnPhase::Kick;
+  const int n = kick ? length : 1;
+  const int dc = kRayCol[dir], dr = kRayRow[dir];
+  const bool diagonal = dc != 0 && dr != 0;
+  int c = b.BallCol, r = b.BallRow;
+  for (int k = 0; k < n; ++k) {
+    std::uint8_t was = 0;
+    if (diagonal) {
+      const int cc = dc < 0 ? c - 1 : c, cr = dr < 0 ? r - 1 : r;
+      const std::uint64_t cell = std::uint64_t{1} << cc;
+      if ((b.Open[cr] & cell) != 0) was |= 4u;
+      b.Open[cr] &= ~cell;
+      undo.CellCol[k] = static_cast<std::uint8_t>(cc);
+      undo.CellRow[k] = static_cast<std::uint8_t>(cr);
+    }
+    c += dc;
+    r += dr;
+    const std::uint64_t bit = std::uint64_t{1} << c;
+    if ((b.StepFree[r] & bit) != 0) was |= 1u;
+    if ((b.TestFree[r] & bit) != 0) was |= 2u;
+    b.StepFree[r] &= ~bit;
+    b.TestFree[r] &= ~bit;
+    undo.Col[k] = static_cast<std::uint8_t>(c);
+    undo.Row[k] = static_cast<std::uint8_t>(r);
+    undo.Was[k] = was;
+  }
+  undo.Count = static_cast<std::uint8_t>(n);
+  b.BallCol = static_cast<std::int8_t>(c);
+  b.BallRow = static_cast<std::int8_t>(r);
+  if (kick) {
+    p.StepsInTurn = 0;
+    p.Phase = TurnPhase::Steps;
+  } else if (++p.StepsInTurn == 3) {
+    p.StepsInTurn = 0;
+    p.ToMove = OtherSide(p.ToMove);
+  }
+  const ActionResult goal = GoalAt(c);
+  if (goal != ActionResult::Play) return goal;
+  if (b.Blocked()) {
+    p.Phase = TurnPhase::Kick;
+    p.StepsInTurn = 0;
+  }
+  return ActionResult::Play;
+}
+
+inline void UnmakeAction(LatticePosition& p, const ActionUndo& undo) {
+  LatticeBoard& b = p.Board;
+  for (int k = undo.Count - 1; k >= 0; --k) {
+    const std::uint64_t bit = std::uint64_t{1} << undo.Col[k];
+    const std::uint8_t was = undo.Was[k];
+    if ((was & 1u) != 0) b.StepFree[undo.Row[k]] |= bit;
+    if ((was & 2u) != 0) b.TestFree[undo.Row[k]] |= bit;
+    if ((was & 4u) != 0) b.Open[undo.CellRow[k]] |= std::uint64_t{1} << undo.CellCol[k];
+  }
+  b.BallCol = undo.BallCol;
+  b.BallRow = undo.BallRow;
+  p.StepsInTurn = undo.StepsInTurn;
+  p.ToMove = undo.ToMove;
+  p.Phase = undo.Phase;
+}
 
 }  // namespace corv
