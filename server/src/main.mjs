@@ -18,6 +18,8 @@
 //   CORVANTA_GOALS_TO_WIN        goals that win a queue or challenge match (default 3; 0: no limit)
 //   CORVANTA_FIRST_TURN_SECONDS  how long a side has for its first input (default 30)
 //   CORVANTA_JOINS_PER_MINUTE    matchmaking requests one address may make a minute (default 120)
+//   CORVANTA_REDIS_RETRIES       reconnection tries a Redis command waits through before it fails
+//                                (default 20, about 45 s)
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -32,6 +34,9 @@ import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
+import { redisReachable, refuseMatchmakingWhile } from './reachable.mjs';
+import { startSweeper } from './sweeper.mjs';
+import { staysUpWithoutRedis } from './redis-away.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const env = process.env;
@@ -87,8 +92,17 @@ let presence, driver;
 if (env.REDIS_URL) {
   const { RedisPresence } = await import('@colyseus/redis-presence');
   const { RedisDriver } = await import('@colyseus/redis-driver');
-  presence = new RedisPresence(env.REDIS_URL);
-  driver = new RedisDriver(env.REDIS_URL);
+  const { Redis } = await import('ioredis');
+  const retries = Number(env.CORVANTA_REDIS_RETRIES || 20);
+  if (!(Number.isInteger(retries) && retries >= 0 && retries <= 1000)) fail(`CORVANTA_REDIS_RETRIES must be a whole number from 0 to 1000: ${env.CORVANTA_REDIS_RETRIES}`);
+  const redis = () => {
+    const r = new Redis(env.REDIS_URL, { maxRetriesPerRequest: retries });
+    r.on('error', () => {});  // the presence reports its own; the driver's would be unhandled
+    return r;
+  };
+  presence = new RedisPresence(redis());
+  driver = new RedisDriver(redis());
+  staysUpWithoutRedis(console.error);
 }
 
 const server = new Server({
@@ -118,6 +132,8 @@ try {
   fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
 }
 limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute));
+if (presence) refuseMatchmakingWhile(server.transport.server, () => redisReachable(presence, driver));
+startSweeper({ core, archive: records.archive, holdSeconds: settings.holdSeconds, log: (line) => console.log(line) });
 // The port actually bound (PORT=0 picks a free one): the tests read it from this line.
 console.log(`Corvanta is served at http://localhost:${server.transport.server.address().port}/` +
             `${env.REDIS_URL ? ` (rooms shared through ${env.REDIS_URL}, this process at ${env.PUBLIC_ADDRESS || 'no public address'})` : ''}` +

@@ -613,7 +613,10 @@ export class MatchRoom extends Room {
 
   end(result, winner, how) {
     if (this.state.ended) return;
-    Object.assign(this.state, { ended: true, result });
+    // Ended at once for the room (no more inputs); the result is told once the store has it,
+    // and the room stays until then, whoever is left in it.
+    this.state.ended = true;
+    this.autoDispose = false;
     this.stopTime();
     this.releaseChallenge();
     // Off the lists at once, not when the room closes.
@@ -623,7 +626,8 @@ export class MatchRoom extends Room {
     this.resumeHold?.clear();
     // After the store has the end (and the ratings it moved); the inputs before it first.
     const { limeGoals, aquaGoals } = this.state;
-    this.records.finish({ winner, how, limeGoals, aquaGoals }).then((ratings) => {
+    this.records.finish({ winner, how, limeGoals, aquaGoals, result }).then((ratings) => {
+      this.state.result = result;
       this.broadcast('ended', { reason: result, winner, how, ...(ratings ? { ratings } : {}) });
       this.clock.setTimeout(() => this.disconnect(), CLOSE_DELAY_MS);
     });

@@ -17,5 +17,7 @@ export async function openRecords(env = process.env) {
     archive: archive(store.db, store.kind),
     players: players(store.db),
     close: store.close,
+    where: store.where,
+    reachable: store.reachable,
   };
 }

@@ -12,14 +12,21 @@ export const ResumeRefusal = Object.freeze({
 });
 // Only one process opens a match again, however many of its clients ask at once. A process that
 // dies holding the claim holds it up to this long.
-const CLAIM_SECONDS = 10;
+export const CLAIM_SECONDS = 10;
 const RENEW_MS = 3000;
 
 const refuse = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
+const title = (side) => side[0].toUpperCase() + side.slice(1);
+
+// A match that ended is refused with how it ended, as its players were told it.
+async function refuseEnded(archive, code) {
+  const end = await archive.ending(code).catch(() => null);
+  refuse(end?.result ? `${ResumeRefusal.Ended.replace(/\.$/, ':')} ${end.result}` : ResumeRefusal.Ended);
+}
 
 // True when a room `code` lives in a process that answers. A room left behind in the shared
 // list by a process that was killed is removed from it here (Colyseus's health check).
-async function liveRoom(code) {
+export async function liveRoom(code) {
   const room = await matchMaker.driver.findOne({ roomId: code });
   if (!room) return false;
   if (room.processId === matchMaker.processId) return true;
@@ -28,7 +35,7 @@ async function liveRoom(code) {
 
 // The match's game rebuilt from its log, and which sides have moved (the side to move before a
 // line is the side that sent it). Line by line only until both have moved: the rest at once.
-function replay(core, log) {
+export function replay(core, log) {
   const game = core.newGame();
   const moved = { lime: false, aqua: false };
   let i = 0;
@@ -54,10 +61,22 @@ export async function resumeMatch(room, { code, key }, { core, archive, holdSeco
   const match = await archive.inPlay(code);
   if (!match) {
     room.releaseResume();
-    refuse(ResumeRefusal.Ended);
+    await refuseEnded(archive, code);
   }
   room.roomId = code;
   const { game, moved } = replay(core, match.log);
+  // The log reached the end before the process went away (the winning goal kept, its end not):
+  // the match ends now as it would have then, and is opened by nobody.
+  const goals = { limeGoals: game.limeGoals, aquaGoals: game.aquaGoals };
+  if (match.goalsToWin > 0 && Math.max(goals.limeGoals, goals.aquaGoals) >= match.goalsToWin) {
+    game.free();
+    const winner = goals.limeGoals > goals.aquaGoals ? 'lime' : 'aqua';
+    room.records.resumed(code, match);
+    await room.records.finish({ winner, how: 'goals', ...goals,
+                                result: `${title(winner)} wins ${goals.limeGoals}:${goals.aquaGoals}.` });
+    room.releaseResume();
+    await refuseEnded(archive, code);
+  }
   room.game.free();
   room.game = game;
   room.lines = ['key F2', ...match.log];
