@@ -3,7 +3,7 @@
 // code as its room id and seats the players again by their seat keys. The clocks stand as they
 // were after the last input and start again only once both players are back.
 import { ErrorCode, ServerError, matchMaker } from '@colyseus/core';
-import { claim, release, renew } from './claims.mjs';
+import { claim, holderOf, release, renew, takeOver } from './claims.mjs';
 
 export const ResumeRefusal = Object.freeze({
   Key: 'This key opens no seat of this match.',
@@ -47,12 +47,22 @@ export function replay(core, log) {
   return { game, moved };
 }
 
+// The claim to open match `code` again, for this process: also when the process that held it
+// was killed (it answers no health check), rather than after its claim runs out.
+export async function claimResume(presence, code) {
+  const me = matchMaker.processId;
+  if (await claim(presence, 'resume', code, CLAIM_SECONDS, me)) return true;
+  const holder = await holderOf(presence, 'resume', code);
+  if (!holder || holder.owner === me || !holder.owner || (await matchMaker.healthCheckProcessId(holder.owner))) return false;
+  return takeOver(presence, 'resume', code, holder.token, CLAIM_SECONDS, me);
+}
+
 // Loads match `code` into `room` (a MatchRoom in its onCreate) for the holder of `key`.
 // Refuses a key of no seat of it, a match that ended, and one whose room still lives.
 export async function resumeMatch(room, { code, key }, { core, archive, holdSeconds }) {
   if (typeof code !== 'string' || typeof key !== 'string' || !(await archive.sideOfKey(code, key))) refuse(ResumeRefusal.Key);
   if (await liveRoom(code)) refuse(ResumeRefusal.Live);
-  if (!(await claim(room.presence, 'resume', code, CLAIM_SECONDS))) refuse(ResumeRefusal.Live);
+  if (!(await claimResume(room.presence, code))) refuse(ResumeRefusal.Live);
   room.resumeClaim = room.clock.setInterval(() => renew(room.presence, 'resume', code, CLAIM_SECONDS), RENEW_MS);
   room.releaseResume = () => {
     room.resumeClaim.clear();

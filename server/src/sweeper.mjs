@@ -6,8 +6,8 @@
 // that already reached its goals ends as it would have. Matches an older server left ended but
 // unrated are rated.
 import { matchMaker } from '@colyseus/core';
-import { claim, release } from './claims.mjs';
-import { CLAIM_SECONDS, liveRoom, replay } from './resume.mjs';
+import { release } from './claims.mjs';
+import { claimResume, liveRoom, replay } from './resume.mjs';
 
 const title = (side) => side[0].toUpperCase() + side.slice(1);
 
@@ -35,7 +35,7 @@ export function startSweeper({ core, archive, holdSeconds, log = console.log,
   let running = false;
 
   async function endOrphan(code) {
-    if (!(await claim(matchMaker.presence, 'resume', code, CLAIM_SECONDS))) return;
+    if (!(await claimResume(matchMaker.presence, code))) return;
     try {
       if (await liveRoom(code)) return;
       const match = await archive.inPlay(code);

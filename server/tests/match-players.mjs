@@ -7,6 +7,7 @@ import { rejoin } from '../../apps/corvanta-web/rejoin.mjs';
 import { nativeTrace, sleep, until, watch } from './helpers.mjs';
 
 let count = 0;
+const MIN_GAP_MS = 20;
 export const unique = (name) => `${name}${++count}x${process.pid % 1000}`;
 
 export async function signUp(url, name = unique('P')) {
@@ -53,16 +54,19 @@ export async function comeBack(p, url, code) {
 export function linesSeen(p) {
   const log = p.room.got.log.at(-1);
   const lines = [...log.lines.slice(1)];
-  for (const m of p.room.got.input) if (m.seq - 1 === lines.length) lines.push(m.line);
+  for (const m of p.room.got.input) if (m.seq - 2 === lines.length) lines.push(m.line);
   return lines;
 }
 
 // Sends `line` from the side to move; resolves true once its echo (or the end) came, false when
 // the room went away first.
 export async function send(p, line) {
-  const r = p.room, n = r.got.input.length;
+  const r = p.room, n = r.got.input.length, refused = r.got.refused.length;
+  // Under the room's limit of messages a second, as the page stays.
+  await sleep(Math.max(0, (p.lastSent ?? 0) + MIN_GAP_MS - Date.now()));
+  p.lastSent = Date.now();
   r.send('input', line);
-  await until(() => r.got.input.length > n || r.got.ended.length || r.got.left !== null || r.got.refused.length,
+  await until(() => r.got.input.length > n || r.got.ended.length || r.got.left !== null || r.got.refused.length > refused,
               `the answer to ${line}`);
   return r.got.input.length > n;
 }
