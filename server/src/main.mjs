@@ -23,7 +23,7 @@
 import { existsSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Server } from '@colyseus/core';
+import { Server, matchMaker } from '@colyseus/core';
 import { WebSocketTransport } from '@colyseus/ws-transport';
 import { staticFiles } from '../../apps/corvanta-web/serve.mjs';
 import { publicConfig, readConfig } from './config.mjs';
@@ -36,7 +36,7 @@ import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 import { redisReachable, refuseMatchmakingWhile } from './reachable.mjs';
 import { startSweeper } from './sweeper.mjs';
-import { staysUpWithoutRedis } from './redis-away.mjs';
+import { restoreWhenBack, staysUpWithoutRedis } from './redis-away.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const env = process.env;
@@ -103,6 +103,7 @@ if (env.REDIS_URL) {
   presence = new RedisPresence(redis());
   driver = new RedisDriver(redis());
   staysUpWithoutRedis(console.error);
+  restoreWhenBack(driver._client, matchMaker, console.error);
 }
 
 const server = new Server({

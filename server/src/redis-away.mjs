@@ -21,3 +21,21 @@ export function staysUpWithoutRedis(report = console.error) {
     }
   });
 }
+
+// A Redis that comes back may have lost what this process told it (a restart without its data):
+// the process's listing and its rooms are told again, so its matches are found by their codes.
+export function restoreWhenBack(redis, matchMaker, report = console.error) {
+  let away = false;
+  redis.on('close', () => { away = true; });
+  redis.on('ready', async () => {
+    if (!away) return;
+    away = false;
+    try {
+      await matchMaker.stats.persist();
+      await matchMaker.restoreMissingRoomCaches();
+      report('Redis is back: this process and its rooms are listed again');
+    } catch (e) {
+      report(`Redis is back, but the rooms are not listed again yet: ${e.message}`);
+    }
+  });
+}
