@@ -73,7 +73,7 @@ export async function renew(presence, what, player, seconds = CLAIM_SECONDS) {
     const redis = redisOf(presence);
     if (redis) return (await redis.eval(RENEW, 1, k, token, seconds)) === 1;
     const c = local.get(k);
-    if (c?.token !== token) return false;
+    if (c?.token !== token || c.until <= Date.now()) return false;
     c.until = Date.now() + seconds * 1000;
     return true;
   } catch {

@@ -176,6 +176,27 @@ for (const kind of Object.keys(kinds)) {
       } finally { await s.close(); }
     });
 
+    test('inputs that come together share a commit; a repeat, a gap or a match not in play is refused alone', async () => {
+      const s = await setUp(kind);
+      try {
+        for (const code of ['C1', 'C2', 'C3']) await s.archive.startMatch(code, { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+        await s.archive.endMatch('C3', { winner: null, reason: 'abort' });
+        const cases = [['C1', 0, 'key Left', true], ['C2', 0, 'key Up', true], ['C1', 0, 'key Right', false],
+                       ['C2', 2, 'key Down', false], ['C3', 0, 'key Up', false], ['NOSUCH', 0, 'key Up', false],
+                       ['C1', 1, 'key Enter', true]];
+        const outcomes = await Promise.allSettled(cases.map(([code, seq, line]) => s.archive.appendInput(code, seq, line)));
+        assert.deepEqual(outcomes.map((o) => (o.status === 'fulfilled' ? true : o.reason.status)),
+                         cases.map(([, , , kept]) => (kept ? true : 409)));
+        assert.deepEqual((await s.archive.match('C1')).log, ['key Left', 'key Enter']);
+        assert.deepEqual((await s.archive.match('C2')).log, ['key Up']);
+        // The end's text is kept with it for a page that comes back later.
+        await s.archive.endMatch('C1', { winner: 'lime', reason: 'goals', limeGoals: 1, aquaGoals: 0, result: 'Lime wins 1:0.' });
+        assert.deepEqual(await s.archive.ending('C1'), { result: 'Lime wins 1:0.', winner: 'lime', reason: 'goals', ratings: null });
+        assert.equal(await s.archive.ending('C2'), null);
+        assert.deepEqual(await s.archive.playing(), ['C2']);
+      } finally { await s.close(); }
+    });
+
     test('guest matches are never rated; ending twice at once ends once', async () => {
       const s = await setUp(kind);
       try {
