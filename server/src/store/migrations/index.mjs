@@ -2,10 +2,10 @@
 // followed by a new one.
 import * as initial from './001-initial.mjs';
 import * as roomKind from './002-room-kind.mjs';
-import * as endText from './003-end-text.mjs';
+import * as endText from './005-end-text.mjs';
 
 export const migrations = (kind) => ({
   '001-initial': { up: (db) => initial.up(db, kind), down: (db) => initial.down(db) },
   '002-room-kind': { up: (db) => roomKind.up(db), down: (db) => roomKind.down(db) },
-  '003-end-text': { up: (db) => endText.up(db), down: (db) => endText.down(db) },
+  '005-end-text': { up: (db) => endText.up(db), down: (db) => endText.down(db) },
 });
