@@ -59,7 +59,7 @@ export function archive(db, kind, { now = Date.now } = {}) {
     return Number(r.numInsertedOrUpdatedRows) === 1;
   };
 
-  const append = groupCommit(db, appendOne);
+  const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite' });
 
   return {
     // A match starts: `lime` and `aqua` are each {playerId} or {guest: name}. Answers the seat

@@ -248,6 +248,36 @@ for (const kind of Object.keys(kinds)) {
   });
 }
 
+test('sqlite: processes sharing one file keep every input of theirs at once, none refused', async () => {
+  const env = await kinds.sqlite();
+  const script = (code) => `
+    import { openRecords } from '../src/records.mjs';
+    const { archive, close } = await openRecords();
+    await archive.startMatch('${code}', { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+    console.log('started');
+    await new Promise((r) => process.stdin.once('data', r));
+    const kept = await Promise.allSettled(Array.from({ length: 300 }, (_, seq) => archive.appendInput('${code}', seq, 'key ' + seq)));
+    console.log(JSON.stringify(kept.filter((k) => k.status === 'rejected').map((k) => k.reason.message)));
+    await close();`;
+  const children = ['S1', 'S2', 'S3'].map((code) => {
+    const child = spawn(process.execPath, ['--input-type=module', '-e', script(code)],
+                        { cwd: import.meta.dirname, env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; });
+    return { child, out: () => out, exited: new Promise((r) => child.once('exit', r)) };
+  });
+  // The matches start one after another (the file is new); the inputs then come all at once.
+  const { until } = await import('./helpers.mjs');
+  await until(() => children.every((c) => c.out().includes('started')), 'the matches started');
+  for (const c of children) c.child.stdin.end('go');
+  await Promise.all(children.map((c) => c.exited));
+  for (const c of children) assert.equal(c.out().trim().split('\n').at(-1), '[]');
+  const s = await setUp('sqlite', env);
+  try {
+    for (const code of ['S1', 'S2', 'S3']) assert.equal((await s.archive.match(code)).log.length, 300);
+  } finally { await s.close(); }
+});
+
 test('postgres: a connection the database ends is replaced, and nothing else happens', async () => {
   const env = await kinds.postgres();
   const s = await setUp('postgres', env);

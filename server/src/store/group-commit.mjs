@@ -1,11 +1,28 @@
+import { sql } from 'kysely';
+
 // Group commit: what arrives while a commit is under way waits for the next one, and every item
 // of one round is written in one transaction. A synchronous commit costs one disk sync however
 // many items it carries, so the syncs a second stay few however many rooms keep inputs at once.
 // Each item's promise settles after the commit that holds it: resolved with what `write`
 // answered for it, or rejected with the transaction's error (then nothing of that round is kept).
-export function groupCommit(db, write) {
+// `immediate` (SQLite): each round takes the file's write lock as it begins, waiting for another
+// process's commit rather than failing on a snapshot that went stale meanwhile.
+export function groupCommit(db, write, { immediate = false } = {}) {
   let waiting = [];
   let running = false;
+  const transaction = immediate
+    ? (work) => db.connection().execute(async (conn) => {
+      await sql`BEGIN IMMEDIATE`.execute(conn);
+      try {
+        const out = await work(conn);
+        await sql`COMMIT`.execute(conn);
+        return out;
+      } catch (e) {
+        await sql`ROLLBACK`.execute(conn).catch(() => {});
+        throw e;
+      }
+    })
+    : (work) => db.transaction().execute(work);
 
   async function drain() {
     running = true;
@@ -15,7 +32,7 @@ export function groupCommit(db, write) {
       const round = waiting;
       waiting = [];
       try {
-        const answers = await db.transaction().execute(async (tx) => {
+        const answers = await transaction(async (tx) => {
           const out = [];
           for (const item of round) out.push(await write(tx, item.value));
           return out;
