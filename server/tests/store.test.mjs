@@ -197,6 +197,22 @@ for (const kind of Object.keys(kinds)) {
       } finally { await s.close(); }
     });
 
+    test('a rated match an older server left ended and unrated is rated once by the leftovers sweep', async () => {
+      const s = await setUp(kind);
+      try {
+        const [a, b] = [await s.accounts.signUp('Lefty', PASSWORD, 'x'), await s.accounts.signUp('Righty', PASSWORD, 'x')];
+        await s.archive.startMatch('OLD', { lime: { playerId: a.player.id }, aqua: { playerId: b.player.id }, rated: true });
+        // What the end alone, without its rating, left behind.
+        await s.db.updateTable('matches').set({ state: 'ended', winner: 'lime', reason: 'goals', ended_at: T0 })
+          .where('code', '=', 'OLD').execute();
+        assert.deepEqual([await s.archive.rateLeftovers(), await s.archive.rateLeftovers()], [1, 0]);
+        const m = await s.archive.match('OLD');
+        assert.equal(m.state, 'rated');
+        assert.ok(m.lime.ratingAfter > 1500 && m.aqua.ratingAfter < 1500);
+        assert.equal((await s.players.profile('Lefty')).history.length, 1);
+      } finally { await s.close(); }
+    });
+
     test('guest matches are never rated; ending twice at once ends once', async () => {
       const s = await setUp(kind);
       try {
