@@ -148,6 +148,30 @@ test('Redis stopped for longer than its commands wait: no process exits, the mat
   }
 });
 
+test('Redis stopped: the last match of a process ends and its room goes, the failing Redis calls of that are heard, and the process lives on', async () => {
+  const redis = await startRedis();
+  const dir = mkdtempSync(join(tmpdir(), 'corvanta-redis-last-'));
+  let server;
+  try {
+    const port = await freePort();
+    server = await startServer({ ...ENV, PORT: String(port), PUBLIC_ADDRESS: `127.0.0.1:${port}`, REDIS_URL: redis.url,
+                                 CORVANTA_DATA: join(dir, 'corvanta.sqlite'), CORVANTA_REDIS_RETRIES: '1' });
+    const lime = watch(await sdk(server.url).create('match', {}));
+    const aqua = watch(await sdk(server.url).joinById(lime.roomId, {}));
+    await until(() => lime.got.log.length && aqua.got.log.length, 'both in');
+    await redis.stop();
+    lime.leave().catch(() => {});
+    await until(() => aqua.got.left !== null, 'the room to go');
+    await until(() => /Redis is away, the rooms of this process play on/.test(server.output()), 'a Redis call to fail unheard');
+    assert.equal((await api(server.url, `/api/matches/${lime.roomId}`)).winner, 'aqua');
+    assert.equal(server.process.exitCode, null);
+  } finally {
+    await server?.stop();
+    await redis.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 describe('start-up', () => {
   test('processes started together on a new SQLite file all start; a store that cannot be opened is named, a password never', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'corvanta-startup-'));
