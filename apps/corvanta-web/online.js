@@ -338,7 +338,8 @@
       room = null;
       sessionStorage.removeItem(seatKey(code));
       // A match that ended meanwhile is refused with its result.
-      over = /not in play any more/.test(e.message) ? e.message : `The match ${code} could not be reached again (${e.message}).`;
+      over = /not in play any more/.test(e.message) ? e.message
+        : `The match ${code} could not be reached again (${e.message}).`;
       show();
     }
   }

@@ -94,7 +94,9 @@ if (env.REDIS_URL) {
   const { RedisDriver } = await import('@colyseus/redis-driver');
   const { Redis } = await import('ioredis');
   const retries = Number(env.CORVANTA_REDIS_RETRIES || 20);
-  if (!(Number.isInteger(retries) && retries >= 0 && retries <= 1000)) fail(`CORVANTA_REDIS_RETRIES must be a whole number from 0 to 1000: ${env.CORVANTA_REDIS_RETRIES}`);
+  if (!(Number.isInteger(retries) && retries >= 0 && retries <= 1000)) {
+    fail(`CORVANTA_REDIS_RETRIES must be a whole number from 0 to 1000: ${env.CORVANTA_REDIS_RETRIES}`);
+  }
   const redis = () => {
     const r = new Redis(env.REDIS_URL, { maxRetriesPerRequest: retries });
     r.on('error', () => {});  // the presence reports its own; the driver's would be unhandled

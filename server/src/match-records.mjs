@@ -123,8 +123,7 @@ export class MatchRecords {
         } catch (e) {
           // A commit whose answer was lost may have landed: the store then has the end.
           const kept = await this.archive.ending(this.code).catch(() => null);
-          if (kept) return shown(kept.ratings && { lime: { before: kept.ratings.lime.before, rating: kept.ratings.lime.after },
-                                                   aqua: { before: kept.ratings.aqua.before, rating: kept.ratings.aqua.after } });
+          if (kept) return kept.ratings;
           if (attempt === 0) this.log(`room ${this.code}: the end of the match not kept yet, trying again: ${e.message}`);
           await new Promise((r) => setTimeout(r, Math.min(RETRY_MAX_MS, RETRY_MS * 2 ** attempt)));
         }
@@ -136,4 +135,5 @@ export class MatchRecords {
 // A failed end is tried again after RETRY_MS, doubling up to RETRY_MAX_MS.
 const RETRY_MS = 200;
 const RETRY_MAX_MS = 5000;
-const shown = (ratings) => ratings && Object.fromEntries(SIDES.map((s) => [s, { before: ratings[s].before, after: ratings[s].rating }]));
+const shown = (ratings) => ratings
+  && Object.fromEntries(SIDES.map((s) => [s, { before: ratings[s].before, after: ratings[s].rating }]));
