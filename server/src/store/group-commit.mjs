@@ -32,7 +32,8 @@ export function groupCommit(db, write, { immediate = false } = {}) {
       const round = waiting;
       waiting = [];
       try {
-        const answers = await transaction(async (tx) => {
+        // One item alone is one statement, committed on its own: no transaction's round trips.
+        const answers = round.length === 1 ? [await write(db, round[0].value)] : await transaction(async (tx) => {
           const out = [];
           for (const item of round) out.push(await write(tx, item.value));
           return out;
