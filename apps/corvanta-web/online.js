@@ -309,6 +309,14 @@
     ticker = (clocks.running || clocks.first > 0) && !over ? setInterval(show, TICK_MS) : null;
   }
   const since = () => (over || !clocks ? 0 : performance.now() - clocks.at);
+  // While the page reconnects its clocks stand as they were: the room's next update sets them.
+  function holdClocks() {
+    if (!clocks) return;
+    clocks = { ...clocks, lime: clockLeft('lime'), aqua: clockLeft('aqua'), first: firstTurnLeft(), running: false,
+               at: performance.now() };
+    clearInterval(ticker);
+    ticker = null;
+  }
   function clockLeft(side) {
     if (!clocks) return 0;
     return Math.max(0, clocks[side] - (clocks.running && side === clocks.toMove ? since() : 0));
@@ -481,14 +489,18 @@
       if (offered) corvanta.notify('rematch', `${title(other(seat))} offers a rematch.`);
       show();
     });
-    r.onDrop(() => status('Reconnecting...'));
+    r.onDrop(() => {
+      holdClocks();
+      status('Reconnecting...');
+    });
     r.onReconnect(() => show());
     r.onLeave(() => {
       if (room !== r) return;
       sessionStorage.removeItem(tokenKey(r.roomId));
       // Gone without its end: the server process went away, and the match goes on elsewhere (a
-      // player without a key would come back as a watcher: its match was never kept).
-      if (!over && !r.state?.ended && (seat === 'watcher' || sessionStorage.getItem(seatKey(r.roomId)))) {
+      // player without a key would come back as a watcher: its match was never kept). A player
+      // who had no `ended` comes back even to a room that was ending: the end may not be kept.
+      if (!over && ((seat === 'watcher' && !r.state?.ended) || sessionStorage.getItem(seatKey(r.roomId)))) {
         comeBack(r.roomId);
         return;
       }
@@ -514,6 +526,7 @@
   }
   async function comeBack(code) {
     reconnecting = code;
+    holdClocks();
     show();
     try {
       const r = await rejoin(code);
@@ -524,7 +537,9 @@
       reconnecting = null;
       room = null;
       sessionStorage.removeItem(seatKey(code));
-      over = `The match ${code} could not be reached again (${e.message}).`;
+      // A match that ended meanwhile is refused with its result.
+      over = /not in play any more/.test(e.message) ? e.message
+        : `The match ${code} could not be reached again (${e.message}).`;
       show();
     }
   }

@@ -2,8 +2,10 @@
 // ratings it moved. The room calls startMatch, appendInput for each input before anyone sees it,
 // and endMatch; the rest answers the archive pages.
 import { createHash, randomBytes } from 'node:crypto';
+import { sql } from 'kysely';
 import { Refused } from './accounts.mjs';
 import { rateMatch as rateBoth } from './ratings.mjs';
+import { groupCommit } from './store/group-commit.mjs';
 
 export const SIDES = ['lime', 'aqua'];
 const seatHash = (key) => createHash('sha256').update(key).digest('hex');
@@ -11,10 +13,9 @@ const seatHash = (key) => createHash('sha256').update(key).digest('hex');
 export function archive(db, kind, { now = Date.now } = {}) {
   const forUpdate = (q) => (kind === 'postgres' ? q.forUpdate() : q);  // SQLite writes one at a time
 
-  // Rates an ended, rated match between two players, once: the state moves from ended to
-  // rated in the same transaction that writes the ratings, so a second call finds nothing to do.
-  async function rate(code) {
-    return db.transaction().execute(async (tx) => {
+  // Rates an ended, rated match between two players, once, in transaction `tx`: the state moves
+  // from ended to rated with the ratings it writes, so a second call finds nothing to do.
+  async function rateIn(tx, code) {
       const claimed = await tx.updateTable('matches').set({ state: 'rated' })
         .where('code', '=', code).where('state', '=', 'ended').where('rated', '=', 1)
         .where('lime_id', 'is not', null).where('aqua_id', 'is not', null)
@@ -38,8 +39,27 @@ export function archive(db, kind, { now = Date.now } = {}) {
         aqua_rating_before: aqua.rating, aqua_rating_after: after[1].rating,
       }).where('id', '=', claimed.id).execute();
       return { lime: { ...after[0], before: lime.rating }, aqua: { ...after[1], before: aqua.rating } };
-    });
   }
+  const rate = (code) => db.transaction().execute((tx) => rateIn(tx, code));
+
+  // One input, only when it is the next of a match in play: its seq is one past the last kept
+  // (the key (match, seq) and this check refuse a repeat or a gap, also from two processes at
+  // once). Never an error for a refused line, which would undo the other inputs of its commit.
+  const appendOne = async (tx, { code, seq, line, clocks }) => {
+    const r = await tx.insertInto('match_inputs')
+      .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
+      .expression((eb) => eb.selectFrom('matches')
+        .select(['id', eb.cast(eb.val(seq), 'integer').as('seq'), eb.cast(eb.val(line), 'text').as('line'),
+                 eb.cast(eb.val(clocks ? clocks.lime : null), 'bigint').as('lime_ms'),
+                 eb.cast(eb.val(clocks ? clocks.aqua : null), 'bigint').as('aqua_ms')])
+        .where('code', '=', code).where('state', '=', 'playing')
+        .where(sql`coalesce((SELECT max(seq) FROM match_inputs WHERE match_id = matches.id), -1) + 1 = ${seq}`))
+      .onConflict((oc) => oc.columns(['match_id', 'seq']).doNothing())
+      .executeTakeFirst();
+    return Number(r.numInsertedOrUpdatedRows) === 1;
+  };
+
+  const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite' });
 
   return {
     // A match starts: `lime` and `aqua` are each {playerId} or {guest: name}. Answers the seat
@@ -65,26 +85,12 @@ export function archive(db, kind, { now = Date.now } = {}) {
     },
 
     // Keeps one accepted input (seq counts from 0) with each side's clock in ms after it, or
-    // none when untimed. One statement, no lookup first: a repeated seq, or a match that is
-    // not in play, is refused.
+    // none when untimed; resolves once it is committed, with the inputs that came with it. A
+    // seq that is not the match's next, or a match that is not in play, is refused.
     async appendInput(code, seq, line, clocks = null) {
-      let r;
-      try {
-        r = await db.insertInto('match_inputs')
-          .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
-          .expression((eb) => eb.selectFrom('matches')
-            .select(['id', eb.cast(eb.val(seq), 'integer').as('seq'), eb.cast(eb.val(line), 'text').as('line'),
-                     eb.cast(eb.val(clocks ? clocks.lime : null), 'bigint').as('lime_ms'),
-                     eb.cast(eb.val(clocks ? clocks.aqua : null), 'bigint').as('aqua_ms')])
-            .where('code', '=', code).where('state', '=', 'playing'))
-          .executeTakeFirst();
-      } catch (e) {
-        if (e.code === '23505' || e.code === 'SQLITE_CONSTRAINT_PRIMARYKEY') {
-          throw new Refused(409, `Input ${seq} of match ${code} is already kept.`);
-        }
-        throw e;
+      if (!(await append({ code, seq, line, clocks }))) {
+        throw new Refused(409, `Input ${seq} is not the next of match ${code}, or the match is not in play.`);
       }
-      if (Number(r.numInsertedOrUpdatedRows) !== 1) throw new Refused(409, `Match ${code} is not in play.`);
     },
 
     async checkSeat(code, side, key) {
@@ -95,18 +101,53 @@ export function archive(db, kind, { now = Date.now } = {}) {
     },
 
     // A match ends: {winner: 'lime' | 'aqua' | null for a draw, reason, limeGoals, aquaGoals,
-    // rate: false for a match that should not count (aborted before it began)}. A rated match
-    // between two players is rated here; the answer then holds both sides' new ratings.
-    async endMatch(code, { winner = null, reason = null, limeGoals = null, aquaGoals = null, rate: counts = true }) {
+    // result: the text its players are told, rate: false for a match that should not count
+    // (aborted before it began)}. A rated match between two players is rated in the same
+    // transaction; the answer then holds both sides' new ratings.
+    async endMatch(code, { winner = null, reason = null, limeGoals = null, aquaGoals = null, result = null,
+                           rate: counts = true }) {
       if (winner !== null && !SIDES.includes(winner)) throw new Refused(400, `No side ${winner}.`);
-      const ended = await db.updateTable('matches').set({
-        state: 'ended', winner, reason, lime_goals: limeGoals, aqua_goals: aquaGoals, ended_at: now(),
-        ...(counts ? {} : { rated: 0 }),
-      }).where('code', '=', code).where('state', '=', 'playing').returning(['rated', 'lime_id', 'aqua_id'])
-        .executeTakeFirst();
-      if (!ended) throw new Refused(409, `Match ${code} is not in play.`);
-      const ratings = ended.rated && ended.lime_id != null && ended.aqua_id != null ? await rate(code) : null;
-      return { ratings };
+      return db.transaction().execute(async (tx) => {
+        const ended = await tx.updateTable('matches').set({
+          state: 'ended', winner, reason, lime_goals: limeGoals, aqua_goals: aquaGoals, ended_at: now(), result,
+          ...(counts ? {} : { rated: 0 }),
+        }).where('code', '=', code).where('state', '=', 'playing').returning(['rated', 'lime_id', 'aqua_id'])
+          .executeTakeFirst();
+        if (!ended) throw new Refused(409, `Match ${code} is not in play.`);
+        const ratings = ended.rated && ended.lime_id != null && ended.aqua_id != null ? await rateIn(tx, code) : null;
+        return { ratings };
+      });
+    },
+
+    // How a match that is not in play ended, as endMatch answered it: {result, winner, reason,
+    // ratings (null unless rated)}; null for a match in play or none.
+    async ending(code) {
+      if (typeof code !== 'string' || code.length > 64) return null;
+      const m = await db.selectFrom('matches')
+        .select(['state', 'result', 'winner', 'reason', 'lime_rating_before', 'lime_rating_after', 'aqua_rating_before',
+                 'aqua_rating_after'])
+        .where('code', '=', code).executeTakeFirst();
+      if (!m || m.state === 'playing') return null;
+      const ratings = m.state === 'rated' ? Object.fromEntries(SIDES.map((s) => [s, {
+        before: m[`${s}_rating_before`], after: m[`${s}_rating_after`] }])) : null;
+      return { result: m.result, winner: m.winner, reason: m.reason, ratings };
+    },
+
+    // The codes of the matches in play, oldest first, after code `after` (a sweep's pages).
+    async playing({ after = '', limit = 500 } = {}) {
+      const rows = await db.selectFrom('matches').select('code').where('state', '=', 'playing')
+        .where('code', '>', after).orderBy('code').limit(limit).execute();
+      return rows.map((r) => r.code);
+    },
+
+    // Rates every match left ended and unrated (one a store of an older server could hold);
+    // answers how many it rated.
+    async rateLeftovers() {
+      const rows = await db.selectFrom('matches').select('code').where('state', '=', 'ended').where('rated', '=', 1)
+        .where('lime_id', 'is not', null).where('aqua_id', 'is not', null).limit(500).execute();
+      let n = 0;
+      for (const { code } of rows) n += await rate(code).then(() => 1, () => 0);
+      return n;
     },
 
     rateMatch: rate,

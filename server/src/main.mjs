@@ -28,6 +28,8 @@
 //   CORVANTA_MAX_LINES           the largest match, in log lines (default 10000)
 //   CORVANTA_MAX_UNSENT_KB       what may wait unsent for one client before it is cut (default 1024)
 //   CORVANTA_CONNECTIONS_PER_ADDRESS  open connections one address may hold (default 64)
+//   CORVANTA_REDIS_RETRIES       reconnection tries a Redis command waits through before it fails
+//                                (default 20, about 45 s)
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
@@ -50,6 +52,9 @@ import { limitConnections, limitUnsent } from './client-limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
+import { redisReachable, refuseMatchmakingWhile } from './reachable.mjs';
+import { startSweeper } from './sweeper.mjs';
+import { restoreWhenBack, staysUpWithoutRedis } from './redis-away.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const env = process.env;
@@ -115,8 +120,20 @@ let presence, driver;
 if (env.REDIS_URL) {
   const { RedisPresence } = await import('@colyseus/redis-presence');
   const { RedisDriver } = await import('@colyseus/redis-driver');
-  presence = new RedisPresence(env.REDIS_URL);
-  driver = new RedisDriver(env.REDIS_URL);
+  const { Redis } = await import('ioredis');
+  const retries = Number(env.CORVANTA_REDIS_RETRIES || 20);
+  if (!(Number.isInteger(retries) && retries >= 0 && retries <= 1000)) {
+    fail(`CORVANTA_REDIS_RETRIES must be a whole number from 0 to 1000: ${env.CORVANTA_REDIS_RETRIES}`);
+  }
+  const redis = () => {
+    const r = new Redis(env.REDIS_URL, { maxRetriesPerRequest: retries });
+    r.on('error', () => {});  // the presence reports its own; the driver's would be unhandled
+    return r;
+  };
+  presence = new RedisPresence(redis());
+  driver = new RedisDriver(redis());
+  staysUpWithoutRedis((line) => log.error(line));
+  restoreWhenBack(driver._client, matchMaker, (line) => log.error(line));
 }
 
 // Up, with the store and Redis answering within a second: 200, else 503, as JSON.
@@ -177,6 +194,8 @@ try {
 }
 limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute), metrics.refused);
 limitConnections(server.transport.server, server.transport.wss, settings.connectionsPerAddress, clientAddress);
+if (presence) refuseMatchmakingWhile(server.transport.server, () => redisReachable(presence, driver));
+startSweeper({ core, archive: records.archive, holdSeconds: settings.holdSeconds, log: (line) => log.info(line) });
 metrics.countFrom({ rooms: () => matchMaker.stats.local.roomCount, players: () => matchMaker.stats.local.ccu });
 if (metricsPort !== null) {
   // Kept apart from the public port: the host decides who scrapes it.

@@ -106,19 +106,34 @@ export class MatchRecords {
     }
   }
 
-  // The match ended: resolves to both sides' { before, after } ratings when it was rated, else null.
-  finish({ winner, how, limeGoals, aquaGoals }) {
+  // The match ended: resolves to both sides' { before, after } ratings when it was rated, else
+  // null, once the store has the end. A store that fails is asked again, and again, until it
+  // has it (a full disk, a database that restarts): nobody hears of the end before.
+  finish({ winner, how, limeGoals, aquaGoals, result = null }) {
     if (!this.starting) return Promise.resolve(null);
     return this.inOrder(async () => {
       if (!(await this.starting)) return null;
       // Called off, or traded for a rematch: kept, but counting for nobody.
       const rate = how !== 'abort' && how !== 'rematch';
-      const { ratings } = await this.archive.endMatch(this.code, { winner: winner || null, reason: how, limeGoals,
-                                                                    aquaGoals, rate });
-      return ratings && Object.fromEntries(SIDES.map((s) => [s, { before: ratings[s].before, after: ratings[s].rating }]));
-    }).catch((e) => {
-      this.log(`room ${this.code}: the end of the match not kept: ${e.message}`);
-      return null;
+      const end = { winner: winner || null, reason: how, limeGoals, aquaGoals, result, rate };
+      for (let attempt = 0; ; ++attempt) {
+        try {
+          const { ratings } = await this.archive.endMatch(this.code, end);
+          return shown(ratings);
+        } catch (e) {
+          // A commit whose answer was lost may have landed: the store then has the end.
+          const kept = await this.archive.ending(this.code).catch(() => null);
+          if (kept) return kept.ratings;
+          if (attempt === 0) this.log(`room ${this.code}: the end of the match not kept yet, trying again: ${e.message}`);
+          await new Promise((r) => setTimeout(r, Math.min(RETRY_MAX_MS, RETRY_MS * 2 ** attempt)));
+        }
+      }
     });
   }
 }
+
+// A failed end is tried again after RETRY_MS, doubling up to RETRY_MAX_MS.
+const RETRY_MS = 200;
+const RETRY_MAX_MS = 5000;
+const shown = (ratings) => ratings
+  && Object.fromEntries(SIDES.map((s) => [s, { before: ratings[s].before, after: ratings[s].rating }]));

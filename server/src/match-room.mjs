@@ -699,7 +699,10 @@ export class MatchRoom extends guarded(Room) {
 
   end(result, winner, how) {
     if (this.state.ended) return;
-    Object.assign(this.state, { ended: true, result });
+    // Ended at once for the room (no more inputs); the result is told once the store has it,
+    // and the room stays until then, whoever is left in it.
+    this.state.ended = true;
+    this.autoDispose = false;
     this.stopTime();
     this.releaseChallenge();
     // Off the lists at once, not when the room closes.
@@ -709,7 +712,8 @@ export class MatchRoom extends guarded(Room) {
     this.resumeHold?.clear();
     // After the store has the end (and the ratings it moved); the inputs before it first.
     const { limeGoals, aquaGoals } = this.state;
-    this.records.finish({ winner, how, limeGoals, aquaGoals }).then((ratings) => {
+    this.records.finish({ winner, how, limeGoals, aquaGoals, result }).then((ratings) => {
+      this.state.result = result;
       // Also in the log of anyone who comes (back) while the room waits for a rematch.
       this.endedAs = { reason: result, winner, how, ...(ratings ? { ratings } : {}) };
       this.broadcast('ended', this.endedAs);
@@ -733,7 +737,8 @@ export class MatchRoom extends guarded(Room) {
     // without its players, and the store learns the match is over.
     if (this.records?.complete && !this.state.ended && !this.seats.lime && !this.seats.aqua) {
       this.state.ended = true;
-      this.records.finish({ winner: '', how: 'abort', limeGoals: this.state.limeGoals, aquaGoals: this.state.aquaGoals });
+      this.records.finish({ winner: '', how: 'abort', limeGoals: this.state.limeGoals, aquaGoals: this.state.aquaGoals,
+                           result: 'The match was called off: its players never came.' });
     }
     this.countdown?.clear();
     this.releaseResume?.();

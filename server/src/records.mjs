@@ -31,5 +31,7 @@ export async function openRecords(env = process.env) {
     // The store answers (for /healthz).
     ping: () => timed(sql`select 1`.execute(store.db)),
     close: store.close,
+    where: store.where,
+    reachable: store.reachable,
   };
 }

@@ -86,11 +86,13 @@ export async function startServer(env = {}, how = {}) {
   return s;
 }
 
-export async function startRedis(how = {}) {
-  const port = await freePort();
+// `port`: a Redis started again where the one before was.
+export async function startRedis({ port: at, ...how } = {}) {
+  const port = at ?? await freePort();
   const r = child('redis-server', ['--port', String(port), '--bind', '127.0.0.1', '--save', '',
                                    '--appendonly', 'no'], {}, (t) => /Ready to accept connections/.test(t), how);
   await r.ready;
+  r.port = port;
   r.url = `redis://127.0.0.1:${port}`;
   return r;
 }

@@ -26,15 +26,21 @@ export async function startPostgres({ durable = false } = {}) {
   execFileSync(`${bin}/initdb`, ['-D', data, '-U', 'corvanta', '--auth=trust', '-E', 'UTF8', '--locale=C.UTF-8',
                                  '--no-sync'], { ...user.options, stdio: 'pipe' });
   const port = await freePort();
-  const p = spawn(`${bin}/postgres`, ['-D', data, '-p', String(port), '-k', dir, '-c', 'listen_addresses=127.0.0.1',
-                                      ...(durable ? [] : ['-c', 'fsync=off', '-c', 'full_page_writes=off'])],
-                  { ...user.options, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  p.stdout.on('data', (d) => { output += d; });
-  p.stderr.on('data', (d) => { output += d; });
-  const exited = new Promise((r) => p.once('exit', r));
-  await until(() => /ready to accept connections/.test(output) ||
-                    (p.exitCode !== null && Promise.reject(new Error(`postgres ended: ${output}`))), 'postgres to start');
+  let p, output = '', exited;
+  // The server on its folder and port: started again after a stop, it finds what it had.
+  async function boot() {
+    p = spawn(`${bin}/postgres`, ['-D', data, '-p', String(port), '-k', dir, '-c', 'listen_addresses=127.0.0.1',
+                                  ...(durable ? [] : ['-c', 'fsync=off', '-c', 'full_page_writes=off'])],
+              { ...user.options, stdio: ['ignore', 'pipe', 'pipe'] });
+    const mine = p;
+    output = '';
+    p.stdout.on('data', (d) => { output += d; });
+    p.stderr.on('data', (d) => { output += d; });
+    exited = new Promise((r) => mine.once('exit', r));
+    await until(() => /ready to accept connections/.test(output) ||
+                      (mine.exitCode !== null && Promise.reject(new Error(`postgres ended: ${output}`))), 'postgres to start');
+  }
+  await boot();
   const url = `postgres://corvanta@127.0.0.1:${port}/postgres`;
   return {
     url,
@@ -47,6 +53,13 @@ export async function startPostgres({ durable = false } = {}) {
       try { await c.query(`CREATE DATABASE ${name}`); } finally { await c.end(); }
       return `postgres://corvanta@127.0.0.1:${port}/${name}`;
     },
+    // Stopped as `pg_ctl stop -m immediate` does: no checkpoint, every connection cut; what
+    // was committed is recovered from the log at the next start.
+    async crash() {
+      p.kill('SIGQUIT');
+      await exited;
+    },
+    start: boot,
     async stop() {
       if (p.exitCode === null) p.kill('SIGINT');  // fast shutdown
       const t = setTimeout(() => p.kill('SIGKILL'), 5000);

@@ -195,6 +195,43 @@ for (const kind of Object.keys(kinds)) {
       } finally { await s.close(); }
     });
 
+    test('inputs that come together share a commit; a repeat, a gap or a match not in play is refused alone', async () => {
+      const s = await setUp(kind);
+      try {
+        for (const code of ['C1', 'C2', 'C3']) await s.archive.startMatch(code, { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+        await s.archive.endMatch('C3', { winner: null, reason: 'abort' });
+        const cases = [['C1', 0, 'key Left', true], ['C2', 0, 'key Up', true], ['C1', 0, 'key Right', false],
+                       ['C2', 2, 'key Down', false], ['C3', 0, 'key Up', false], ['NOSUCH', 0, 'key Up', false],
+                       ['C1', 1, 'key Enter', true]];
+        const outcomes = await Promise.allSettled(cases.map(([code, seq, line]) => s.archive.appendInput(code, seq, line)));
+        assert.deepEqual(outcomes.map((o) => (o.status === 'fulfilled' ? true : o.reason.status)),
+                         cases.map(([, , , kept]) => (kept ? true : 409)));
+        assert.deepEqual((await s.archive.match('C1')).log, ['key Left', 'key Enter']);
+        assert.deepEqual((await s.archive.match('C2')).log, ['key Up']);
+        // The end's text is kept with it for a page that comes back later.
+        await s.archive.endMatch('C1', { winner: 'lime', reason: 'goals', limeGoals: 1, aquaGoals: 0, result: 'Lime wins 1:0.' });
+        assert.deepEqual(await s.archive.ending('C1'), { result: 'Lime wins 1:0.', winner: 'lime', reason: 'goals', ratings: null });
+        assert.equal(await s.archive.ending('C2'), null);
+        assert.deepEqual(await s.archive.playing(), ['C2']);
+      } finally { await s.close(); }
+    });
+
+    test('a rated match an older server left ended and unrated is rated once by the leftovers sweep', async () => {
+      const s = await setUp(kind);
+      try {
+        const [a, b] = [await s.accounts.signUp('Lefty', PASSWORD, 'x'), await s.accounts.signUp('Righty', PASSWORD, 'x')];
+        await s.archive.startMatch('OLD', { lime: { playerId: a.player.id }, aqua: { playerId: b.player.id }, rated: true });
+        // What the end alone, without its rating, left behind.
+        await s.db.updateTable('matches').set({ state: 'ended', winner: 'lime', reason: 'goals', ended_at: T0 })
+          .where('code', '=', 'OLD').execute();
+        assert.deepEqual([await s.archive.rateLeftovers(), await s.archive.rateLeftovers()], [1, 0]);
+        const m = await s.archive.match('OLD');
+        assert.equal(m.state, 'rated');
+        assert.ok(m.lime.ratingAfter > 1500 && m.aqua.ratingAfter < 1500);
+        assert.equal((await s.players.profile('Lefty')).history.length, 1);
+      } finally { await s.close(); }
+    });
+
     test('guest matches are never rated; ending twice at once ends once', async () => {
       const s = await setUp(kind);
       try {
@@ -247,6 +284,36 @@ for (const kind of Object.keys(kinds)) {
     });
   });
 }
+
+test('sqlite: processes sharing one file keep every input of theirs at once, none refused', async () => {
+  const env = await kinds.sqlite();
+  const script = (code) => `
+    import { openRecords } from '../src/records.mjs';
+    const { archive, close } = await openRecords();
+    await archive.startMatch('${code}', { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+    console.log('started');
+    await new Promise((r) => process.stdin.once('data', r));
+    const kept = await Promise.allSettled(Array.from({ length: 300 }, (_, seq) => archive.appendInput('${code}', seq, 'key ' + seq)));
+    console.log(JSON.stringify(kept.filter((k) => k.status === 'rejected').map((k) => k.reason.message)));
+    await close();`;
+  const children = ['S1', 'S2', 'S3'].map((code) => {
+    const child = spawn(process.execPath, ['--input-type=module', '-e', script(code)],
+                        { cwd: import.meta.dirname, env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; });
+    return { child, out: () => out, exited: new Promise((r) => child.once('exit', r)) };
+  });
+  // The matches start one after another (the file is new); the inputs then come all at once.
+  const { until } = await import('./helpers.mjs');
+  await until(() => children.every((c) => c.out().includes('started')), 'the matches started');
+  for (const c of children) c.child.stdin.end('go');
+  await Promise.all(children.map((c) => c.exited));
+  for (const c of children) assert.equal(c.out().trim().split('\n').at(-1), '[]');
+  const s = await setUp('sqlite', env);
+  try {
+    for (const code of ['S1', 'S2', 'S3']) assert.equal((await s.archive.match(code)).log.length, 300);
+  } finally { await s.close(); }
+});
 
 test('postgres: a connection the database ends is replaced, and nothing else happens', async () => {
   const env = await kinds.postgres();

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser, reads } from './browser.mjs';
 import { match, nativePng, openPage, samePicture, webDir } from './online.mjs';
-import { freePort, matchLines, nativeTrace, startServer, until } from '../../../server/tests/helpers.mjs';
+import { freePort, matchLines, nativeTrace, sleep, startServer, until } from '../../../server/tests/helpers.mjs';
 import { openRecords } from '../../../server/src/records.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'corvanta-records-test-'));
@@ -315,7 +315,7 @@ test('a rated quick match of two signed-up players: played to its goal, the rati
   await closeAll();
 });
 
-test('a rated invite; its server process killed mid-match: the pages say Reconnecting and come back to the same match, which goes on', async () => {
+test('a rated invite with clocks; its server process killed mid-match: the pages say Reconnecting, their clocks standing still, and come back to the same match, which goes on', async () => {
   const env = { CORVANTA_WEB_DIR: webDir, PORT: String(await freePort()), CORVANTA_DATA: join(scratch, 'killed.sqlite') };
   let first = await startServer(env);
   try {
@@ -327,6 +327,8 @@ test('a rated invite; its server process killed mid-match: the pages say Reconne
       await p.page.getByText('Invite a friend').click();
       await p.page.getByLabel('Rated').check();
     }
+    await until(async () => (await lime.page.locator('#invite-time-control option').count()) > 1, 'the time controls');
+    await lime.page.selectOption('#invite-time-control', '3+5');
     await button(lime, 'Play online').click();
     const link = await until(() => lime.page.inputValue('#invite-link'), 'the invite link');
     await aqua.page.goto(link);
@@ -337,10 +339,17 @@ test('a rated invite; its server process killed mid-match: the pages say Reconne
     // The seat keys came with the log once the store had the match.
     for (const p of [lime, aqua]) await until(() => p.page.evaluate(() => Object.keys(sessionStorage).some((k) => k.startsWith('corvanta-seat-'))), 'the seat key');
     const { lines } = await match(lime);
+    const clocks = (p) => p.page.evaluate(() => ['lime', 'aqua'].map((s) => document.getElementById(`${s}-clock`).textContent).join(' '));
+    const running = await clocks(lime);
+    await until(async () => (await clocks(lime)) !== running, 'a clock running');
 
     first.process.kill('SIGKILL');
     await first.exited;
     for (const p of [lime, aqua]) await until(async () => /Reconnecting/.test(await p.page.textContent('#online-status')), 'Reconnecting');
+    // A running clock shows a change within a second: while the page reconnects, none comes.
+    const held = await Promise.all([lime, aqua].map(clocks));
+    await sleep(1500);
+    assert.deepEqual(await Promise.all([lime, aqua].map(clocks)), held);
     first = await startServer(env);
     for (const p of [lime, aqua]) {
       await until(async () => !/Reconnecting/.test(await p.page.textContent('#online-status')), 'back in the match', 20000);

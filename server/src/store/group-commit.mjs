@@ -1,0 +1,53 @@
+import { sql } from 'kysely';
+
+// Group commit: what arrives while a commit is under way waits for the next one, and every item
+// of one round is written in one transaction. A synchronous commit costs one disk sync however
+// many items it carries, so the syncs a second stay few however many rooms keep inputs at once.
+// Each item's promise settles after the commit that holds it: resolved with what `write`
+// answered for it, or rejected with the transaction's error (then nothing of that round is kept).
+// `immediate` (SQLite): each round takes the file's write lock as it begins, waiting for another
+// process's commit rather than failing on a snapshot that went stale meanwhile.
+export function groupCommit(db, write, { immediate = false } = {}) {
+  let waiting = [];
+  let running = false;
+  const transaction = immediate
+    ? (work) => db.connection().execute(async (conn) => {
+      await sql`BEGIN IMMEDIATE`.execute(conn);
+      try {
+        const out = await work(conn);
+        await sql`COMMIT`.execute(conn);
+        return out;
+      } catch (e) {
+        await sql`ROLLBACK`.execute(conn).catch(() => {});
+        throw e;
+      }
+    })
+    : (work) => db.transaction().execute(work);
+
+  async function drain() {
+    running = true;
+    // The items of this turn of the event loop come together; a commit then takes the rest.
+    await new Promise((r) => setImmediate(r));
+    while (waiting.length) {
+      const round = waiting;
+      waiting = [];
+      try {
+        // One item alone is one statement, committed on its own: no transaction's round trips.
+        const answers = round.length === 1 ? [await write(db, round[0].value)] : await transaction(async (tx) => {
+          const out = [];
+          for (const item of round) out.push(await write(tx, item.value));
+          return out;
+        });
+        round.forEach((item, i) => item.ok(answers[i]));
+      } catch (e) {
+        for (const item of round) item.fail(e);
+      }
+    }
+    running = false;
+  }
+
+  return (value) => new Promise((ok, fail) => {
+    waiting.push({ value, ok, fail });
+    if (!running) drain();
+  });
+}
