@@ -25,7 +25,7 @@ async function play(players, from, to) {
   for (let i = from; i < to; ++i) assert.ok(await send(players[toMove(players)], RALLY[i]), `line ${i} taken`);
 }
 const signIn = (url, name) => fetch(`${url}/api/signin`, {
-  method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ name, password: 'correct horse' }) });
+  method: 'POST', headers: { 'content-type': 'application/json', origin: new URL(url).origin }, body: JSON.stringify({ name, password: 'correct horse' }) });
 
 // A player leaves while the store cannot keep the end: the other is told nothing until the store
 // has it (the server says it tries again), then the end and the ratings come.
@@ -96,7 +96,7 @@ test('a full disk under the SQLite file: inputs refused, an end that cannot be k
     for (let i = 0; i < 20 && (await send(mover, RALLY[10 + i])); ++i) assert.ok(i < 19, 'inputs refused on a full disk');
     assert.deepEqual(mover.room.got.refused.at(-1), { reason: NOT_KEPT });
     const refusedSignUp = await fetch(`${server.url}/api/signup`, {
-      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ name: 'Fuller', password: 'correct horse' }) });
+      method: 'POST', headers: { 'content-type': 'application/json', origin: new URL(server.url).origin }, body: JSON.stringify({ name: 'Fuller', password: 'correct horse' }) });
     assert.notEqual(refusedSignUp.status, 201);
     await leaveDuringFault(server, players, async () => rmSync(filler));
     const kept = await assertRatedOnce(server.url, players.code, players);
@@ -122,7 +122,7 @@ test('Redis stopped for longer than its commands wait: no process exits, the mat
     const players = await ratedInvite(a.url);
     await play(players, 0, 5);
     await redis.stop();
-    const create = (s) => fetch(`${s.url}/matchmake/create/match`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' });
+    const create = (s) => fetch(`${s.url}/matchmake/create/match`, { method: 'POST', headers: { 'content-type': 'application/json', origin: new URL(s.url).origin }, body: '{}' });
     for (const s of servers) {
       const res = await until(async () => { const r = await create(s); return r.status === 503 && r; }, 'a 503 from matchmaking');
       assert.match((await res.json()).error, /Matchmaking is away for a moment/);
@@ -155,7 +155,8 @@ test('Redis stopped: the last match of a process ends and its room goes, the fai
   try {
     const port = await freePort();
     server = await startServer({ ...ENV, PORT: String(port), PUBLIC_ADDRESS: `127.0.0.1:${port}`, REDIS_URL: redis.url,
-                                 CORVANTA_DATA: join(dir, 'corvanta.sqlite'), CORVANTA_REDIS_RETRIES: '1' });
+                                 CORVANTA_DATA: join(dir, 'corvanta.sqlite'), CORVANTA_REDIS_RETRIES: '1',
+                                 CORVANTA_REMATCH_SECONDS: '1' });  // the ended room goes soon after
     const lime = watch(await sdk(server.url).create('match', {}));
     const aqua = watch(await sdk(server.url).joinById(lime.roomId, {}));
     await until(() => lime.got.log.length && aqua.got.log.length, 'both in');

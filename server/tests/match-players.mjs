@@ -2,16 +2,15 @@
 // message either side got in any room of the match, and the page's way back into the match
 // after its room went away (apps/corvanta-web/rejoin.mjs).
 import assert from 'node:assert/strict';
-import { Client } from '@colyseus/sdk';
 import { rejoin } from '../../apps/corvanta-web/rejoin.mjs';
-import { nativeTrace, sleep, until, watch } from './helpers.mjs';
+import { Client, nativeTrace, sleep, until, watch } from './helpers.mjs';
 
 let count = 0;
 const MIN_GAP_MS = 20;
 export const unique = (name) => `${name}${++count}x${process.pid % 1000}`;
 
 export async function signUp(url, name = unique('P')) {
-  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json' },
+  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json', origin: new URL(url).origin },
                                                   body: JSON.stringify({ name, password: 'correct horse' }) });
   assert.equal(res.status, 201, await res.text());
   return { name, cookie: res.headers.get('set-cookie').split(';')[0] };
