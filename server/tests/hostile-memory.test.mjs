@@ -68,7 +68,11 @@ test('the log is answered once per state a client has not been answered; asked a
   lime.send('input', 'key Right');
   await until(() => watcher.got.input.length === 1, 'the input');
   for (let i = 0; i < 20; ++i) watcher.send('log');
-  await settle(watcher);
+  await until(() => watcher.got.log.length === 3, 'one answer for the new state');
+  // The answers wait in turn with the inputs: once the next input is in, every request before
+  // it has been answered or ignored.
+  lime.send('input', 'key Left');
+  await until(() => watcher.got.input.length === 2, 'the next input');
   assert.equal(watcher.got.log.length, 3, 'one answer for the new state');
   assert.deepEqual(watcher.got.log[2].lines, ['key F2', 'key Right']);
   // A player's answer comes again once its seat key does (a state it has not been answered).
