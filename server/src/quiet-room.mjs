@@ -1,0 +1,85 @@
+// A room that costs nothing while nobody does anything. By default a room runs two timers of
+// its own for as long as it lives: its state patch every 50 ms and its clock's tick that fires
+// the room's timeouts. A process with thousands of rooms waiting for moves spends its time on
+// them. quiet(room) replaces both:
+//   - the patch goes out when the state changed, right after the change (in the same turn of
+//     the event loop as the message that came with it), never on a timer;
+//   - the room's clock (`room.clock.setTimeout` and `setInterval`, as used by the room and
+//     whatever it calls) ticks only when one of its timers is due: one process timer per room,
+//     set for the next deadline.
+import { $changes } from '@colyseus/schema';
+
+// A period that never comes: the slot of the room's game loop, which would otherwise tick the
+// clock 60 times a second (Node keeps every timer of one period in one list: these cost nothing).
+const NEVER_MS = 2 ** 31 - 1;
+
+// Call once in onCreate, after the room's state is set.
+export function quiet(room) {
+  room.setTimestep(() => {}, NEVER_MS);
+  room.patchRate = null;
+  patchOnChange(room);
+  tickAtDeadlines(room.clock);
+}
+
+function patchOnChange(room) {
+  const root = room.state[$changes].root;
+  const enqueue = root.enqueueChangeTree;
+  let queued = false;
+  const flush = () => {
+    queued = false;
+    if (room.state) room.broadcastPatch();
+  };
+  root.enqueueChangeTree = function (tree, node = tree.changesNode) {
+    if (!node && !queued) {
+      queued = true;
+      queueMicrotask(flush);
+    }
+    return enqueue.call(this, tree, node);
+  };
+}
+
+// The clock's own tick adds the time since the last tick to every timer; a timer set long after
+// that tick starts with that time taken off, so that it runs for its full delay.
+function tickAtDeadlines(clock) {
+  let timer = null, at = Infinity, ticking = false;
+  const sinceTick = () => clock.now() - clock.currentTime;
+  const arm = () => {
+    let next = Infinity;
+    for (const d of clock.delayed) if (d.active && !d.paused) next = Math.min(next, d.time - d.elapsedTime);
+    if (next === Infinity) return;
+    const due = clock.now() + Math.max(0, next - sinceTick());
+    if (timer && due >= at) return;
+    if (timer) clearTimeout(timer);
+    at = due;
+    timer = setTimeout(onDue, Math.max(0, due - clock.now()));
+  };
+  const onDue = () => {
+    timer = null;
+    at = Infinity;
+    ticking = true;
+    try {
+      clock.tick();
+    } finally {
+      ticking = false;
+    }
+    arm();
+  };
+  for (const name of ['setTimeout', 'setInterval']) {
+    const set = clock[name];
+    clock[name] = (...args) => {
+      // Timers cleared since the last tick would pile up until the next one.
+      if (!ticking) clock.delayed = clock.delayed.filter((d) => d.active);
+      const d = set.apply(clock, args);
+      d.elapsedTime = -sinceTick();
+      if (!ticking) arm();
+      return d;
+    };
+  }
+  const stop = clock.stop;
+  clock.stop = function (...args) {
+    if (timer) clearTimeout(timer);
+    timer = null;
+    at = Infinity;
+    return stop.apply(this, args);
+  };
+}
