@@ -6,6 +6,7 @@ export const DEFAULTS = Object.freeze({
   CORVANTA_FIRST_TURN_SECONDS: '30',
   CORVANTA_HOLD_SECONDS: '60',
   CORVANTA_JOINS_PER_MINUTE: '120',
+  CORVANTA_PING_SECONDS: '10',
 });
 
 // A clock never starts above ten hours, nor gains more than ten minutes a turn.
@@ -51,6 +52,9 @@ export function readConfig(env = process.env) {
     firstTurnSeconds: number(env, 'CORVANTA_FIRST_TURN_SECONDS', { min: 0.1, max: 3600 }),
     holdSeconds: number(env, 'CORVANTA_HOLD_SECONDS', { min: 1, max: 255 }),
     joinsPerMinute: number(env, 'CORVANTA_JOINS_PER_MINUTE', { min: 1, max: 1e6, integer: true }),
+    // Every connection is pinged this often, and dropped after two pings unanswered: what a
+    // connection costs while nobody plays (the rooms themselves cost nothing then).
+    pingSeconds: number(env, 'CORVANTA_PING_SECONDS', { min: 0.1, max: 3600 }),
   };
 }
 

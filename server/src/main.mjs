@@ -92,7 +92,7 @@ if (env.REDIS_URL) {
 }
 
 const server = new Server({
-  transport: new WebSocketTransport(),
+  transport: new WebSocketTransport({ pingInterval: Math.round(settings.pingSeconds * 1000) }),
   presence,
   driver,
   publicAddress: env.PUBLIC_ADDRESS || undefined,

@@ -18,6 +18,7 @@ import { Verdict } from './game-core.mjs';
 import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
 import { listing } from './lists.mjs';
 import { MatchRecords, identify, occupant, rateable } from './match-records.mjs';
+import { quiet } from './quiet-room.mjs';
 import { ResumeRefusal, resumeMatch } from './resume.mjs';
 import { seatFor } from './seating.mjs';
 
@@ -172,6 +173,9 @@ export class MatchRoom extends Room {
       holdSeconds: config.holdSeconds, limeRematch: false, aquaRematch: false, watchers: 0,
       ended: false, result: '', rated: false, limeGuest: false, aquaGuest: false, limeRating: 0, aquaRating: 0,
     });
+    // No timers of its own while nobody plays: patches go out with the changes, the clock ticks
+    // at its deadlines.
+    quiet(this);
     this.records = new MatchRecords(config.records.archive, config.log);
     if (options.resume !== undefined) {
       await resumeMatch(this, { code: options.resume, key: options.key },

@@ -29,20 +29,32 @@ function patchOnChange(room) {
     queued = false;
     if (room.state) room.broadcastPatch();
   };
-  root.enqueueChangeTree = function (tree, node = tree.changesNode) {
-    if (!node && !queued) {
-      queued = true;
-      queueMicrotask(flush);
-    }
-    return enqueue.call(this, tree, node);
+  const queue = () => {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(flush);
   };
+  // Every change of a field comes through here, also one of a part of the state with changes
+  // unsent already.
+  root.enqueueChangeTree = function (...args) {
+    queue();
+    return enqueue.apply(this, args);
+  };
+  queue();  // what the room set before
 }
 
 // The clock's own tick adds the time since the last tick to every timer; a timer set long after
-// that tick starts with that time taken off, so that it runs for its full delay.
-function tickAtDeadlines(clock) {
-  let timer = null, at = Infinity, ticking = false;
-  const sinceTick = () => clock.now() - clock.currentTime;
+// that tick starts with that time taken off, so that it runs for its full delay. Between ticks the
+// clock's currentTime reads the time now, as it would on a clock ticked all the time (the room's
+// limit of messages a second counts by it).
+export function tickAtDeadlines(clock) {
+  let timer = null, at = Infinity, inTick = false, last = clock.currentTime;
+  Object.defineProperty(clock, 'currentTime', {
+    configurable: true, enumerable: true,
+    get: () => (inTick ? last : clock.now()),
+    set: (t) => { last = t; },
+  });
+  const sinceTick = () => clock.now() - last;
   const arm = () => {
     let next = Infinity;
     for (const d of clock.delayed) if (d.active && !d.paused) next = Math.min(next, d.time - d.elapsedTime);
@@ -53,25 +65,29 @@ function tickAtDeadlines(clock) {
     at = due;
     timer = setTimeout(onDue, Math.max(0, due - clock.now()));
   };
+  const tick = clock.tick;
+  clock.tick = function (...args) {
+    inTick = true;
+    try {
+      return tick.apply(this, args);
+    } finally {
+      inTick = false;
+    }
+  };
   const onDue = () => {
     timer = null;
     at = Infinity;
-    ticking = true;
-    try {
-      clock.tick();
-    } finally {
-      ticking = false;
-    }
+    clock.tick();
     arm();
   };
   for (const name of ['setTimeout', 'setInterval']) {
     const set = clock[name];
     clock[name] = (...args) => {
       // Timers cleared since the last tick would pile up until the next one.
-      if (!ticking) clock.delayed = clock.delayed.filter((d) => d.active);
+      if (!inTick) clock.delayed = clock.delayed.filter((d) => d.active);
       const d = set.apply(clock, args);
       d.elapsedTime = -sinceTick();
-      if (!ticking) arm();
+      if (!inTick) arm();
       return d;
     };
   }
