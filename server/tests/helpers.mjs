@@ -39,7 +39,7 @@ export async function until(f, what, ms = BOUND) {
 // A process that is ended when the test is over; `output` holds everything it printed. `cpus`
 // (taskset's list, e.g. '0') keeps it on those processors; `session` starts it in a session of
 // its own (setsid), which the kernel schedules apart from this one.
-function child(command, args, env, ready, { cpus, session } = {}) {
+export function child(command, args, env, ready, { cpus, session } = {}) {
   if (cpus) [command, args] = ['taskset', ['-c', cpus, command, ...args]];
   if (session) [command, args] = ['setsid', [command, ...args]];
   const p = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
