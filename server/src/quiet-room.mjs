@@ -3,7 +3,8 @@
 // the room's timeouts. A process with thousands of rooms waiting for moves spends its time on
 // them. quiet(room) replaces both:
 //   - the patch goes out when the state changed, right after the change (in the same turn of
-//     the event loop as the message that came with it), never on a timer;
+//     the event loop as the message that came with it, and in the same write to each socket),
+//     never on a timer;
 //   - the room's clock (`room.clock.setTimeout` and `setInterval`, as used by the room and
 //     whatever it calls) ticks only when one of its timers is due: one process timer per room,
 //     set for the next deadline.
@@ -21,13 +22,38 @@ export function quiet(room) {
   tickAtDeadlines(room.clock);
 }
 
+// A client's socket (the ws transport's), if it has one.
+const socketOf = (client) => client.ref?._socket;
+
 function patchOnChange(room) {
   const root = room.state[$changes].root;
   const enqueue = root.enqueueChangeTree;
   let queued = false;
+  // What the room sends in one turn of the event loop (a message and the patch after it) leaves
+  // each socket in one write.
+  let corked = [];
   const flush = () => {
     queued = false;
-    if (room.state) room.broadcastPatch();
+    try {
+      if (room.state) room.broadcastPatch();
+    } finally {
+      for (const socket of corked) socket.uncork();
+      corked = [];
+    }
+  };
+  const broadcast = room.broadcast;
+  room.broadcast = function (...args) {
+    if (!queued || corked.length === 0) {
+      for (const c of room.clients) {
+        const socket = socketOf(c);
+        if (socket && !socket.destroyed) {
+          socket.cork();
+          corked.push(socket);
+        }
+      }
+    }
+    queue();
+    return broadcast.apply(this, args);
   };
   const queue = () => {
     if (queued) return;
