@@ -31,7 +31,7 @@ void TimeOnCopies(benchmark::State& state, const Game& start, Input input) {
     const auto t0 = std::chrono::steady_clock::now();
     input(f);
     const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Pic(f).Pixels().data());
+    benchmark::DoNotOptimize(Pic(f).Version());
     const double s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s);
     us.push_back(s * 1e6);

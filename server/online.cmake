@@ -8,7 +8,7 @@
 #
 # The module's loader would fetch the .wasm (game-core.mjs hands it the bytes), and by default
 # installs process-wide handlers for uncaught exceptions and rejections, once per instance: the
-# server keeps its own. A room's picture is 1.2 MB, so memory grows as rooms open, up to the
+# server keeps its own. A room's game is about 0.36 MB, so memory grows as rooms open, up to the
 # 4 GB a 32-bit WebAssembly memory can address.
 set(CORVANTA_SERVER_CORE_DIR "${CMAKE_BINARY_DIR}/server" CACHE PATH
     "Where the server's game module (corvanta-node.js and .wasm) is put")

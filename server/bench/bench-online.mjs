@@ -3,6 +3,7 @@
 // for SECONDS; against one server process, or several sharing a redis-server.
 //   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1]
 //       [--workers 4] [--ramp STEP --max-p99 50 --max-matches N] [--nice=N] [--time-inputs]
+//       [--server-cpus LIST] [--bot-cpus LIST] [--idle SECONDS]
 // The bots are lean clients (bench/lean-client.mjs) spread over WORKERS processes (bench/bots.mjs),
 // so that the server, not the bots, is what is measured. On a machine with two processors or
 // more, the servers and redis-server are kept on the first (taskset) and the bots on the others.
@@ -13,19 +14,21 @@
 // stays under MAX_P99 ms, and prints the largest load that did.
 // --time-inputs also times each accepted input inside the servers' rooms (time-inputs.mjs).
 // scripts/bench-online.sh runs it.
-import { execFileSync, fork } from 'node:child_process';
+import { execFile, execFileSync, fork } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
 import { parseArgs } from 'node:util';
-import { freePort, repo, sleep, startRedis, startServer } from '../tests/helpers.mjs';
+import { child, freePort, repo, sleep, startRedis, startServer } from '../tests/helpers.mjs';
 
 const { values: opt } = parseArgs({ options: {
   matches: { type: 'string', default: '1000' }, seconds: { type: 'string', default: '60' },
   processes: { type: 'string', default: '1' }, workers: { type: 'string', default: '4' },
   ramp: { type: 'string' }, 'max-p99': { type: 'string', default: '50' },
   'max-matches': { type: 'string', default: '20000' }, nice: { type: 'string' },
-  'time-inputs': { type: 'boolean', default: false },
+  'time-inputs': { type: 'boolean', default: false }, idle: { type: 'string', default: '10' },
+  'server-cpus': { type: 'string' }, 'bot-cpus': { type: 'string' },
+  bare: { type: 'boolean', default: false }, 'no-floor': { type: 'boolean', default: false },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
 // Every bot comes from 127.0.0.1: the servers' limits on matchmaking requests and connections
@@ -38,10 +41,16 @@ const TICKS = 100;  // Linux's clock ticks a second, as /proc counts processor t
 // The game module the servers load (their CORVANTA_CORE), which the bots' logs are replayed on.
 const CORE = process.env.CORVANTA_CORE || `${repo}/build-emscripten/server/corvanta-node.js`, ASSETS = `${repo}/assets`;
 
-// Processors: the servers' side and the bots' side, when there are two or more.
+// Processors (taskset lists, such as 3 or 4-7): the servers' side and the bots' side; by default
+// the first and the others, when there are two or more.
 const cpus = availableParallelism();
-const serverCpus = cpus >= 2 ? '0' : null;
-const botCpus = cpus >= 2 ? `1-${cpus - 1}` : null;
+const serverCpus = opt['server-cpus'] ?? (cpus >= 2 ? '0' : null);
+const botCpus = opt['bot-cpus'] ?? (cpus >= 2 ? `1-${cpus - 1}` : null);
+// Every processor of a taskset list.
+const cpuList = (list) => list.split(',').flatMap((part) => {
+  const [a, b = a] = part.split('-').map(Number);
+  return Array.from({ length: b - a + 1 }, (_, k) => a + k);
+});
 if (botCpus) execFileSync('taskset', ['-a', '-p', '-c', botCpus, String(process.pid)], { stdio: 'ignore' });
 // On a machine shared with other work, a higher priority (--nice=-10) for this process, and so for
 // the servers, redis-server and the bots it starts, keeps the figures the server's own. Where
@@ -89,6 +98,14 @@ const sessionNice = (pid) => {
     console.log('(could not raise the servers\' session: they share the usual priority)');
   }
 };
+// The floor (--bare): bench/bare-server.mjs in the servers' place.
+async function startBare(how) {
+  const s = child(process.execPath, [joinPath(repo, 'server/bench/bare-server.mjs')], { PORT: '0' },
+                  (t) => /served at http:\/\/localhost:(\d+)\//.exec(t), how);
+  s.url = `http://127.0.0.1:${(await s.ready)[1]}`;
+  return s;
+}
+if (opt.bare && (PROCESSES !== 1 || RAMP)) throw new Error('--bare runs one process, without --ramp');
 const redis = PROCESSES > 1 ? await startRedis(serverSide) : null;
 if (redis) sessionNice(redis.process.pid);
 const servers = [];
@@ -99,7 +116,7 @@ for (let i = 0; i < PROCESSES; ++i) {
                               CORVANTA_TIME_INPUTS: joinPath(timesDir, `${i}.json`) } : {};
   const env = redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`, ...timing }
                     : { PORT: String(port), ...timing };
-  servers.push(await startServer(env, serverSide));
+  servers.push(opt.bare ? await startBare(serverSide) : await startServer(env, serverSide));
   sessionNice(servers.at(-1).process.pid);
 }
 const serverPids = servers.map((s) => s.process.pid);
@@ -127,9 +144,11 @@ const ask = (msgs) => Promise.all(workers.map((w, k) => new Promise((ok, fail) =
 await sleep(1000);
 const idleRss = rssOf(serverPids);
 let opened = 0;
-console.log(`servers: ${PROCESSES} process(es)${redis ? ' sharing a redis-server' : ''}, on processor ${serverCpus ?? 'any'}; ` +
+const cpuCount = () => readFileSync('/proc/stat', 'utf8').split('\n').filter((l) => /^cpu\d/.test(l)).length;
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+console.log(`${opt.bare ? 'the floor (bare server)' : 'servers'}: ${PROCESSES} process(es)${redis ? ' sharing a redis-server' : ''}, on processor ${serverCpus ?? 'any'}; ` +
             `bots: ${WORKERS} processes on processor(s) ${botCpus ?? 'any'}${niceness ? `; all at nice ${niceness}` : ''}; ` +
-            `idle RSS ${mb(idleRss)} MB`);
+            `idle RSS ${mb(idleRss)} MB; machine load ${load()} (of ${cpuCount()} processors)`);
 
 // Opens `count` more matches, spread over the bot processes: created through one server
 // process, joined through the next.
@@ -147,6 +166,16 @@ async function openMatches(count) {
   return (performance.now() - t0) / 1000;
 }
 
+// The servers' processor time while the matches opened so far wait, nobody playing.
+async function idleRound(seconds) {
+  if (!(seconds > 0)) return;
+  const c0 = cpuOf(serverPids), t0 = performance.now();
+  await sleep(seconds * 1000);
+  const cpu = cpuOf(serverPids) - c0, wall = (performance.now() - t0) / 1000;
+  console.log(`  idle: ${opened} matches where nobody plays cost the servers ${(1000 * cpu / wall).toFixed(1)} ms of processor ` +
+              `a second (${seconds} s; /proc counts in 10 ms ticks)`);
+}
+
 // Plays SECONDS at the matches opened so far: what it measured.
 async function playRound() {
   const c0 = { server: cpuOf(serverPids), redis: redis ? cpuOf([redis.process.pid]) : 0, bots: cpuOf(botPids), busy: busy(),
@@ -160,17 +189,19 @@ async function playRound() {
   cpu.botWait = waitOf(botPids) - c0.botWait;
   // What other work on the machine took of the servers' processor(s) and of the bots'.
   const b = busy().map((x, k) => x - c0.busy[k]);
-  const onServers = serverCpus ? b[0] : b.reduce((x, y) => x + y, 0);
-  cpu.othersOnServers = Math.max(0, onServers - cpu.server - cpu.redis);
-  cpu.othersOnBots = serverCpus ? Math.max(0, b.slice(1).reduce((x, y) => x + y, 0) - cpu.bots) : 0;
+  const on = (list) => (list ? cpuList(list) : b.map((_, k) => k)).reduce((n, k) => n + (b[k] ?? 0), 0);
+  cpu.othersOnServers = Math.max(0, on(serverCpus) - cpu.server - cpu.redis);
+  cpu.othersOnBots = serverCpus ? Math.max(0, on(botCpus) - cpu.bots) : 0;
   const lat = answers.flatMap((a) => a.latencies).sort((a, b) => a - b);
   const sum = (k) => answers.reduce((n, a) => n + a[k], 0);
   return { matches: opened, wall, cpu, lat, p50: percentile(lat, 0.5), p99: percentile(lat, 0.99), max: lat.at(-1),
            answered: sum('answered'), refused: sum('refused'), unanswered: sum('unanswered'), closed: sum('closed') };
 }
 
+let lastPerInput = null;  // the servers' processor ms per input in the last round
 function report(r) {
   const inputs = r.answered + r.refused;
+  lastPerInput = 1000 * r.cpu.server / inputs;
   console.log(`  ${r.matches} matches: ${r.answered} inputs answered in ${r.wall.toFixed(1)} s (${(r.answered / r.wall).toFixed(0)} a second)` +
               `${r.refused ? `, ${r.refused} refused` : ''}${r.unanswered ? `, ${r.unanswered} never answered` : ''}` +
               `${r.closed ? `, ${r.closed} matches lost a connection` : ''}`);
@@ -191,6 +222,7 @@ if (!RAMP) {
   const loadedRss = rssOf(serverPids);
   console.log(`  opened ${opened} matches (${2 * opened} bots) in ${openSeconds.toFixed(1)} s; servers' RSS ${mb(loadedRss)} MB, ` +
               `${((loadedRss - idleRss) / opened / 1024).toFixed(1)} KB per match`);
+  await idleRound(Number(opt.idle));
   report(await playRound());
   console.log(`  servers' RSS at the end: ${mb(rssOf(serverPids))} MB`);
 } else {
@@ -208,20 +240,39 @@ if (!RAMP) {
                    : `  not even ${MATCHES} matches stay under a p99 of ${MAX_P99} ms`);
 }
 
-const checked = await ask(workers.map(() => ({ do: 'check', core: CORE, assets: ASSETS })));
-const agree = checked.reduce((n, a) => n + a.agree, 0), disagree = checked.reduce((n, a) => n + a.disagree, 0);
-console.log(`  final hashes: ${agree} matches agree with the room, ${disagree} do not` +
-            `${disagree ? ` (${checked.find((a) => a.first).first})` : ''}`);
-if (disagree) exitCode = 1;
+if (!opt.bare) {
+  const checked = await ask(workers.map(() => ({ do: 'check', core: CORE, assets: ASSETS })));
+  const agree = checked.reduce((n, a) => n + a.agree, 0), disagree = checked.reduce((n, a) => n + a.disagree, 0);
+  console.log(`  final hashes: ${agree} matches agree with the room, ${disagree} do not` +
+              `${disagree ? ` (${checked.find((a) => a.first).first})` : ''}`);
+  if (disagree) exitCode = 1;
+}
 if (timesDir) {
   await sleep(1100);  // the servers write their figures every second
-  const us = servers.flatMap((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8'))).sort((a, b) => a - b);
-  const mean = us.reduce((a, b) => a + b, 0) / us.length;
-  console.log(`  in the room, arrival to broadcast, per accepted input: median ${percentile(us, 0.5)} µs, ` +
-              `p99 ${percentile(us, 0.99)} µs, mean ${mean.toFixed(0)} µs (${us.length} inputs)`);
+  const figures = servers.map((_, k) => JSON.parse(readFileSync(joinPath(timesDir, `${k}.json`), 'utf8')));
+  const sorted = (key) => figures.flatMap((f) => f[key]).sort((a, b) => a - b);
+  const us = sorted('times'), sent = sorted('sending');
+  const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
+  console.log(`  in the room, arrival to broadcast, per accepted input (wall time): median ${percentile(us, 0.5)} µs, ` +
+              `p99 ${percentile(us, 0.99)} µs, mean ${mean(us).toFixed(0)} µs (${us.length} inputs); ` +
+              `the broadcast's processor time: median ${percentile(sent, 0.5)} µs, mean ${mean(sent).toFixed(0)} µs`);
 }
 await ask(workers.map(() => ({ do: 'leave' })));
 await sleep(500);
 for (const s of servers) await s.stop();
 await redis?.stop();
+for (const w of workers) w.kill();
+
+// The floor: the same bots, matches and seconds on the same processors against the bare server.
+if (!opt.bare && !opt['no-floor'] && !RAMP && PROCESSES === 1) {
+  const args = [process.argv[1], '--bare', '--idle', '0', '--matches', opt.matches, '--seconds', opt.seconds,
+                '--workers', opt.workers, ...(opt.nice ? [`--nice=${opt.nice}`] : []),
+                ...(opt['server-cpus'] ? ['--server-cpus', opt['server-cpus']] : []),
+                ...(opt['bot-cpus'] ? ['--bot-cpus', opt['bot-cpus']] : [])];
+  const out = await new Promise((ok) => execFile(process.execPath, args, { maxBuffer: 1 << 24 }, (e, stdout, stderr) => ok(stdout + stderr)));
+  process.stdout.write(out.split('\n').filter(Boolean).map((l) => `  | ${l}\n`).join(''));
+  const floor = Number(/server CPU: ([\d.]+) ms per input/.exec(out)?.[1]);
+  console.log(floor > 0 ? `  floor: ${floor.toFixed(3)} ms per input; this server ${lastPerInput.toFixed(3)} ms: ${(lastPerInput / floor).toFixed(2)} x the floor`
+                        : '  floor: the bare server\'s run did not finish');
+}
 process.exit(exitCode);

@@ -14,6 +14,7 @@ export const DEFAULTS = Object.freeze({
   CORVANTA_MAX_UNSENT_KB: '1024',
   // Open connections (a page holds two or three) from one client address.
   CORVANTA_CONNECTIONS_PER_ADDRESS: '64',
+  CORVANTA_PING_SECONDS: '10',
 });
 
 // A clock never starts above ten hours, nor gains more than ten minutes a turn.
@@ -64,6 +65,9 @@ export function readConfig(env = process.env) {
     maxLines: number(env, 'CORVANTA_MAX_LINES', { min: 2, max: 1e6, integer: true }),
     maxUnsentBytes: 1024 * number(env, 'CORVANTA_MAX_UNSENT_KB', { min: 16, max: 1024 * 1024, integer: true }),
     connectionsPerAddress: number(env, 'CORVANTA_CONNECTIONS_PER_ADDRESS', { min: 1, max: 1e6, integer: true }),
+    // Every connection is pinged this often, and dropped after two pings unanswered: what a
+    // connection costs while nobody plays (the rooms themselves cost nothing then).
+    pingSeconds: number(env, 'CORVANTA_PING_SECONDS', { min: 0.1, max: 3600 }),
   };
 }
 

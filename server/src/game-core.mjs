@@ -10,11 +10,11 @@ export const Verdict = Object.freeze({ Accepted: 0, Malformed: 1, NotAnInput: 2,
 export const SideNumber = Object.freeze({ lime: 2, aqua: 3 });
 export const SideName = Object.freeze({ 2: 'lime', 3: 'aqua' });
 
-// A game takes about 1.2 MB of the module's memory, which stops at 4 GB (server/online.cmake):
-// about 3,400 games fit (server/bench/rooms-per-module.mjs). A game the module has no memory for
-// would abort the module and every room's game with it, so past this many the module makes no
-// more and the match is refused with a message.
-export const DEFAULT_MAX_GAMES = 3200;
+// A game takes about 0.36 MB of the module's memory (a byte per pixel of its picture), which
+// stops at 4 GB (server/online.cmake): about 11,000 games fit (server/bench/rooms-per-module.mjs).
+// A game the module has no memory for would abort the module and every room's game with it, so
+// past this many the module makes no more and the match is refused with a message.
+export const DEFAULT_MAX_GAMES = 10000;
 
 // The pictures the game loads at its start live in this folder of the module's file system.
 const ASSETS = '/assets';

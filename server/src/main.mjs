@@ -155,7 +155,7 @@ limitUnsent(settings.maxUnsentBytes, (client, bytes) => {
   log.info(`client ${client.sessionId}: disconnected with ${bytes} bytes unsent`);
 });
 const server = new Server({
-  transport: new WebSocketTransport(),
+  transport: new WebSocketTransport({ pingInterval: Math.round(settings.pingSeconds * 1000) }),
   presence,
   driver,
   publicAddress: env.PUBLIC_ADDRESS || undefined,

@@ -20,6 +20,7 @@ import { NAME_RULE, PLAYER_RULE, cleanName, validPlayer } from './identity.mjs';
 import * as metrics from './metrics.mjs';
 import { listing } from './lists.mjs';
 import { MatchRecords, identify, occupant, rateable } from './match-records.mjs';
+import { quiet } from './quiet-room.mjs';
 import { ResumeRefusal, resumeMatch } from './resume.mjs';
 import { MatchChat } from './chat.mjs';
 import { DEFAULT_REMATCH_SECONDS, offerRematch } from './rematch.mjs';
@@ -185,6 +186,9 @@ export class MatchRoom extends guarded(Room) {
       holdSeconds: config.holdSeconds, limeRematch: false, aquaRematch: false, watchers: 0,
       ended: false, result: '', rated: false, limeGuest: false, aquaGuest: false, limeRating: 0, aquaRating: 0,
     });
+    // No timers of its own while nobody plays: patches go out with the changes, the clock ticks
+    // at its deadlines.
+    quiet(this);
     this.records = new MatchRecords(config.records.archive, config.log);
     this.chat = new MatchChat({ keep: (m) => this.keepChat(m) });
     if (options.resume !== undefined) {

@@ -23,7 +23,7 @@ test('the environment: defaults, good values, and a message naming the variable 
     ['CORVANTA_GOALS_TO_WIN', '2.5', /CORVANTA_GOALS_TO_WIN must be a whole number from 0 to 99: 2.5/],
     ['CORVANTA_GOALS_TO_WIN', 'three', /CORVANTA_GOALS_TO_WIN/], ['CORVANTA_FIRST_TURN_SECONDS', '0', /CORVANTA_FIRST_TURN_SECONDS/],
     ['CORVANTA_HOLD_SECONDS', '300', /CORVANTA_HOLD_SECONDS must be a number from 1 to 255/],
-    ['CORVANTA_JOINS_PER_MINUTE', '-4', /CORVANTA_JOINS_PER_MINUTE/],
+    ['CORVANTA_JOINS_PER_MINUTE', '-4', /CORVANTA_JOINS_PER_MINUTE/], ['CORVANTA_PING_SECONDS', '0', /CORVANTA_PING_SECONDS/],
     ['CORVANTA_MAX_LINES', '1', /CORVANTA_MAX_LINES must be a whole number from 2/],
     ['CORVANTA_MAX_UNSENT_KB', '8', /CORVANTA_MAX_UNSENT_KB must be a whole number from 16/],
     ['CORVANTA_CONNECTIONS_PER_ADDRESS', '0', /CORVANTA_CONNECTIONS_PER_ADDRESS/],

@@ -8,7 +8,85 @@
 
 namespace corv {
 
-Canvas::Canvas() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, clWhite) {}
+namespace {
+// Room for the colours a row of a match shows, so that few rows ever grow.
+constexpr std::size_t kRowColours = 8;
+}  // namespace
+
+Canvas::Canvas() : index_(static_cast<std::size_t>(kWidth) * kHeight, 0) {
+  for (std::vector<Shade>& palette : palettes_) {
+    palette.reserve(kRowColours);
+    palette.push_back({clWhite, static_cast<std::uint16_t>(kWidth)});
+  }
+}
+
+int Canvas::IndexOf(int y, Color c) {
+  std::vector<Shade>& palette = palettes_[static_cast<std::size_t>(y)];
+  Hint& hint = hints_[HintOf(y, c)];
+  if (hint.colour == c && hint.row == y && hint.index < palette.size() && palette[hint.index].colour == c)
+    return hint.index;
+  std::size_t k = 0, free = palette.size();
+  for (; k < palette.size() && palette[k].colour != c; ++k)
+    if (palette[k].pixels == 0 && free == palette.size()) free = k;
+  std::uint16_t& unshown = unshown_[static_cast<std::size_t>(y)];
+  if (k < palette.size()) {
+    if (palette[k].pixels == 0) --unshown;
+  } else {
+    if (free < palette.size()) {
+      k = free;
+      palette[k] = {c, 0};
+      --unshown;
+    } else if (palette.size() == kPaletteSize) {
+      GoWide(y);
+      return -1;
+    } else {
+      palette.push_back({c, 0});
+    }
+  }
+  hint = {c, static_cast<std::int16_t>(y), static_cast<std::uint8_t>(k)};
+  return static_cast<int>(k);
+}
+
+void Canvas::DropUnshown(int y) {
+  std::vector<Shade>& palette = palettes_[static_cast<std::size_t>(y)];
+  std::array<std::uint8_t, kPaletteSize> to{};
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    if (palette[k].pixels == 0) continue;
+    to[k] = static_cast<std::uint8_t>(n);
+    palette[n++] = palette[k];
+  }
+  palette.resize(n);
+  if (palette.capacity() > 2 * n + kRowColours) palette.shrink_to_fit();
+  unshown_[static_cast<std::size_t>(y)] = 0;
+  // Only how the row is kept changes: its colours, and so the versions, stay as they were.
+  std::uint8_t* px = index_.data() + Index(0, y);
+  for (int x = 0; x < kWidth; ++x) px[x] = to[px[x]];
+}
+
+void Canvas::GoWide(int y) {
+  const std::size_t r = static_cast<std::size_t>(y);
+  const std::uint8_t* px = index_.data() + Index(0, y);
+  wide_[r].resize(kWidth);
+  for (int x = 0; x < kWidth; ++x) wide_[r][static_cast<std::size_t>(x)] = palettes_[r][px[x]].colour;
+  std::vector<Shade>().swap(palettes_[r]);
+  unshown_[r] = 0;
+}
+
+std::vector<Color> Canvas::Pixels() const {
+  std::vector<Color> out(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    const std::size_t r = static_cast<std::size_t>(y);
+    Color* to = out.data() + Index(0, y);
+    if (!wide_[r].empty()) {
+      std::copy(wide_[r].begin(), wide_[r].end(), to);
+    } else {
+      const std::uint8_t* px = index_.data() + Index(0, y);
+      for (int x = 0; x < kWidth; ++x) to[x] = palettes_[r][px[x]].colour;
+    }
+  }
+  return out;
+}
 
 void Canvas::LineTo(int x, int y) {
   const int x0 = pen_x_, y0 = pen_y_;
@@ -96,11 +174,15 @@ class PixelHasher {
   // Continues the hash `h` over [begin, end).
   std::uint64_t Hash(std::uint64_t h, const Color* begin, const Color* end) {
     unsigned l = h & 0xFFu;
-    for (const Color* p = begin; p != end; ++p) {
-      const Entry& e = EntryOf(*p);
-      h = h * kPrime4 + e.add[l];
-      l = e.next[l];
-    }
+    for (const Color* p = begin; p != end; ++p) Step(h, l, EntryOf(*p));
+    return h;
+  }
+  // The same over palette indices: the colour hashed is the one the index stands for.
+  template <typename Palette>
+  std::uint64_t Hash(std::uint64_t h, const std::uint8_t* begin, const std::uint8_t* end,
+                     const Palette& palette) {
+    unsigned l = h & 0xFFu;
+    for (const std::uint8_t* p = begin; p != end; ++p) Step(h, l, EntryOf(palette[*p].colour));
     return h;
   }
 
@@ -114,6 +196,11 @@ class PixelHasher {
     std::uint8_t next[256];
     std::uint64_t add[256];
   };
+
+  static void Step(std::uint64_t& h, unsigned& l, const Entry& e) {
+    h = h * kPrime4 + e.add[l];
+    l = e.next[l];
+  }
 
   const Entry& EntryOf(Color c) {
     Entry& e = slots_[(c * 0x9E3779B1u) >> 26];
@@ -147,8 +234,16 @@ PixelHasher& Hasher() {
 std::uint64_t Canvas::Hash() const { return HashRows(kHashStart, 0, kHeight); }
 
 std::uint64_t Canvas::HashRows(std::uint64_t state, int from, int to) const {
-  const Color* row = pixels_.data();
-  return Hasher().Hash(state, row + Index(0, from), row + Index(0, to));
+  for (int y = from; y < to; ++y) {
+    const std::size_t r = static_cast<std::size_t>(y);
+    if (!wide_[r].empty()) {
+      state = Hasher().Hash(state, wide_[r].data(), wide_[r].data() + kWidth);
+    } else {
+      const std::uint8_t* px = index_.data() + Index(0, y);
+      state = Hasher().Hash(state, px, px + kWidth, palettes_[r]);
+    }
+  }
+  return state;
 }
 
 }  // namespace corv

@@ -13,6 +13,11 @@ class TextRenderer;
 
 // The 641 x 481 picture that is both the display and the board. It keeps every colour value
 // exactly as written, because the rules read the board back from it.
+//
+// A server holds thousands of pictures, and a row of a picture has few colours: each pixel is a
+// byte, an index into its row's own palette, which counts the pixels showing each colour so that
+// a colour no pixel shows any more gives its place to the next new one. A row that really shows
+// more than 256 colours keeps a colour per pixel instead. Every read gives the colour written.
 class Canvas {
  public:
   static constexpr int kWidth = 641;
@@ -27,14 +32,32 @@ class Canvas {
 
   // Reads outside give clInvalid; writes outside do nothing.
   Color Pixel(int x, int y) const {
-    return Inside(x, y) ? pixels_[Index(x, y)] : clInvalid;
+    if (!Inside(x, y)) return clInvalid;
+    const std::size_t r = static_cast<std::size_t>(y);
+    const Shade* palette = palettes_[r].data();  // null once the row is wide
+    return palette != nullptr ? palette[index_[Index(x, y)]].colour : wide_[r][static_cast<std::size_t>(x)];
   }
   void SetPixel(int x, int y, Color c) {
     if (!Inside(x, y)) return;
-    Color& p = pixels_[Index(x, y)];
+    const std::size_t r = static_cast<std::size_t>(y);
+    if (palettes_[r].data() != nullptr) {
+      std::vector<Shade>& palette = palettes_[r];
+      std::uint8_t& k = index_[Index(x, y)];
+      if (palette[k].colour == c) return;
+      if (--palette[k].pixels == 0) ++unshown_[r];  // its place may go to c
+      const int n = IndexOf(y, c);
+      if (n >= 0) {
+        k = static_cast<std::uint8_t>(n);
+        ++palette[k].pixels;
+        row_version_[r] = ++version_;
+        if (unshown_[r] > 8 && unshown_[r] * 2 > palette.size()) DropUnshown(y);
+        return;
+      }
+    }
+    Color& p = wide_[r][static_cast<std::size_t>(x)];
     if (p != c) {
       p = c;
-      row_version_[static_cast<std::size_t>(y)] = ++version_;
+      row_version_[r] = ++version_;
     }
   }
 
@@ -54,7 +77,14 @@ class Canvas {
   // The renderer used by TextOut; null draws no text at all.
   void SetTextRenderer(const TextRenderer* r) { text_ = r; }
 
-  const std::vector<Color>& Pixels() const { return pixels_; }
+  // Every pixel's colour, row-major, top row first.
+  std::vector<Color> Pixels() const;
+  // The colours row y's palette holds now (at most 256; 0 once the row went over to a colour
+  // per pixel): what a picture costs is told by this.
+  int PaletteSize(int y) const {
+    const std::size_t r = static_cast<std::size_t>(y);
+    return static_cast<int>(palettes_[r].size());
+  }
   // Counts the pixel writes that changed the picture: a front end presents it again only when
   // this moved, and the game can tell whether a drawing left the picture as it was.
   std::uint64_t Version() const { return version_; }
@@ -77,7 +107,54 @@ class Canvas {
     return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
   }
 
-  std::vector<Color> pixels_;
+  static constexpr std::size_t kPaletteSize = 256;
+
+  // A colour of a row's palette, and how many of the row's pixels show it.
+  struct Shade {
+    Color colour;
+    std::uint16_t pixels;
+  };
+
+  // The index of colour c in row y's palette, where a colour no pixel shows gives its place; -1
+  // when the row went over to a colour per pixel instead.
+  int IndexOf(int y, Color c);
+  // Keeps only the colours some pixel of row y shows: a row painted over keeps no more than it
+  // shows.
+  void DropUnshown(int y);
+  void GoWide(int y);
+
+  // Arrays of rows whose copies keep the room each row had, so that drawing on a copied
+  // picture costs what drawing on the original does.
+  template <typename T>
+  struct Rows : std::array<std::vector<T>, kHeight> {
+    Rows() = default;
+    Rows(const Rows& other) { *this = other; }
+    Rows& operator=(const Rows& other) {
+      for (std::size_t y = 0; y < other.size(); ++y) {
+        (*this)[y].reserve(other[y].capacity());
+        (*this)[y] = other[y];
+      }
+      return *this;
+    }
+    Rows(Rows&&) = default;
+    Rows& operator=(Rows&&) = default;
+  };
+
+  std::vector<std::uint8_t> index_;  // a palette index per pixel of every row not wide
+  Rows<Shade> palettes_;
+  Rows<Color> wide_;  // a wide row's colours; empty for the others
+  std::array<std::uint16_t, kHeight> unshown_{};  // colours of a row's palette no pixel shows
+  // Colours lately looked up, with their row and index: drawings come in runs of a colour, and
+  // a picture drawn over another has few.
+  struct Hint {
+    Color colour = clInvalid;
+    std::int16_t row = -1;
+    std::uint8_t index = 0;
+  };
+  static std::size_t HintOf(int y, Color c) {
+    return ((c * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(y) * 0x85EBCA6Bu)) >> 27;
+  }
+  std::array<Hint, 32> hints_{};
   int pen_x_ = 0;
   int pen_y_ = 0;
   const TextRenderer* text_ = nullptr;

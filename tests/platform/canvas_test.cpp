@@ -64,6 +64,57 @@ TEST(Canvas, HashIsFnv1aOverThePixelBytes) {
   for (const Canvas* c : {&white, &field, &many}) EXPECT_EQ(c->Hash(), fnv(*c));
 }
 
+// Every read, the versions and the hash are those of the colours written, checked against a
+// plain colour-per-pixel copy, whether rows keep a byte per pixel (palettes filling up with
+// colours painted over) or a colour per pixel (a row showing more than 256 at once).
+TEST(Canvas, EveryPixelReadsAsWrittenWhateverThePalettesDo) {
+  for (const int pool : {9, 300, 5000}) {
+    Canvas c;
+    std::vector<Color> model(static_cast<std::size_t>(Canvas::kWidth) * Canvas::kHeight, clWhite);
+    std::uint64_t changes = 0;
+    auto paint = [&](int px, int py, Color col) {
+      Color& m = model[static_cast<std::size_t>(py) * Canvas::kWidth + px];
+      changes += m != col;
+      m = col;
+      c.SetPixel(px, py, col);
+    };
+    constexpr int kWideRow = 7;
+    if (pool > 256)
+      for (int x = 0; x < Canvas::kWidth; ++x) paint(x, kWideRow, static_cast<Color>(x % 300));
+    std::uint32_t x = 99;
+    for (int i = 0; i < Canvas::kWidth * Canvas::kHeight * 2; ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      const int px = static_cast<int>(x % Canvas::kWidth), py = static_cast<int>((x >> 10) % 40);
+      paint(px, py, i % 97 == 0 ? clInvalid : static_cast<Color>((x >> 16) % pool) * 0x10101u);
+    }
+    EXPECT_EQ(c.Pixels(), model) << pool;
+    EXPECT_EQ(c.Version(), changes) << pool;
+    std::uint64_t h = Canvas::kHashStart;
+    for (Color px : model)
+      for (int b = 0; b < 4; ++b) h = (h ^ ((px >> (8 * b)) & 0xFFu)) * 0x100000001b3ULL;
+    EXPECT_EQ(c.Hash(), h) << pool;
+    for (int y = 0; y < Canvas::kHeight; ++y) {
+      if (pool < 256 || y >= 40) {
+        EXPECT_GT(c.PaletteSize(y), 0) << pool << " row " << y;
+      }
+      if (pool > 256 && y == kWideRow) {
+        EXPECT_EQ(c.PaletteSize(y), 0) << pool;
+      }
+    }
+  }
+}
+
+// The colours that stay keep their pixels when the palette drops the ones between them.
+TEST(Canvas, ColoursThatStayKeepTheirPixelsWhenOthersAreDropped) {
+  Canvas c;
+  for (int k = 1; k < 256; ++k) c.SetPixel(k, 0, static_cast<Color>(k));  // the palette is full
+  for (int k = 2; k < 256; k += 2) c.SetPixel(k, 0, clWhite);
+  for (int k = 256; k < 383; ++k) c.SetPixel(k, 0, static_cast<Color>(1000 + k));
+  for (int k = 1; k < 383; ++k)
+    EXPECT_EQ(c.Pixel(k, 0), k >= 256 ? static_cast<Color>(1000 + k) : k % 2 ? static_cast<Color>(k) : clWhite) << k;
+  EXPECT_EQ(c.PaletteSize(0), 1 + 128 + 127);  // white, the odd ones, the new ones
+}
+
 TEST(Canvas, LinesLeaveOutTheirEndPoint) {
   Canvas c;
   c.PenColor = P;

@@ -2,6 +2,8 @@
 // after every event, and only now and then (several rows changed in between).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +18,7 @@ namespace {
 TEST(RunningHash, EqualsTheWholeHashOfEveryKeptReplayWhereverItLooks) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(CORVANTA_SOURCE_DIR) / "tests" / "replays";
-  int looks = 0;
+  int looks = 0, most = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".txt") continue;
     std::ifstream in(entry.path(), std::ios::binary);
@@ -40,9 +42,15 @@ TEST(RunningHash, EqualsTheWholeHashOfEveryKeptReplayWhereverItLooks) {
             << entry.path().filename() << " after event " << i + 1 << ", looking every " << every;
         ++looks;
       }
+      // A room's picture stays a byte per pixel: a server holds thousands.
+      for (int y = 0; y < Canvas::kHeight; ++y) {
+        EXPECT_GT(game->Picture().PaletteSize(y), 0) << entry.path().filename() << " row " << y;
+        most = std::max(most, game->Picture().PaletteSize(y));
+      }
     }
   }
   EXPECT_GT(looks, 100);
+  std::printf("at most %d colours in a row's palette\n", most);
 }
 
 TEST(RunningHash, SeesAChangeInTheFirstAndTheLastRow) {
