@@ -9,9 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Client } from '@colyseus/sdk';
 import { rejoin } from '../../apps/corvanta-web/rejoin.mjs';
-import { child, matchLines, nativeTrace, repo, sleep, until, watch } from './helpers.mjs';
+import { Client, child, matchLines, nativeTrace, repo, sleep, until, watch } from './helpers.mjs';
 import { startPostgres } from './postgres.mjs';
 
 const RALLY = matchLines('two_player_rally_16.txt');
