@@ -68,7 +68,8 @@ export class MatchChat {
       c.count += 1;
     }
     const channel = who.seat ? 'players' : 'watchers';
-    const message = { channel, from: who.seat ?? 'watcher', name: who.name, text: checked.text, at: now };
+    // `guest` travels with the name: a guest may call itself what an account is called.
+    const message = { channel, from: who.seat ?? 'watcher', name: who.name, guest: who.guest === true, text: checked.text, at: now };
     const kept = this.channels[channel];
     kept.push(message);
     if (kept.length > KEPT) kept.shift();

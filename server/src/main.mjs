@@ -45,7 +45,7 @@ import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { log } from './log.mjs';
 import * as metrics from './metrics.mjs';
-import { connectSources, securityHeaders } from './security-headers.mjs';
+import { connectSources, onEveryAnswer, securityHeaders } from './security-headers.mjs';
 import { limitConnections, limitUnsent } from './client-limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
@@ -177,6 +177,8 @@ try {
 }
 limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute), metrics.refused);
 limitConnections(server.transport.server, server.transport.wss, settings.connectionsPerAddress, clientAddress);
+// Outermost: the headers go on the matchmaker's answers and the limits' refusals too.
+onEveryAnswer(server.transport.server, securityHeaders({ connect }));
 metrics.countFrom({ rooms: () => matchMaker.stats.local.roomCount, players: () => matchMaker.stats.local.ccu });
 if (metricsPort !== null) {
   // Kept apart from the public port: the host decides who scrapes it.
