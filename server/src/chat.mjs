@@ -100,8 +100,10 @@ export class MatchChat {
   // A player opens (true) or closes (false) the watchers' channel.
   watchers(room, client, on) {
     if (typeof on !== 'boolean') return client.send('refused', { reason: ChatRefusal.Switch, about: 'chat' });
+    const was = client.userData?.hearsWatchers === true;
     client.userData = { ...client.userData, hearsWatchers: on };
-    if (on && room.seatOf(client)) client.send('chatLog', { channel: 'watchers', messages: this.channels.watchers });
+    // Their messages so far go once, as the channel opens: a switch pressed again costs nothing.
+    if (on && !was && room.seatOf(client)) client.send('chatLog', { channel: 'watchers', messages: this.channels.watchers });
   }
 
   forget(client) {

@@ -7,6 +7,7 @@ import { online } from './presence.mjs';
 
 export const LOBBY_NAME = 'lobby';
 const LISTED_ROOM = 'match';
+export const FILTER_MS = 1000;
 
 // A match room's entry: what the page shows under "Open challenges" (kind 'challenge') or
 // "Live matches" (kind 'match').
@@ -20,6 +21,24 @@ export function listing({ kind, timeControl, goalsToWin, limeName, aquaName, lim
 export class MatchList extends guarded(LobbyRoom) {
   // Enough for a lobby: a page sends an occasional filter, challenge or answer.
   maxMessagesPerSecond = 10;
+
+  // A filter is answered with the whole list it lets through, which a short message may make
+  // as long as every listed match: a client's filters are answered at most once a second, the
+  // last one sent within the second when it is over.
+  onMessage(type, ...rest) {
+    if (type !== 'filter') return super.onMessage(type, ...rest);
+    const answer = rest.pop();
+    return super.onMessage(type, ...rest, (client, filter) => {
+      const f = client.filtering ??= { at: -Infinity, pending: false, filter: undefined };
+      f.filter = filter;
+      if (f.pending) return;
+      const wait = f.at + FILTER_MS - Date.now();
+      const run = () => { f.pending = false; f.at = Date.now(); answer(client, f.filter); };
+      if (wait <= 0) return run();
+      f.pending = true;
+      this.clock.setTimeout(run, wait);
+    });
+  }
 
   // Who is online, and who may be challenged by name, comes from the session cookie.
   static async onAuth(token, options, context) {

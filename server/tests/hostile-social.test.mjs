@@ -119,6 +119,26 @@ test('a rematch or a challenge whose players never come: the rooms close and kee
   assert.ok(!JSON.stringify(mine).includes('"playing"'), 'no match of ann left in play');
 });
 
+test('a short message never buys a long answer each time: the lobby\'s filters at most once a second, the watchers\' chat once per opening', async () => {
+  const { lime } = await invite(null, null, { listed: true });
+  const l = await lobbyOf(null);
+  await until(() => l.got.rooms?.[0]?.some((r) => r.roomId === lime.roomId), 'the listed match');
+  // Nine filters at once, under the lobby's ten messages a second: the first is answered, the
+  // others by one answer, to the last of them.
+  for (let i = 0; i < 8; ++i) l.send('filter', { metadata: { kind: i % 2 ? 'match' : 'challenge' } });
+  l.send('filter', { metadata: { kind: 'match' } });
+  await until(() => l.got.rooms.length >= 3, 'the answers');
+  assert.deepEqual(l.got.rooms.slice(1).map((rooms) => rooms.some((r) => r.roomId === lime.roomId)), [false, true]);
+  const watcher = await enter(server.url, null, 'joinById', lime.roomId, { watch: true });
+  await until(() => watcher.got.chatLog.length, 'the watcher');
+  watcher.send('chat', 'Good luck');
+  for (const on of [true, true, true, false, true]) lime.send('chatWatchers', on);
+  lime.send('chat', 'Thanks');
+  await until(() => lime.got.chat.some((m) => m.text === 'Thanks'), 'lime\'s own message, after the switches');
+  assert.equal(lime.got.chatLog.filter((c) => c.channel === 'watchers').length, 2, 'the watchers\' log, once per opening');
+  assert.equal(l.left, null);
+});
+
 // Generated payloads for the newer messages, prototype keys among them.
 const key = fc.oneof(fc.constantFrom('__proto__', 'constructor', 'prototype', 'to', 'id', 'accept', 'timeControl', 'goalsToWin',
                                      'rated', 'from', 'name'), fc.string({ maxLength: 5 }));
