@@ -46,6 +46,7 @@ import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { log } from './log.mjs';
 import * as metrics from './metrics.mjs';
 import { connectSources, onEveryAnswer, securityHeaders } from './security-headers.mjs';
+import { corsForThisSite } from './same-origin.mjs';
 import { limitConnections, limitUnsent } from './client-limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
@@ -137,6 +138,7 @@ const answerHealth = async (res) => {
 limitUnsent(settings.maxUnsentBytes, (client, bytes) => {
   log.info(`client ${client.sessionId}: disconnected with ${bytes} bytes unsent`);
 });
+corsForThisSite(matchMaker.controller);
 const server = new Server({
   transport: new WebSocketTransport(),
   presence,

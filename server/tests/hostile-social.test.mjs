@@ -42,8 +42,8 @@ test('every answer carries the security headers: the matchmaker\'s, its errors, 
     ['no such method', 'POST', '/matchmake/evil/lobby', own, '{}'],
     ['another site', 'POST', '/matchmake/joinOrCreate/lobby', { ...own, origin: 'http://evil.example' }, '{}'],
     ['a preflight', 'OPTIONS', '/matchmake/joinOrCreate/lobby', { origin: 'http://evil.example' }, undefined],
-    ['the matchmaker\'s health check', 'GET', '/__healthcheck', {}, undefined],
-    ['a file', 'GET', '/', {}, undefined],
+    ['the matchmaker\'s health check', 'GET', '/__healthcheck', { origin: 'http://evil.example' }, undefined],
+    ['a file', 'GET', '/', { origin: 'http://evil.example' }, undefined],
     ['no file', 'GET', '/nosuch.mjs', {}, undefined],
     ['a malformed path', 'GET', '/%zz', {}, undefined],
     ['the chat of a match, signed out', 'GET', '/api/matches/NOSUCH/chat', {}, undefined],
@@ -54,7 +54,12 @@ test('every answer carries the security headers: the matchmaker\'s, its errors, 
     assert.match(res.headers.get('content-security-policy') ?? '', /frame-ancestors 'none'/, what);
     assert.equal(res.headers.get('x-content-type-options'), 'nosniff', what);
     assert.equal(res.headers.get('x-powered-by'), null, what);
+    // Another site's page may not read an answer with the player's cookie.
+    assert.ok(!(res.headers.get('access-control-allow-credentials') === 'true' &&
+                res.headers.get('access-control-allow-origin') === 'http://evil.example'), `${what}: read across sites`);
   }
+  const preflight = await fetch(`${server.url}/matchmake/joinOrCreate/lobby`, { method: 'OPTIONS', headers: { origin: server.url } });
+  assert.equal(preflight.headers.get('access-control-allow-origin'), server.url, 'the site\'s own page');
 });
 
 test('behind a trusted proxy one IPv6 client is its /64 and an IPv4 client is itself in any form: the limits count them once', async () => {
