@@ -48,7 +48,7 @@ import * as metrics from './metrics.mjs';
 import { connectSources, onEveryAnswer, securityHeaders } from './security-headers.mjs';
 import { corsForThisSite } from './same-origin.mjs';
 import { limitConnections, limitUnsent } from './client-limits.mjs';
-import { LOBBY_NAME, MatchList } from './lists.mjs';
+import { LOBBY_NAME, MatchList, listLive } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 
@@ -169,7 +169,7 @@ const server = new Server({
     });
   },
 });
-server.define(ROOM_NAME, MatchRoom).enableRealtimeListing();
+listLive(server.define(ROOM_NAME, MatchRoom));
 server.define(QUEUE_NAME, PairingQueue).filterBy(['timeControl']);
 server.define(LOBBY_NAME, MatchList);
 try {

@@ -6,6 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as fc from 'fast-check';
+import { LISTING_MS } from '../src/lists.mjs';
 import { Client, sleep, startServer, until } from './helpers.mjs';
 import { enter, jsonOf, matchView, matchmake, pageId, recordsOf, signUp } from './hostile.mjs';
 
@@ -124,7 +125,7 @@ test('a rematch or a challenge whose players never come: the rooms close and kee
   assert.ok(!JSON.stringify(mine).includes('"playing"'), 'no match of ann left in play');
 });
 
-test('a short message never buys a long answer each time: the lobby\'s filters at most once a second, the watchers\' chat once per opening', async () => {
+test('a short message never buys a long answer each time: the lobby\'s filters at most once a second, a listed room\'s changes four times, the watchers\' chat once per opening', async () => {
   const { lime } = await invite(null, null, { listed: true });
   const l = await lobbyOf(null);
   await until(() => l.got.rooms?.[0]?.some((r) => r.roomId === lime.roomId), 'the listed match');
@@ -134,8 +135,17 @@ test('a short message never buys a long answer each time: the lobby\'s filters a
   l.send('filter', { metadata: { kind: 'match' } });
   await until(() => l.got.rooms.length >= 3, 'the answers');
   assert.deepEqual(l.got.rooms.slice(1).map((rooms) => rooms.some((r) => r.roomId === lime.roomId)), [false, true]);
+  // Watchers coming and going in a stream: every lobby client hears the room's entry change at
+  // most once in LISTING_MS, and the last change counts them right.
+  const changes = () => (l.got['+'] ?? []).filter(([id]) => id === lime.roomId);
+  const started = Date.now();
+  for (let i = 0; i < 10; ++i) await (await enter(server.url, null, 'joinById', lime.roomId, { watch: true })).leave();
+  const took = Date.now() - started;
+  await until(() => changes().at(-1)?.[1].clients === 2 && changes().at(-1)[1].metadata.watchers === 0 && changes().length >= 1, 'the entry with nobody watching');
+  assert.ok(changes().length <= Math.ceil(took / LISTING_MS) + 1, `${changes().length} changes in ${took} ms`);
   const watcher = await enter(server.url, null, 'joinById', lime.roomId, { watch: true });
   await until(() => watcher.got.chatLog.length, 'the watcher');
+  await until(() => changes().at(-1)[1].clients === 3 && changes().at(-1)[1].metadata.watchers === 1, 'the watcher counted');
   watcher.send('chat', 'Good luck');
   for (const on of [true, true, true, false, true]) lime.send('chatWatchers', on);
   lime.send('chat', 'Thanks');
