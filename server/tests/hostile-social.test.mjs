@@ -6,6 +6,8 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as fc from 'fast-check';
+import { readFileSync } from 'node:fs';
+import { request } from 'node:http';
 import { LISTING_MS } from '../src/lists.mjs';
 import { Client, sleep, startServer, until } from './helpers.mjs';
 import { enter, jsonOf, matchView, matchmake, pageId, recordsOf, signUp } from './hostile.mjs';
@@ -61,6 +63,29 @@ test('every answer carries the security headers: the matchmaker\'s, its errors, 
   }
   const preflight = await fetch(`${server.url}/matchmake/joinOrCreate/lobby`, { method: 'OPTIONS', headers: { origin: server.url } });
   assert.equal(preflight.headers.get('access-control-allow-origin'), server.url, 'the site\'s own page');
+});
+
+test('a matchmaking body of many megabytes is refused unread, with its length given or not; the process keeps its memory', async () => {
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${server.process.pid}/status`, 'utf8'))[1]) * 1024;
+  const before = rss();
+  const chunk = Buffer.alloc(1 << 20, 'a');
+  const post = (chunked) => new Promise((ok) => {
+    const r = request(`${server.url}/matchmake/joinOrCreate/lobby`, {
+      method: 'POST', agent: false,
+      headers: { origin: server.url, 'content-type': 'application/json', ...(chunked ? {} : { 'content-length': 64 * chunk.length }) },
+    }, (res) => { res.resume(); ok(res.statusCode); });
+    // What the server does not read ends the connection; the writes stop there.
+    r.on('error', () => ok(null));
+    let n = 0;
+    const more = () => { while (n < 64) { n += 1; if (!r.write(chunk)) return r.once('drain', more); } r.end(); };
+    more();
+  });
+  for (const chunked of [false, true]) {
+    const status = await post(chunked);
+    assert.ok(status === null || status === (chunked ? 411 : 413), `${chunked ? 'chunked' : 'with its length'}: ${status}`);
+  }
+  assert.ok(rss() - before < 32 * 1024 * 1024, `RSS grew by ${((rss() - before) / 1048576).toFixed(0)} MB`);
+  assert.equal((await matchmake(server.url, 'joinOrCreate', 'lobby', '{}')).status, 200, 'a page\'s own request still goes through');
 });
 
 test('behind a trusted proxy one IPv6 client is its /64 and an IPv4 client is itself in any form: the limits count them once', async () => {
