@@ -6,10 +6,13 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as fc from 'fast-check';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join as joinPath } from 'node:path';
+import { ChallengeRefusal } from '../src/direct-challenge.mjs';
 import { request } from 'node:http';
 import { LISTING_MS } from '../src/lists.mjs';
-import { Client, sleep, startServer, until } from './helpers.mjs';
+import { Client, freePort, sleep, startRedis, startServer, until } from './helpers.mjs';
 import { enter, jsonOf, matchView, matchmake, pageId, recordsOf, signUp } from './hostile.mjs';
 
 const ENV = { CORVANTA_JOINS_PER_MINUTE: '1000000', CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_TIME_CONTROLS: '3+5',
@@ -119,6 +122,53 @@ test('a guest in the chat under an account\'s name is shown as a guest; the acco
   lime.send('chatWatchers', true);
   const log = await until(() => lime.got.chatLog.find((l) => l.channel === 'watchers'), 'the watchers\' chat for a player');
   assert.deepEqual(log.messages.map((m) => m.guest), [true, false]);
+});
+
+test('a challenger with lobby pages on two processes gets no more challenges than on one: one waiting, ten a minute', async () => {
+  const redis = await startRedis();
+  const data = mkdtempSync(joinPath(tmpdir(), 'corvanta-hostile-social-'));
+  const servers = [];
+  try {
+    for (const port of [await freePort(), await freePort()]) {
+      servers.push(await startServer({ ...ENV, PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`,
+                                       CORVANTA_DATA: joinPath(data, 'shared.sqlite') }));
+    }
+    const [fay, gus] = [await signUp(servers[0].url), await signUp(servers[0].url)];
+    // Each page in the lobby room of the process it asks (a join might find the other's).
+    const lobbyAt = async (who, url) => {
+      const room = await new Client(url, { headers: { cookie: who.cookie } }).create('lobby', { player: pageId('p') });
+      room.got = {};
+      room.onMessage('*', (type, m) => { (room.got[type] ??= []).push(m); });
+      return room;
+    };
+    const [a, b, g] = [await lobbyAt(fay, servers[0].url), await lobbyAt(fay, servers[1].url), await lobbyAt(gus, servers[0].url)];
+    await until(() => [a, b, g].every((r) => r.got.online?.at(-1)?.players.length === 2), 'both online, on both');
+    const refusal = async (room) => {
+      const n = room.got.challengeRefused?.length ?? 0;
+      room.send('challenge', { to: gus.name, timeControl: '3+5' });
+      return (await until(() => room.got.challengeRefused?.[n], 'the refusal')).reason;
+    };
+    // One waiting: the other process's page may not send a second.
+    a.send('challenge', { to: gus.name, timeControl: '3+5' });
+    const first = await until(() => g.got.challenged?.[0], 'the first challenge');
+    assert.equal(await refusal(b), ChallengeRefusal.Waiting);
+    g.send('challengeAnswer', { id: first.id, accept: false });
+    await until(() => a.got.challengeDeclined?.length === 1, 'declined');
+    // Ten a minute, counted on both: the two above and eight more through the first process.
+    for (let i = 2; i <= 9; ++i) {
+      a.send('challenge', { to: gus.name, timeControl: '3+5' });
+      const offer = await until(() => g.got.challenged?.[i - 1], `challenge ${i}`);
+      g.send('challengeAnswer', { id: offer.id, accept: false });
+      await until(() => a.got.challengeDeclined?.length === i, `declined ${i}`);
+    }
+    assert.equal(await refusal(b), ChallengeRefusal.Flood);
+    assert.equal(g.got.challenged.length, 9, 'the challenges that reached gus');
+    await Promise.all([a, b, g].map((r) => r.leave()));
+  } finally {
+    for (const x of servers) await x.stop();
+    await redis.stop();
+    rmSync(data, { recursive: true, force: true });
+  }
 });
 
 test('a rematch or a challenge whose players never come: the rooms close and keep nobody\'s seat', async () => {
