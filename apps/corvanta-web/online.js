@@ -193,7 +193,7 @@
       .filter((m) => m.channel === 'players' || seat === 'watcher' || watchersChat.checked);
     chatLog.replaceChildren(...shown.map((m) => {
       const li = el('li', { class: `chat-${m.from}` });
-      const who = el('b', {}, `${m.name || title(m.from === 'watcher' ? 'watcher' : m.from)}${m.channel === 'watchers' && seat !== 'watcher' ? ' (watching)' : ''}: `);
+      const who = el('b', {}, `${m.name || title(m.from === 'watcher' ? 'watcher' : m.from)}${m.guest && m.name ? ' (guest)' : ''}${m.channel === 'watchers' && seat !== 'watcher' ? ' (watching)' : ''}: `);
       li.append(who, document.createTextNode(m.text));
       return li;
     }));

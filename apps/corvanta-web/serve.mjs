@@ -54,6 +54,8 @@ function fileIn(root, path) {
     let file = realpathSync(resolve(root, `.${sep}${path}`));
     if (file !== root && !file.startsWith(root + sep)) return null;
     let st = statSync(file);
+    // A file only by its own name: 'a.js/' or 'a.js/.' would name it as a folder.
+    if (!st.isDirectory() && /[/\\](\.?)$/.test(path)) return null;
     if (st.isDirectory()) st = statSync(file = realpathSync(join(file, 'index.html')));
     return st.isFile() && file.startsWith(root + sep) ? { file, st } : null;
   } catch {

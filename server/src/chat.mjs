@@ -68,7 +68,8 @@ export class MatchChat {
       c.count += 1;
     }
     const channel = who.seat ? 'players' : 'watchers';
-    const message = { channel, from: who.seat ?? 'watcher', name: who.name, text: checked.text, at: now };
+    // `guest` travels with the name: a guest may call itself what an account is called.
+    const message = { channel, from: who.seat ?? 'watcher', name: who.name, guest: who.guest === true, text: checked.text, at: now };
     const kept = this.channels[channel];
     kept.push(message);
     if (kept.length > KEPT) kept.shift();
@@ -99,8 +100,10 @@ export class MatchChat {
   // A player opens (true) or closes (false) the watchers' channel.
   watchers(room, client, on) {
     if (typeof on !== 'boolean') return client.send('refused', { reason: ChatRefusal.Switch, about: 'chat' });
+    const was = client.userData?.hearsWatchers === true;
     client.userData = { ...client.userData, hearsWatchers: on };
-    if (on && room.seatOf(client)) client.send('chatLog', { channel: 'watchers', messages: this.channels.watchers });
+    // Their messages so far go once, as the channel opens: a switch pressed again costs nothing.
+    if (on && !was && room.seatOf(client)) client.send('chatLog', { channel: 'watchers', messages: this.channels.watchers });
   }
 
   forget(client) {

@@ -28,17 +28,42 @@ export function trustProxies(setting) {
 
 const peerOf = (req) => req.socket?.remoteAddress ?? '';
 
-// The client's address of a request (HTTP or a WebSocket's upgrade), or '' when the socket has
-// already gone.
+// The eight 16-bit groups of an IPv6 address (an IPv4 tail, a zone and '::' allowed).
+function groupsOf(ip) {
+  let text = ip.replace(/%.*$/, '').toLowerCase();
+  const v4 = /(\d+)\.(\d+)\.(\d+)\.(\d+)$/.exec(text);
+  if (v4) {
+    const [a, b, c, d] = v4.slice(1).map(Number);
+    text = `${text.slice(0, v4.index)}${((a << 8) | b).toString(16)}:${((c << 8) | d).toString(16)}`;
+  }
+  const [head, tail] = text.split('::');
+  const part = (t) => (t ? t.split(':').map((g) => parseInt(g, 16)) : []);
+  const h = part(head), t = tail === undefined ? [] : part(tail);
+  return [...h, ...Array(8 - h.length - t.length).fill(0), ...t];
+}
+
+// Who an address is for the limits: an IPv4 address as itself, also in its IPv4-mapped IPv6
+// form (::ffff:a.b.c.d); an IPv6 address by its /64, the least a network hands one subscriber,
+// so that one client does not become 2^64 clients by changing the address's end.
+export function limitKey(ip) {
+  const family = isIP(ip);
+  if (family !== 6) return ip;
+  const g = groupsOf(ip);
+  if (g.slice(0, 5).every((x) => x === 0) && g[5] === 0xffff) return `${g[6] >> 8}.${g[6] & 255}.${g[7] >> 8}.${g[7] & 255}`;
+  return `${g.slice(0, 4).map((x) => x.toString(16)).join(':')}::/64`;
+}
+
+// The client of a request (HTTP or a WebSocket's upgrade) as limitKey names it, or '' when the
+// socket has already gone.
 export function clientAddress(req) {
   const peer = peerOf(req);
-  if (!peer || !current.list.length) return peer;
+  if (!peer || !current.list.length) return limitKey(peer);
   // proxy-addr walks X-Forwarded-For from the right while the hop is trusted. What is not an
   // address (a proxy that passed a client's garbage on) counts as the proxy itself.
   const forwarded = req.headers?.['x-forwarded-for'];
   const headers = typeof forwarded === 'string' ? { 'x-forwarded-for': forwarded } : {};
   const named = proxyaddr({ socket: req.socket, connection: req.socket, headers }, current.trust);
-  return isIP(named) ? named : peer;
+  return limitKey(isIP(named) ? named : peer);
 }
 
 // The request came over HTTPS: to this socket, or to a trusted proxy that says so.

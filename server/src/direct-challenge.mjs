@@ -105,7 +105,7 @@ async function heard(m) {
       if (!out) return;
       clearTimeout(out.timer);
       outgoing.delete(m.id);
-      busy.delete(out.offer.fromId);
+      release(out.offer.fromId);
       if (m.accept) out.client.send('challengeMatch', { id: m.id, room: m.room, key: m.key, seat: m.seat });
       else out.client.send('challengeDeclined', { id: m.id, to: out.offer.to, reason: `${out.offer.to} declined your challenge.` });
       return;
@@ -121,6 +121,28 @@ function dropIncoming(id, reason) {
   clearTimeout(inc.timer);
   incoming.delete(id);
   for (const c of online.clientsOf(inc.room, inc.offer.to)) c.send('challengeGone', { id, reason });
+}
+
+// A challenger's lobby pages may sit on several processes: the minute's count and the one
+// challenge waiting are kept in the presence too (Redis when processes share one), so that
+// more processes give a challenger no more challenges. Answers a refusal, or null once this
+// process holds the challenger's turn (until release()).
+const sentKey = (id) => `corvanta:challenges:${id}`;
+const waitingKey = (id) => `corvanta:challenging:${id}`;
+async function sharedTurn(id) {
+  const presence = matchMaker.presence;
+  const sent = await presence.incr(sentKey(id));
+  if (sent === 1) await presence.expire(sentKey(id), 60);
+  if (sent > PER_MINUTE) return ChallengeRefusal.Flood;
+  if ((await presence.incr(waitingKey(id))) !== 1) return ChallengeRefusal.Waiting;
+  // A process that dies with the turn gives it back by this expiry.
+  await presence.expire(waitingKey(id), Math.ceil(settings.challengeMs / 1000) + 10);
+  return null;
+}
+
+function release(id) {
+  if (!busy.delete(id)) return;
+  Promise.resolve(matchMaker.presence.del(waitingKey(id))).catch((e) => settings.log(`challenge: ${e.message}`));
 }
 
 // Answers a refusal's text, or null once the offer is on its way.
@@ -148,9 +170,14 @@ export async function challenge(room, client, payload) {
   busy.add(me.playerId);
   let profile;
   try {
+    const shared = await sharedTurn(me.playerId);
+    if (shared) {
+      busy.delete(me.playerId);
+      return refuse(shared);
+    }
     profile = await settings.records.players.profile(to);
   } finally {
-    if (!profile) busy.delete(me.playerId);
+    if (!profile) release(me.playerId);
   }
   if (!profile) return refuse(ChallengeRefusal.NoSuchPlayer);
 
@@ -177,7 +204,7 @@ function expire(id, reason) {
   if (!out) return;
   clearTimeout(out.timer);
   outgoing.delete(id);
-  busy.delete(out.offer.fromId);
+  release(out.offer.fromId);
   out.client.send('challengeDeclined', { id, to: out.offer.to, reason });
   publish({ t: 'gone', id, reason: 'The challenge was withdrawn.' });
 }

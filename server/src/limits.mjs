@@ -42,6 +42,18 @@ export class JoinLimit {
   }
 }
 
+// A matchmaking body is a few options: the matchmaker reads a whole body into memory before it
+// looks at it, so one of unknown length (chunked) or longer than this is refused unread.
+export const MAX_MATCHMAKING_BODY = 8 * 1024;
+export const BODY_TOO_LONG = `A matchmaking request's body is at most ${MAX_MATCHMAKING_BODY} bytes, with its length given.`;
+
+function bodyRefusal(req) {
+  if (req.headers['transfer-encoding'] !== undefined) return [411, BODY_TOO_LONG];
+  const length = req.headers['content-length'];
+  if (length !== undefined && !(/^\d{1,9}$/.test(length) && Number(length) <= MAX_MATCHMAKING_BODY)) return [413, BODY_TOO_LONG];
+  return null;
+}
+
 // Puts `limit` and the same-site check in front of the matchmaking requests of `httpServer`
 // (the Colyseus transport's); `onRefused(reason)` counts what they refuse.
 // Colyseus answers them from its own 'request' listeners, so these are taken off the server
@@ -53,12 +65,14 @@ export function limitMatchmaking(httpServer, limit, onRefused = () => {}) {
     if (req.url?.startsWith('/matchmake/')) {
       // Another site's page may not take a seat in a player's name (their cookie goes along).
       const refusal = !fromThisSite(req) ? [403, CROSS_SITE]
-        : req.method === 'POST' && !limit.allow(clientAddress(req)) ? [429, TOO_MANY_JOINS] : null;
+        : req.method === 'POST' && !limit.allow(clientAddress(req)) ? [429, TOO_MANY_JOINS]
+        : bodyRefusal(req);
       if (refusal) {
-        onRefused(refusal[0] === 403 ? 'cross-site' : 'joins');
+        onRefused(refusal[0] === 403 ? 'cross-site' : refusal[0] === 429 ? 'joins' : 'body');
         const body = JSON.stringify({ code: refusal[0], error: refusal[1] });
+        // A body left unread goes with the connection.
         res.writeHead(refusal[0], { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body),
-                                    'access-control-allow-origin': '*' });
+                                    'access-control-allow-origin': '*', ...(refusal[0] >= 411 ? { connection: 'close' } : {}) });
         res.end(body);
         return;
       }

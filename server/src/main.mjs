@@ -47,9 +47,10 @@ import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { log } from './log.mjs';
 import * as metrics from './metrics.mjs';
-import { connectSources, securityHeaders } from './security-headers.mjs';
+import { connectSources, onEveryAnswer, securityHeaders } from './security-headers.mjs';
+import { corsForThisSite } from './same-origin.mjs';
 import { limitConnections, limitUnsent } from './client-limits.mjs';
-import { LOBBY_NAME, MatchList } from './lists.mjs';
+import { LOBBY_NAME, MatchList, listLive } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 import { redisReachable, refuseMatchmakingWhile } from './reachable.mjs';
@@ -154,6 +155,7 @@ const answerHealth = async (res) => {
 limitUnsent(settings.maxUnsentBytes, (client, bytes) => {
   log.info(`client ${client.sessionId}: disconnected with ${bytes} bytes unsent`);
 });
+corsForThisSite(matchMaker.controller);
 const server = new Server({
   transport: new WebSocketTransport({ pingInterval: Math.round(settings.pingSeconds * 1000) }),
   presence,
@@ -184,7 +186,7 @@ const server = new Server({
     });
   },
 });
-server.define(ROOM_NAME, MatchRoom).enableRealtimeListing();
+listLive(server.define(ROOM_NAME, MatchRoom));
 server.define(QUEUE_NAME, PairingQueue).filterBy(['timeControl']);
 server.define(LOBBY_NAME, MatchList);
 try {
@@ -196,6 +198,8 @@ limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute)
 limitConnections(server.transport.server, server.transport.wss, settings.connectionsPerAddress, clientAddress);
 if (presence) refuseMatchmakingWhile(server.transport.server, () => redisReachable(presence, driver));
 startSweeper({ core, archive: records.archive, holdSeconds: settings.holdSeconds, log: (line) => log.info(line) });
+// Outermost: the headers go on the matchmaker's answers and the limits' refusals too.
+onEveryAnswer(server.transport.server, securityHeaders({ connect }));
 metrics.countFrom({ rooms: () => matchMaker.stats.local.roomCount, players: () => matchMaker.stats.local.ccu });
 if (metricsPort !== null) {
   // Kept apart from the public port: the host decides who scrapes it.

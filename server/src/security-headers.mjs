@@ -48,3 +48,14 @@ export function connectSources(setting = '') {
   }
   return list;
 }
+
+// Puts `headers` (the middleware above) on every answer of `httpServer`, also those that never
+// reach the express app: the matchmaker's own routes and refusals, and preflight answers.
+// Called once every other 'request' listener is in place.
+export function onEveryAnswer(httpServer, headers) {
+  const listeners = httpServer.listeners('request');
+  httpServer.removeAllListeners('request');
+  httpServer.on('request', (req, res) => {
+    headers(req, res, () => { for (const l of listeners) l.call(httpServer, req, res); });
+  });
+}

@@ -12,7 +12,14 @@ test('the client\'s address: the peer unless it is a trusted proxy; then the rig
     ['', '127.0.0.1', { 'x-forwarded-for': '203.0.113.9', 'x-forwarded-proto': 'https' }, '127.0.0.1', false],
     ['', '198.51.100.7', { 'x-real-ip': '203.0.113.9' }, '198.51.100.7', false],
     ['loopback', '127.0.0.1', { 'x-forwarded-for': '203.0.113.9', 'x-forwarded-proto': 'https' }, '203.0.113.9', true],
-    ['loopback', '::1', { 'x-forwarded-for': '2001:db8::5' }, '2001:db8::5', false],
+    // IPv6 clients by their /64, IPv4 clients as themselves in any of their forms.
+    ['loopback', '::1', { 'x-forwarded-for': '2001:db8::5' }, '2001:db8:0:0::/64', false],
+    ['loopback', '::1', { 'x-forwarded-for': '2001:DB8:0:0:ffff:1:2:3' }, '2001:db8:0:0::/64', false],
+    ['loopback', '127.0.0.1', { 'x-forwarded-for': '2001:db8:0:1::5' }, '2001:db8:0:1::/64', false],
+    ['loopback', '127.0.0.1', { 'x-forwarded-for': '::ffff:203.0.113.9' }, '203.0.113.9', false],
+    ['loopback', '127.0.0.1', { 'x-forwarded-for': '::ffff:cb00:7109' }, '203.0.113.9', false],
+    ['', '::ffff:198.51.100.7', {}, '198.51.100.7', false],
+    ['', 'fe80::1%eth0', {}, 'fe80:0:0:0::/64', false],
     ['loopback', '198.51.100.7', { 'x-forwarded-for': '203.0.113.9', 'x-forwarded-proto': 'https' }, '198.51.100.7', false],
     // A client's own list before the proxy's hop: only what the proxy added counts.
     ['loopback', '127.0.0.1', { 'x-forwarded-for': '10.9.9.9, 6.6.6.6, 203.0.113.9' }, '203.0.113.9', false],

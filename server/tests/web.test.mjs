@@ -68,6 +68,8 @@ test('the page\'s files and nothing beside them: no way out of the folder, 400 f
       ['/%2e%2e/build-web-private/secret.txt', 404], ['/..%5cbuild-web-private%5csecret.txt', 404],
       ['/link.txt', 404], ['/linked-folder/secret.txt', 404], ['/..%2foutside.txt', 404], ['//etc/passwd', 404],
       ['/%zz', 400], ['/%E0%A4%A', 400], ['/a.js%00.html', 400], ['/%', 400],
+      // A file is no folder: not under another address that would change what its links mean.
+      ['/a.js/', 404], ['/a.js%2f', 404], ['/a.js/.', 404], ['/a.js%5c', 404], ['/index.html/', 404],
     ]) {
       const r = await get(port, path);
       assert.equal(r.status, status, `${port === alone.port ? 'serve.mjs' : 'server'} ${path}`);
