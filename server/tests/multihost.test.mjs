@@ -351,8 +351,9 @@ describe('three hosts: game servers on A and B, Redis and PostgreSQL on C', { sk
       const { code, holder, other, keys, first } = await matchPlayed(RALLY.slice(0, 8));
       const gone = Date.now();
       await fault.go(holder);
-      // A killed process's sockets close; behind a cut network the clients hear nothing at all,
-      // and a page gives up on a connection that stays silent: these clients are left behind.
+      // A killed process's sockets close; behind a cut network the clients hear nothing at all
+      // (a page stays so until its player reloads it): these players reload, and their clients
+      // of before are left behind.
       if (!fault.silent) await until(() => Object.values(first).every((r) => r.got.left !== null), 'the clients to notice');
       const back = await comeBack(other, code, keys, first);
       await play(back, RALLY.slice(8, 9));
