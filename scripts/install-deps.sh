@@ -31,8 +31,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # The game server's tests share rooms between server processes through a Redis of their own,
   # and run the store's tests against a PostgreSQL server of their own (Debian's binaries).
   packages+=(redis-server postgresql)
-  # Their test across hosts (network namespaces) cuts a host off with nftables.
-  packages+=(nftables iproute2)
+  # The test of rooms across machines makes its hosts as network namespaces (iproute2's ip)
+  # and cuts a host's network with nftables.
+  packages+=(iproute2 nftables)
 fi
 
 missing=()

@@ -46,11 +46,9 @@ export async function until(f, what, ms = BOUND) {
 
 // A process that is ended when the test is over; `output` holds everything it printed. `cpus`
 // (taskset's list, e.g. '0') keeps it on those processors; `session` starts it in a session of
-// its own (setsid), which the kernel schedules apart from this one; `netns` in that network
-// namespace (ip netns).
-export function child(command, args, env, ready, { cpus, session, netns } = {}) {
+// its own (setsid), which the kernel schedules apart from this one.
+export function child(command, args, env, ready, { cpus, session } = {}) {
   if (cpus) [command, args] = ['taskset', ['-c', cpus, command, ...args]];
-  if (netns) [command, args] = ['ip', ['netns', 'exec', netns, command, ...args]];
   if (session) [command, args] = ['setsid', [command, ...args]];
   const p = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   const out = { text: '' };

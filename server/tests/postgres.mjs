@@ -2,7 +2,7 @@
 // temporary folder removed when it stops. PostgreSQL refuses to run as root: as root, the
 // server runs as `nobody`, which then owns the folder.
 import { execFileSync, spawn } from 'node:child_process';
-import { appendFileSync, chownSync, mkdtempSync, rmSync } from 'node:fs';
+import { chownSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { freePort, until } from './helpers.mjs';
@@ -18,32 +18,20 @@ function serverUser() {
 }
 
 // `durable`: as a real server runs, syncing every commit to disk (the tests skip the syncs).
-// `netns` and `host`: in that network namespace of the test's own, listening on that address,
-// open to the namespaces' network `hosts` (a CIDR range).
-export async function startPostgres({ durable = false, netns = null, host = '127.0.0.1', hosts = null } = {}) {
+export async function startPostgres({ durable = false } = {}) {
   const user = serverUser();
   const dir = mkdtempSync(join(tmpdir(), 'corvanta-pg-'));
   user.chown(dir);
   const data = join(dir, 'data');
   execFileSync(`${bin}/initdb`, ['-D', data, '-U', 'corvanta', '--auth=trust', '-E', 'UTF8', '--locale=C.UTF-8',
                                  '--no-sync'], { ...user.options, stdio: 'pipe' });
-  if (hosts) appendFileSync(join(data, 'pg_hba.conf'), `host all all ${hosts} trust\n`);
-  const port = netns ? 5432 : await freePort();
-  let command = `${bin}/postgres`, options = user.options;
-  const args = ['-D', data, '-p', String(port), '-k', dir, '-c', `listen_addresses=${host}`,
-                ...(durable ? [] : ['-c', 'fsync=off', '-c', 'full_page_writes=off'])];
-  if (netns) {
-    // Into the namespace as root, then the server's user.
-    const drop = options.uid !== undefined ? ['setpriv', `--reuid=${options.uid}`, `--regid=${options.gid}`, '--clear-groups'] : [];
-    args.unshift(...drop.slice(1), command);
-    command = 'ip';
-    args.unshift('netns', 'exec', netns, ...drop.slice(0, 1));
-    options = { cwd: '/' };
-  }
+  const port = await freePort();
   let p, output = '', exited;
   // The server on its folder and port: started again after a stop, it finds what it had.
   async function boot() {
-    p = spawn(command, args, { ...options, stdio: ['ignore', 'pipe', 'pipe'] });
+    p = spawn(`${bin}/postgres`, ['-D', data, '-p', String(port), '-k', dir, '-c', 'listen_addresses=127.0.0.1',
+                                  ...(durable ? [] : ['-c', 'fsync=off', '-c', 'full_page_writes=off'])],
+              { ...user.options, stdio: ['ignore', 'pipe', 'pipe'] });
     const mine = p;
     output = '';
     p.stdout.on('data', (d) => { output += d; });
@@ -53,7 +41,7 @@ export async function startPostgres({ durable = false, netns = null, host = '127
                       (mine.exitCode !== null && Promise.reject(new Error(`postgres ended: ${output}`))), 'postgres to start');
   }
   await boot();
-  const url = `postgres://corvanta@${host}:${port}/postgres`;
+  const url = `postgres://corvanta@127.0.0.1:${port}/postgres`;
   return {
     url,
     output: () => output,
@@ -63,7 +51,7 @@ export async function startPostgres({ durable = false, netns = null, host = '127
       const c = new pg.Client({ connectionString: url });
       await c.connect();
       try { await c.query(`CREATE DATABASE ${name}`); } finally { await c.end(); }
-      return `postgres://corvanta@${host}:${port}/${name}`;
+      return `postgres://corvanta@127.0.0.1:${port}/${name}`;
     },
     // Stopped as `pg_ctl stop -m immediate` does: no checkpoint, every connection cut; what
     // was committed is recovered from the log at the next start.
