@@ -29,7 +29,7 @@ const METRICS_PORT = 9100;
 const REDIS_URL = `redis://${HOSTS.c}:6379`;
 const DATABASE_URL = `postgres://corvanta@${HOSTS.c}:5432/postgres`;
 const ENV = { CORVANTA_TIME_CONTROLS: '3+5', CORVANTA_FIRST_TURN_SECONDS: '30', CORVANTA_GOALS_TO_WIN: '1',
-              CORVANTA_HOLD_SECONDS: '8', CORVANTA_REMATCH_SECONDS: '2', CORVANTA_SIGNIN_TRIES: '1000' };
+              CORVANTA_HOLD_SECONDS: '8', CORVANTA_PING_SECONDS: '1', CORVANTA_REMATCH_SECONDS: '2', CORVANTA_SIGNIN_TRIES: '1000' };
 const RALLY = matchLines('two_player_rally_16.txt');
 
 const run = (cmd, args) => execFileSync(cmd, args, { stdio: 'pipe', encoding: 'utf8' });
