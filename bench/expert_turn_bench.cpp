@@ -8,9 +8,9 @@
 namespace corv {
 namespace {
 
-void ExpertTurn(benchmark::State& state) {
+void MeasureTurns(benchmark::State& state, ExpertPlanner* planner) {
   for (auto _ : state) {
-    const bench::ExpertFigures fig = bench::MeasureExpertTurns(3);
+    const bench::ExpertFigures fig = bench::MeasureExpertTurns(3, planner);
     std::vector<double> us = fig.us;
     std::sort(us.begin(), us.end());
     double total = 0;
@@ -24,7 +24,14 @@ void ExpertTurn(benchmark::State& state) {
     state.counters["median_depth"] = depths.empty() ? 0 : depths[depths.size() / 2];
   }
 }
+// The game's Expert mode, and the stronger search playing the same turns (full-budget kicks).
+void ExpertTurn(benchmark::State& state) { MeasureTurns(state, nullptr); }
 BENCHMARK(ExpertTurn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void StrongExpertTurn(benchmark::State& state) {
+  StrongExpertPlanner planner;
+  MeasureTurns(state, &planner);
+}
+BENCHMARK(StrongExpertTurn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corv

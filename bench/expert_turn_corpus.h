@@ -2,6 +2,7 @@
 // The Expert's turn, timed on every position of the Expert matches kept in bench/expert/ where
 // Space hands it the move: the whole handler, the search, its line played click by click and
 // any kicks that follow. Shared by the native benchmark and the one that runs in the browser.
+// With a planner, the Expert plans with it there instead (the stronger search).
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -15,7 +16,7 @@ struct ExpertFigures {
   std::vector<int> depths;   // turns the search completed
 };
 
-inline ExpertFigures MeasureExpertTurns(int reps) {
+inline ExpertFigures MeasureExpertTurns(int reps, ExpertPlanner* planner = nullptr) {
   ExpertFigures out;
   for (const std::vector<ScriptEvent>& events : LoadCorpus(CORVANTA_SOURCE_DIR "/bench/expert")) {
     auto f = test::NewTestGame();
@@ -28,6 +29,7 @@ inline ExpertFigures MeasureExpertTurns(int reps) {
         std::vector<double> times;
         for (int r = 0; r < reps; ++r) {
           Game copy = *f;
+          GameTestAccess::ExpertOf(copy).Planner = planner;
           const auto t0 = std::chrono::steady_clock::now();
           copy.OnKey(32);
           const auto t1 = std::chrono::steady_clock::now();

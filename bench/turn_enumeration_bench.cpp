@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "opponent/classic_expert_search.h"
 #include "opponent/expert_search.h"
 #include "turn_positions.h"
 #include "turn_reference.h"
@@ -21,6 +22,7 @@ const std::vector<LatticePosition>& Positions() {
 template <typename Count>
 void PositionsASecond(benchmark::State& state, Count count) {
   std::uint64_t total = 0;
+  Positions();  // read before the clock starts
   for (auto _ : state)
     for (const LatticePosition& p : Positions()) total += count(p);
   state.counters["start_positions"] = static_cast<double>(Positions().size());
@@ -53,11 +55,16 @@ void TurnsModelCopies(benchmark::State& state) {
 }
 BENCHMARK(TurnsModelCopies)->Unit(benchmark::kMillisecond);
 
-// The search's own rate: positions it plays a second while choosing, evaluation and table
-// included, over every 8th position (200 000 positions each).
-void SearchPositions(benchmark::State& state) {
-  ExpertSearch search;
+// A search's own rate: positions it plays a second while choosing, evaluation and table
+// included, over every 8th position (200 000 positions each); the stronger search and the
+// Expert mode's own on the same positions.
+template <typename Search>
+void SearchPositionsWith(benchmark::State& state) {
+  Search search;
   std::uint64_t total = 0;
+  // The positions are read before the clock starts (replaying the matches, the Expert's
+  // searches included, takes longer than what is measured).
+  Positions();
   for (auto _ : state)
     for (std::size_t i = 0; i < Positions().size(); i += 8) {
       const LatticePosition& p = Positions()[i];
@@ -65,7 +72,10 @@ void SearchPositions(benchmark::State& state) {
     }
   state.counters["positions_per_s"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
+void SearchPositions(benchmark::State& state) { SearchPositionsWith<ExpertSearch>(state); }
 BENCHMARK(SearchPositions)->Unit(benchmark::kMillisecond)->Iterations(1);
+void ClassicSearchPositions(benchmark::State& state) { SearchPositionsWith<ClassicExpertSearch>(state); }
+BENCHMARK(ClassicSearchPositions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace corv

@@ -4,12 +4,13 @@
 //                  [--lime-nodes N] [--paired] [--record FILE]
 //
 // MODE is the level of the aqua side: novice, advanced or expert. LIME is the chooser of the
-// lime side: a player (expert: the game's Expert; baseline: the Expert as it stood before its
-// search was reworked) or heuristic (a simple player: a goal when it sees one, never a line that
+// lime side: a player (expert: the stronger search, the levels' engine, its kicks searched with
+// the whole turn's budget; baseline: the game's Expert mode as it plays, its kicks with an
+// eighth) or heuristic (a simple player: a goal when it sees one, never a line that
 // leaves it stuck or lets aqua's next turn leave it stuck, a line that leaves aqua stuck, else
 // the line that ends furthest left). In an expert match the aqua side is the game's own Expert,
-// driven by Space as a person's game drives it, planning with PLAYER's search (--aqua, expert
-// by default); a player on the lime side is an Expert of its own driven the same way, so both
+// driven by Space as a person's game drives it, planning as PLAYER does (--aqua, expert by
+// default); a player on the lime side is an Expert of its own driven the same way, so both
 // seats go through one code path and differ only in their search and budget: --nodes is the
 // aqua player's positions a turn, --lime-nodes the lime player's (the same by default).
 // In every rally the lime side's first turn is a random line (from the seed and the match), so
@@ -20,7 +21,9 @@
 //
 // Prints each match, then goals, own goals (and how many could have been avoided), missed
 // one-turn goals, and think times per turn of every side a player plays (this thread's
-// processor time). --record writes the inputs of the first match as a replay script.
+// processor time). --record writes the inputs of the first match as a replay script; in an
+// expert match only with --aqua baseline at the default --nodes, since the script replays
+// against the game's own Expert mode.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -32,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "baseline/baseline_search.h"
 #include "game/game_access.h"
 #include "replay/new_game.h"
 #include "opponent/expert.h"
@@ -175,24 +177,11 @@ std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random, std::uin
   return firsts[static_cast<std::size_t>(rng.Below(static_cast<int>(firsts.size())))];
 }
 
-// The Expert as it stood before, as a planner an Expert of the arena or the game plans with; its
-// kicks had an eighth of the turn's budget.
-class BaselinePlanner : public ExpertPlanner {
- public:
-  ExpertChoice Plan(const LatticePosition& start, std::uint16_t allowed, std::uint64_t budget) override {
-    search_.NodeBudget = start.Phase == TurnPhase::Kick ? budget / 8 : budget;
-    return search_.Choose(start, start.Actor(), allowed);
-  }
-
- private:
-  baseline::BaselineSearch search_;
-};
-
 bool IsPlayer(const std::string& name) { return name == "expert" || name == "baseline"; }
 
 std::string Describe(const std::string& name, std::uint64_t nodes) {
-  std::string what = name == "expert"     ? "the game's Expert"
-                     : name == "baseline" ? "the Expert before its search was reworked"
+  std::string what = name == "expert"     ? "the stronger search, kicks with the whole budget"
+                     : name == "baseline" ? "the game's Expert mode, kicks with an eighth"
                                           : "the simple player";
   if (IsPlayer(name)) what += ", " + std::to_string(nodes) + " positions a turn";
   return name + " (" + what + ")";
@@ -234,13 +223,14 @@ class Arena {
     limeName_ = swapped ? o_.aqua : o_.lime;
     aquaName_ = swapped ? o_.lime : o_.aqua;
     recording_ = index == 0 && !swapped && !o_.record.empty();
-    record_ = "# corvanta-arena " + o_.mode + " " + o_.lime + ", seed " + std::to_string(o_.seed) + "\n";
+    record_ = "# corvanta-arena " + o_.mode + " " + o_.lime + (o_.mode == "expert" ? " --aqua " + o_.aqua : "") +
+              ", seed " + std::to_string(o_.seed) + "\n";
     Expert& aqua = GameTestAccess::ExpertOf(*game_);
     aqua.Search.NodeBudget = swapped ? limeNodes : o_.nodes;
-    aqua.Planner = aquaName_ == "baseline" ? &aquaBaseline_ : nullptr;
+    aqua.Planner = aquaName_ == "expert" ? &aquaStrong_ : nullptr;
     limeExpert_ = Expert();
     limeExpert_.Search.NodeBudget = swapped ? o_.nodes : limeNodes;
-    limeExpert_.Planner = limeName_ == "baseline" ? &limeBaseline_ : nullptr;
+    limeExpert_.Planner = limeName_ == "expert" ? &limeStrong_ : nullptr;
     inKickRun_ = false;
     const int key = o_.mode == "novice" ? 112 : o_.mode == "advanced" ? 114 : 115;
     Game& g = *game_;
@@ -277,7 +267,7 @@ class Arena {
                 m.LimeGoals, aquaName_.c_str(), m.AquaGoals);
     result.first = swapped ? m.AquaGoals : m.LimeGoals;
     result.other = swapped ? m.LimeGoals : m.AquaGoals;
-    if (index == 0 && !o_.record.empty()) {
+    if (recording_) {
       FILE* f = std::fopen(o_.record.c_str(), "w");
       if (f == nullptr || std::fputs(record_.c_str(), f) < 0 || std::fclose(f) != 0)
         std::fprintf(stderr, "corvanta-arena: cannot write %s\n", o_.record.c_str());
@@ -441,7 +431,9 @@ class Arena {
         if (std::find(kickedFrom_.begin(), kickedFrom_.end(), after.Fingerprint()) == kickedFrom_.end())
           allowed |= 1u << d;
       }
-      dir = limeExpert_.Search.Choose(root, Side::Lime, allowed).KickDir;
+      limeStrong_.Search.NodeBudget = limeExpert_.Search.NodeBudget;
+      dir = limeExpert_.Planner != nullptr ? limeStrong_.Search.Choose(root, Side::Lime, allowed).KickDir
+                                           : limeExpert_.Search.Choose(root, Side::Lime, allowed).KickDir;
     } else {
       if (root.Phase != TurnPhase::Kick) kickedFrom_.clear();
       inKickRun_ = false;
@@ -503,7 +495,9 @@ class Arena {
   Rng rng_;
   std::unique_ptr<Game> game_;
   Expert limeExpert_;
-  BaselinePlanner limeBaseline_, aquaBaseline_;
+  // The stronger search's players; without one an Expert plays as the game's Expert mode does
+  // (the baseline).
+  StrongExpertPlanner limeStrong_, aquaStrong_;
   std::string limeName_, aquaName_;
   bool inKickRun_ = false;
   std::vector<std::uint64_t> kickedFrom_;
@@ -564,6 +558,12 @@ int main(int argc, char** argv) {
   }
   if (!corv::IsPlayer(o.aqua) || (o.aqua != "expert" && o.mode != "expert")) {
     std::cerr << "corvanta-arena: --aqua takes expert or baseline, in an expert match\n";
+    return 2;
+  }
+  if (!o.record.empty() && o.mode == "expert" &&
+      (o.aqua != "baseline" || o.nodes != corv::ClassicExpertSearch::kDefaultNodeBudget)) {
+    std::cerr << "corvanta-arena: --record in an expert match needs --aqua baseline and the default --nodes: "
+                 "the script replays against the game's own Expert mode\n";
     return 2;
   }
   if (o.paired && (o.mode != "expert" || !corv::IsPlayer(o.lime))) {

@@ -4,20 +4,31 @@
 
 namespace corv {
 
-ExpertChoice Expert::Plan(const LatticePosition& start, std::uint16_t allowed) {
-  if (Planner != nullptr) return Planner->Plan(start, allowed, Search.NodeBudget);
-  // A kick is a whole turn and gets a whole turn's budget.
+ExpertChoice StrongExpertPlanner::Plan(const LatticePosition& start, std::uint16_t allowed,
+                                       std::uint64_t budget) {
+  Search.NodeBudget = budget;
   return Search.Choose(start, start.Actor(), allowed);
 }
 
+ExpertChoice Expert::Plan(const LatticePosition& start, std::uint16_t allowed, bool kick) {
+  if (Planner != nullptr) return Planner->Plan(start, allowed, Search.NodeBudget);
+  if (!kick) return Search.Choose(start, start.Actor(), allowed);
+  // A kick has eight ways at most: an eighth of the turn's budget sees as far.
+  const std::uint64_t budget = Search.NodeBudget;
+  Search.NodeBudget = budget / 8;
+  const ExpertChoice chosen = Search.Choose(start, start.Actor(), allowed);
+  Search.NodeBudget = budget;
+  return chosen;
+}
+
 void Expert::PlanLine(const LatticePosition& start) {
-  plan_ = Plan(start, 0x1FE);
+  plan_ = Plan(start, 0x1FE, false);
   line_ = plan_;
   next_ = 0;
 }
 
 int Expert::ChooseKick(const LatticePosition& start, std::uint16_t allowed) {
-  plan_ = Plan(start, allowed);
+  plan_ = Plan(start, allowed, true);
   next_ = plan_.StepCount;
   return plan_.KickDir;
 }

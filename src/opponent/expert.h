@@ -2,13 +2,15 @@
 #include <array>
 #include <cstdint>
 
+#include "opponent/classic_expert_search.h"
+#include "opponent/expert_choice.h"
 #include "opponent/expert_search.h"
 #include "opponent/lattice.h"
 
 namespace corv {
 
-// Plans for an Expert in place of its own search: the arena's other players. A game never
-// sets one.
+// Plans for an Expert in place of its own search: the arena's players of the stronger search.
+// A game never sets one.
 class ExpertPlanner {
  public:
   virtual ~ExpertPlanner() = default;
@@ -17,9 +19,19 @@ class ExpertPlanner {
   virtual ExpertChoice Plan(const LatticePosition& start, std::uint16_t allowed, std::uint64_t budget) = 0;
 };
 
+// The stronger search as an Expert's planner, for the arena's players: a kick is a whole turn
+// and gets a whole turn's budget.
+class StrongExpertPlanner : public ExpertPlanner {
+ public:
+  ExpertChoice Plan(const LatticePosition& start, std::uint16_t allowed, std::uint64_t budget) override;
+
+  ExpertSearch Search;
+};
+
 // The Expert level: it searches the lattice model read from the picture and plays what it chose
 // through the game's own way for a person's clicks, so both sides obey the same rules. It keeps
-// the line it planned for its turn until the game has played it.
+// the line it planned for its turn until the game has played it. Its own search is the Expert
+// mode's as it always played, kicks with an eighth of the turn's budget included.
 class Expert {
  public:
   // Plans the line of the side to step at `start`.
@@ -36,7 +48,7 @@ class Expert {
   int NextStep();
   void DropPlan() { next_ = plan_.StepCount; }
 
-  ExpertSearch Search;
+  ClassicExpertSearch Search;
   ExpertPlanner* Planner = nullptr;
   // What the last search chose, with its depth and positions, and the last line planned.
   const ExpertChoice& LastChoice() const { return plan_; }
@@ -46,7 +58,7 @@ class Expert {
   static constexpr int kMaxKickRun = 64;
 
  private:
-  ExpertChoice Plan(const LatticePosition& start, std::uint16_t allowed);
+  ExpertChoice Plan(const LatticePosition& start, std::uint16_t allowed, bool kick);
 
   ExpertChoice plan_, line_;
   int next_ = 0;

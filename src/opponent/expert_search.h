@@ -3,25 +3,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "opponent/expert_choice.h"
 #include "opponent/lattice.h"
 
 namespace corv {
-
-// What the Expert chose for the side to act: the steps of its line (up to three), or the
-// direction of its kick, and what the search saw.
-struct ExpertChoice {
-  std::array<std::uint8_t, 3> Steps{};  // directions 1..8, 0 after the last
-  int StepCount = 0;
-  std::uint8_t KickDir = 0;  // for a kick: the direction of the chosen ray
-  int Score = 0;             // from the acting side's view
-  int Depth = 0;             // turns of the last search completed
-  std::uint64_t Nodes = 0;   // positions visited (actions played)
-};
 
 // Alpha-beta over whole turns: a node is one step or one kick, depth counts the changes of the
 // acting side, so that every leaf is the start of a turn. Iterative deepening with a
 // transposition table; bounded by a count of positions, never a clock, so the same position
 // always gives the same choice. Its one allocation is the table, at the first search.
+// The stronger of the two searches: the arena's players and the computer levels play with it;
+// the game's Expert mode keeps ClassicExpertSearch, so that its recorded matches replay.
 class ExpertSearch {
  public:
   // Positions (steps and kicks played on the model) one choice may visit; the first depth is

@@ -102,39 +102,50 @@ TEST(Expert, KicksIntoTheGoalWhenLimeIsStuck) {
 }
 
 // The arena's players are Experts outside a game: one given the game's view must choose what the
-// game's own Expert chooses there, line and kick alike, with the same positions searched (a kick
-// once had an eighth of the budget inside the game and all of it outside).
+// game's own Expert chooses there, line and kick alike, with the same positions searched, when
+// both play as the Expert mode does (kicks with an eighth of the budget) and when both plan with
+// the stronger search (kicks with all of it).
 TEST(Expert, AnExpertOutsideTheGameIsTheGamesPlayer) {
-  {
-    TestGame t;
-    Arrange(t, 10, 5, Side::Aqua, {{9, 7}, {11, 7}, {9, 8}, {11, 8}, {9, 9}, {10, 9}, {11, 9}});
-    Expert outside;
-    outside.PlanLine(GameTestAccess::ExpertView(*t));
-    t.Run("key Space");
-    const ExpertChoice& inside = GameTestAccess::ExpertOf(*t).LastLine();
-    EXPECT_EQ(inside.Steps, outside.LastLine().Steps);
-    EXPECT_EQ(inside.StepCount, outside.LastLine().StepCount);
-    EXPECT_EQ(inside.Nodes, outside.LastLine().Nodes);
-  }
-  {
-    // Lime steps into a pocket in midfield: the aqua side kicks, far from any goal.
-    TestGame t;
-    Arrange(t, 24, 10, Side::Lime, {{24, 9}, {25, 9}, {26, 9}, {26, 10}, {24, 11}, {25, 11}, {26, 11}});
-    // The view the game's Expert kicks from: the same click in a match where a person kicks.
-    Game copy = *t;
-    GameTestAccess::Match(copy).Mode = GameMode::TwoPlayer;
-    copy.OnMouseDown(MouseButton::Left, 320 + X(25), 224 + Y(10));
-    ASSERT_TRUE(Match(copy).FreeKickActive);
-    ASSERT_EQ(Match(copy).Side, Side::Lime);
-    Expert outside;
-    outside.StartKickRun();
-    const int dir = outside.KickInRun(GameTestAccess::ExpertView(copy));
-    t.Run(ClickAt(X(25), Y(10)));
-    const ExpertChoice& inside = GameTestAccess::ExpertOf(*t).LastChoice();
-    EXPECT_FALSE(Match(t).FreeKickActive);
-    EXPECT_EQ(inside.KickDir, dir);
-    EXPECT_EQ(inside.Nodes, outside.LastChoice().Nodes);
-    EXPECT_GT(inside.Nodes, ExpertSearch::kDefaultNodeBudget / 2);
+  for (const bool strong : {false, true}) {
+    SCOPED_TRACE(strong ? "the stronger search" : "the Expert mode's search");
+    StrongExpertPlanner insidePlanner, outsidePlanner;
+    {
+      TestGame t;
+      Arrange(t, 10, 5, Side::Aqua, {{9, 7}, {11, 7}, {9, 8}, {11, 8}, {9, 9}, {10, 9}, {11, 9}});
+      Expert outside;
+      if (strong) outside.Planner = &outsidePlanner;
+      if (strong) GameTestAccess::ExpertOf(*t).Planner = &insidePlanner;
+      outside.PlanLine(GameTestAccess::ExpertView(*t));
+      t.Run("key Space");
+      const ExpertChoice& inside = GameTestAccess::ExpertOf(*t).LastLine();
+      EXPECT_EQ(inside.Steps, outside.LastLine().Steps);
+      EXPECT_EQ(inside.StepCount, outside.LastLine().StepCount);
+      EXPECT_EQ(inside.Nodes, outside.LastLine().Nodes);
+    }
+    {
+      // Lime steps into a pocket in midfield: the aqua side kicks, far from any goal.
+      TestGame t;
+      Arrange(t, 24, 10, Side::Lime, {{24, 9}, {25, 9}, {26, 9}, {26, 10}, {24, 11}, {25, 11}, {26, 11}});
+      // The view the game's Expert kicks from: the same click in a match where a person kicks.
+      Game copy = *t;
+      GameTestAccess::Match(copy).Mode = GameMode::TwoPlayer;
+      copy.OnMouseDown(MouseButton::Left, 320 + X(25), 224 + Y(10));
+      ASSERT_TRUE(Match(copy).FreeKickActive);
+      ASSERT_EQ(Match(copy).Side, Side::Lime);
+      Expert outside;
+      if (strong) outside.Planner = &outsidePlanner;
+      if (strong) GameTestAccess::ExpertOf(*t).Planner = &insidePlanner;
+      outside.StartKickRun();
+      const int dir = outside.KickInRun(GameTestAccess::ExpertView(copy));
+      t.Run(ClickAt(X(25), Y(10)));
+      const ExpertChoice& inside = GameTestAccess::ExpertOf(*t).LastChoice();
+      EXPECT_FALSE(Match(t).FreeKickActive);
+      EXPECT_EQ(inside.KickDir, dir);
+      EXPECT_EQ(inside.Nodes, outside.LastChoice().Nodes);
+      const std::uint64_t half = Expert().Search.NodeBudget / 2;
+      if (strong) EXPECT_GT(inside.Nodes, half);
+      else EXPECT_LT(inside.Nodes, half);
+    }
   }
 }
 

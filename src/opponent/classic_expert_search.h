@@ -3,34 +3,35 @@
 #include <cstdint>
 #include <memory>
 
-#include "opponent/expert_search.h"
+#include "opponent/expert_choice.h"
 #include "opponent/lattice.h"
 
-namespace corv::baseline {
+namespace corv {
 
-// The Expert as it stood before its search was reworked, kept for the arena to measure the new
-// one against; the game never links it.
+// The search the game's Expert mode (F4) plays with, as it always has: every match anybody
+// recorded against the Expert replays through it, so it stays as it is. The stronger
+// ExpertSearch drives the arena's players and the computer levels.
 //
 // Alpha-beta over whole turns: a node is one step or one kick, depth counts the changes of the
 // acting side, so that every leaf is the start of a turn. Iterative deepening with a
 // transposition table; bounded by a count of positions, never a clock, so the same position
 // always gives the same choice. Its one allocation is the table, at the first search.
-class BaselineSearch {
+class ClassicExpertSearch {
  public:
   // Positions (steps and kicks played on the model) one choice may visit; the first depth is
   // always finished, so a goal this turn is never missed whatever the budget.
   static constexpr std::uint64_t kDefaultNodeBudget = 200000;
   static constexpr int kMaxDepth = 16;
 
-  BaselineSearch();
-  BaselineSearch(const BaselineSearch& other);
-  BaselineSearch& operator=(const BaselineSearch& other);
+  ClassicExpertSearch();
+  ClassicExpertSearch(const ClassicExpertSearch& other);
+  ClassicExpertSearch& operator=(const ClassicExpertSearch& other);
 
   // The best action for the side to act at `start`. With `decider` other than that side (a
   // person who must play the other side's kick), the action worst for the actor is chosen.
   // `rootDirs` limits the first action to the directions whose bit (1 << dir) is set; when none
   // of them is possible, every direction is allowed.
-  corv::ExpertChoice Choose(const LatticePosition& start, Side decider, std::uint16_t rootDirs = 0x1FE);
+  ExpertChoice Choose(const LatticePosition& start, Side decider, std::uint16_t rootDirs = 0x1FE);
 
   std::uint64_t NodeBudget = kDefaultNodeBudget;
 
@@ -81,4 +82,4 @@ class BaselineSearch {
   std::array<int, kMaxPly + 1> kickRun_{};
 };
 
-}  // namespace corv::baseline
+}  // namespace corv

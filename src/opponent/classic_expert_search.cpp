@@ -1,10 +1,10 @@
-#include "baseline/baseline_search.h"
+#include "opponent/classic_expert_search.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace corv::baseline {
+namespace corv {
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr std::uint8_t kExact = 0, kLower = 1, kUpper = 2;
 constexpr int kInfinity = 32000;
 constexpr int kKicksInARow = 2;
 // Scores beyond this are goals found by the search; they are stored relative to the node.
-constexpr int kGoalScores = BaselineSearch::kWin - BaselineSearch::kMaxPly - 1;
+constexpr int kGoalScores = ClassicExpertSearch::kWin - ClassicExpertSearch::kMaxPly - 1;
 
 // The rows of the goal mouths: the points between the posts.
 constexpr int kMouthFirstRow = 12, kMouthLastRow = 17;
@@ -22,7 +22,7 @@ constexpr int kMouthFirstRow = 12, kMouthLastRow = 17;
 constexpr int kColumnWorth = 10;
 constexpr int kRowWorth = 2;
 constexpr int kKickWorth = 60;
-constexpr int kGoalInReach = BaselineSearch::kWin - BaselineSearch::kMaxPly - 1 - 1000;
+constexpr int kGoalInReach = ClassicExpertSearch::kWin - ClassicExpertSearch::kMaxPly - 1 - 1000;
 
 std::uint64_t Mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -50,22 +50,22 @@ struct RowSpan {
 
 }  // namespace
 
-BaselineSearch::BaselineSearch() = default;
+ClassicExpertSearch::ClassicExpertSearch() = default;
 // The table holds nothing from one choice to the next: a copy makes its own when it searches.
-BaselineSearch::BaselineSearch(const BaselineSearch& other) : NodeBudget(other.NodeBudget) {}
-BaselineSearch& BaselineSearch::operator=(const BaselineSearch& other) {
+ClassicExpertSearch::ClassicExpertSearch(const ClassicExpertSearch& other) : NodeBudget(other.NodeBudget) {}
+ClassicExpertSearch& ClassicExpertSearch::operator=(const ClassicExpertSearch& other) {
   NodeBudget = other.NodeBudget;
   return *this;
 }
 
-std::uint64_t BaselineSearch::Key() const {
+std::uint64_t ClassicExpertSearch::Key() const {
   const LatticePosition& p = pos_;
   return hash_ ^ Mix(0x300000u + 64u * p.Board.BallRow + p.Board.BallCol) ^
          Mix(0x400000u + 16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
              static_cast<unsigned>(p.StepsInTurn));
 }
 
-int BaselineSearch::Evaluate() const {
+int ClassicExpertSearch::Evaluate() const {
   const LatticePosition& p = pos_;
   const LatticeBoard& b = p.Board;
   const Side actor = p.Actor();
@@ -102,7 +102,7 @@ int BaselineSearch::Evaluate() const {
   return score;
 }
 
-int BaselineSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
+int ClassicExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
                                std::uint16_t allowed) const {
   const LatticePosition& p = pos_;
   const auto& order = p.Actor() == Side::Aqua ? kTowardsRight : kTowardsLeft;
@@ -117,7 +117,7 @@ int BaselineSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, st
   return n;
 }
 
-int BaselineSearch::Search(int depth, int alpha, int beta, int ply) {
+int ClassicExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   pvLength_[ply] = ply;
   const LatticePosition& p = pos_;
   const bool turnStart = p.Phase == TurnPhase::Steps && p.StepsInTurn == 0;
@@ -236,7 +236,7 @@ int BaselineSearch::Search(int depth, int alpha, int beta, int ply) {
   return best;
 }
 
-bool BaselineSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
+bool ClassicExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   const Side actor = p.Actor();
   goalPath_[ply] = p.Board.Fingerprint();
   // A kick may bring a board back; going round again finds nothing new.
@@ -275,9 +275,9 @@ bool BaselineSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   return false;
 }
 
-corv::ExpertChoice BaselineSearch::Choose(const LatticePosition& start, Side decider,
+ExpertChoice ClassicExpertSearch::Choose(const LatticePosition& start, Side decider,
                                   std::uint16_t rootDirs) {
-  corv::ExpertChoice out;
+  ExpertChoice out;
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;
@@ -363,4 +363,4 @@ corv::ExpertChoice BaselineSearch::Choose(const LatticePosition& start, Side dec
   return out;
 }
 
-}  // namespace corv::baseline
+}  // namespace corv
