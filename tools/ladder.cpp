@@ -7,7 +7,8 @@
 // pair plays N matches of G goals between levels A and B, half of them with A as aqua (the
 // game's own level mode, through its handlers) and half with A as lime (the same level's
 // choices clicked for the lime side), and prints one line "pair A B goals GA GB matches N
-// turn-ms MEDIAN-A MEDIAN-B". Every rally opens with one random step of lime's (from the seed),
+// turn-ms MEDIAN-A MEDIAN-B refused-steps R" (R: lime steps the game refused, each replaced by
+// another step it took). Every rally opens with one random step of lime's (from the seed),
 // so that matches differ. --record writes the first match's inputs as a replay script;
 // --tune-a and --tune-b play a side with other settings than its level's (to tune the table).
 // table reads such lines and prints each pair's Elo difference with its 95 % interval (every
@@ -47,6 +48,7 @@ double Median(std::vector<double> v) {
 struct MatchResult {
   int lime = 0, aqua = 0;
   bool complete = true;
+  const char* why = "";
 };
 
 class Match {
@@ -72,6 +74,7 @@ class Match {
     for (int inputs = 0; m.LimeGoals + m.AquaGoals < goals; ++inputs) {
       if (inputs > 200000 || ++rallyInputs > 3000) {
         out.complete = false;
+        out.why = "a rally went nowhere";
         break;
       }
       if (m.RallyOver) {
@@ -85,6 +88,7 @@ class Match {
         if (m.FreeKickActive) {
           // The level kicks for itself within the input that left lime stuck; never seen here.
           out.complete = false;
+          out.why = "aqua did not kick";
           break;
         }
         const double t0 = ThreadMs();
@@ -94,6 +98,7 @@ class Match {
       }
       if (!LimeAction(opened)) {
         out.complete = false;
+        out.why = "lime found no action the game took";
         break;
       }
       opened = true;
@@ -140,7 +145,8 @@ class Match {
         lime_.DropPlan();
       } else {
         dir = root.StepsInTurn != 0 ? lime_.NextStep() : 0;
-        if (dir == 0) {
+        // A plan left from before a kick of the other side's belongs to another board.
+        if (dir == 0 || !root.Board.CanStep(dir)) {
           const double t0 = ThreadMs();
           lime_.PlanLine(root);
           if (root.StepsInTurn == 0) limeMs.push_back(ThreadMs() - t0);
@@ -160,7 +166,28 @@ class Match {
     const std::int32_t fromX = m.FromX, fromY = m.FromY;
     const bool wasKick = m.FreeKickActive;
     Feed({ScriptEvent::Kind::Down, 0, 0, 320 + x, 224 + y});
-    // A click the game refused would be tried again for ever.
+    if (Moved(fromX, fromY, wasKick)) return true;
+    // The model saw a step the game does not take (seen at the top edge): any other step the
+    // game takes, rather than a rally that stops.
+    ++refusedSteps;
+    if (root.Phase != TurnPhase::Steps) return false;
+    for (int d = 1; d <= kDirections; ++d) {
+      if (d == dir || !root.Board.CanStep(d)) continue;
+      Feed({ScriptEvent::Kind::Down, 0, 0, 320 + m.FromX + 16 * kRayCol[d], 224 + m.FromY + 16 * kRayRow[d]});
+      if (Moved(fromX, fromY, wasKick)) {
+        lime_.DropPlan();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ public:
+  int refusedSteps = 0;
+
+ private:
+  bool Moved(std::int32_t fromX, std::int32_t fromY, bool wasKick) const {
+    const MatchState& m = game_->State();
     return m.RallyOver || m.FromX != fromX || m.FromY != fromY || m.FreeKickActive != wasKick;
   }
 
@@ -175,7 +202,7 @@ class Match {
 
 int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::string& recordPath,
          const LevelSettings* tuneA, const LevelSettings* tuneB) {
-  int goalsA = 0, goalsB = 0, played = 0, incomplete = 0;
+  int goalsA = 0, goalsB = 0, played = 0, incomplete = 0, refused = 0;
   std::vector<double> msA, msB;
   for (int i = 0; i < matches; ++i) {
     // Even matches: A is aqua; odd ones: A is lime. Each colour pair shares its seed, so the
@@ -188,6 +215,7 @@ int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::st
     goalsB += aIsAqua ? r.lime : r.aqua;
     ++played;
     if (!r.complete) ++incomplete;
+    refused += match.refusedSteps;
     auto& ta = aIsAqua ? match.aquaMs : match.limeMs;
     auto& tb = aIsAqua ? match.limeMs : match.aquaMs;
     msA.insert(msA.end(), ta.begin(), ta.end());
@@ -201,11 +229,11 @@ int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::st
         return 2;
       }
     }
-    std::fprintf(stderr, "match %d: level %d %d, level %d %d%s\n", i, a, aIsAqua ? r.aqua : r.lime, b,
-                 aIsAqua ? r.lime : r.aqua, r.complete ? "" : " (stopped: a rally went nowhere)");
+    std::fprintf(stderr, "match %d: level %d %d, level %d %d%s%s%s\n", i, a, aIsAqua ? r.aqua : r.lime, b,
+                 aIsAqua ? r.lime : r.aqua, r.complete ? "" : " (stopped: ", r.why, r.complete ? "" : ")");
   }
-  std::printf("pair %d %d goals %d %d matches %d incomplete %d turn-ms %.2f %.2f\n", a, b, goalsA, goalsB,
-              played, incomplete, Median(msA), Median(msB));
+  std::printf("pair %d %d goals %d %d matches %d incomplete %d turn-ms %.2f %.2f refused-steps %d\n", a, b,
+              goalsA, goalsB, played, incomplete, Median(msA), Median(msB), refused);
   return 0;
 }
 

@@ -11,13 +11,13 @@ namespace {
 // above sees further and strays less often. The top level is the plain search at the largest budget that
 // keeps a turn near 50 ms.
 constexpr std::array<LevelSettings, kLevelCount> kLevels = {{
-    {6000, 280, 40},
-    {12000, 240, 40},
-    {25000, 200, 40},
-    {50000, 160, 40},
-    {100000, 120, 40},
-    {200000, 80, 40},
-    {450000, 40, 40},
+    {8000, 320, 40},
+    {15000, 290, 40},
+    {30000, 260, 40},
+    {50000, 225, 40},
+    {80000, 185, 40},
+    {150000, 140, 40},
+    {350000, 80, 40},
     {1000000, 0, 0},
 }};
 
