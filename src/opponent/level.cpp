@@ -11,13 +11,13 @@ namespace {
 // above sees further and strays less often. The top level is the plain search at the largest budget that
 // keeps a turn near 50 ms.
 constexpr std::array<LevelSettings, kLevelCount> kLevels = {{
-    {8000, 320, 40},
-    {15000, 290, 40},
-    {30000, 260, 40},
-    {50000, 225, 40},
-    {80000, 185, 40},
-    {150000, 140, 40},
-    {350000, 80, 40},
+    {5000, 370, 60},
+    {12000, 310, 60},
+    {22000, 270, 60},
+    {45000, 210, 60},
+    {80000, 175, 60},
+    {160000, 130, 60},
+    {320000, 100, 60},
     {1000000, 0, 0},
 }};
 
