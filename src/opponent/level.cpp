@@ -7,17 +7,17 @@ namespace corv {
 
 namespace {
 
-// Level 1 sees little and often plays almost any action that loses nothing at once; each level
-// above sees further and strays less often. The top level is the plain search at the largest budget that
-// keeps a turn near 50 ms.
+// Level 1 sees little and often plays another action than its best; each level above sees
+// further and strays less often. The top level is the plain search at the largest budget that
+// keeps a turn near 50 ms. Tuned on corvanta-ladder's games (docs/benchmarks.md).
 constexpr std::array<LevelSettings, kLevelCount> kLevels = {{
-    {5000, 370, 60},
+    {6000, 340, 60},
     {12000, 310, 60},
     {22000, 270, 60},
-    {45000, 210, 60},
+    {50000, 195, 60},
     {80000, 175, 60},
-    {160000, 130, 60},
-    {320000, 100, 60},
+    {180000, 115, 60},
+    {340000, 90, 60},
     {1000000, 0, 0},
 }};
 
