@@ -142,6 +142,15 @@
     }, since);
   };
 
+  // A match against the computer's level 1..8 (the script line `level N`), chosen as a mode is.
+  page.chooseLevel = (level, since) => {
+    if (away || corvanta.online?.inMatch() || !(level >= 1 && level <= 8)) return;
+    input(() => {
+      if (!api.onTitle()) api.key(VK.Esc);
+      api.level(level);
+    }, since);
+  };
+
   addEventListener('keydown', (e) => {
     if (document.querySelector('dialog[open]') || away) return;  // a dialog's own keys, or the viewer's
     // The panel's own controls keep their keys (typing a name, Enter on a focused button). Only
@@ -393,6 +402,7 @@
       down: (b, x, y) => { record(`down ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_down(b, x, y); },
       up: (b, x, y) => { record(`up ${BUTTONS[b]} ${x} ${y}`); M._corv_mouse_up(b, x, y); },
       musicEnded: () => { record('notify'); M._corv_music_ended(); },
+      level: (n) => { record(`level ${n}`); M._corv_level(n); },
       ended: M._corv_ended, frame: M._corv_frame, onTitle: M._corv_on_title,
       replay: M.cwrap('corv_replay', 'string', ['string', 'string', 'number']),
       hash: M.cwrap('corv_picture_hash', 'string', []),

@@ -22,7 +22,8 @@
   panel.addEventListener('click', (e) => e.target.closest('button')?.blur());
   panel.addEventListener('change', (e) => { if (e.target.matches('select, input[type=checkbox]')) e.target.blur(); });
 
-  for (const b of document.querySelectorAll('#modes button')) {
+  $('play-computer').addEventListener('click', (e) => page.chooseLevel(Number($('computer-level').value), e.timeStamp));
+  for (const b of document.querySelectorAll('#modes button[data-key]')) {
     b.addEventListener('click', (e) => page.chooseMode(Number(b.dataset.key), e.timeStamp));
   }
 

@@ -153,6 +153,11 @@ EMSCRIPTEN_KEEPALIVE void corv_key(int vk) {
   Watched([vk](corv::Game& g) { g.OnKey(vk); });
 }
 
+// The script line `level N`: on the title screen, a match against the computer's level N.
+EMSCRIPTEN_KEEPALIVE void corv_level(int level) {
+  if (Live().game) Live().game->OnLevel(level);
+}
+
 EMSCRIPTEN_KEEPALIVE void corv_mouse_down(int button, int x, int y) {
   Watched([=](corv::Game& g) { g.OnMouseDown(corv::ButtonOf(button), x, y); });
 }

@@ -72,6 +72,14 @@ class Desktop {
           return ev.key.repeat == 0 && WindowAction(w);
         if (const int vk = corv::VirtualKey(ev.key.keysym); vk != 0) {
           corv::ScriptEvent e;
+          // On the title screen the digits 1 to 8 choose the computer's level: a line of its
+          // own in a recording, since the game's key table has no digits.
+          if (game_.State().OnTitleScreen && vk >= '1' && vk < '1' + corv::kLevels) {
+            e.kind = corv::ScriptEvent::Kind::Level;
+            e.key = vk - '0';
+            Feed(e);
+            return false;
+          }
           e.kind = corv::ScriptEvent::Kind::Key;
           e.key = vk;
           Feed(e);
@@ -99,6 +107,13 @@ class Desktop {
         }
         return false;
     }
+  }
+
+  void StartLevel(int level) {
+    corv::ScriptEvent e;
+    e.kind = corv::ScriptEvent::Kind::Level;
+    e.key = level;
+    Feed(e);
   }
 
  private:
@@ -204,6 +219,7 @@ int Run(const corv::Options& options, corv::Recorder& recorder, const char* argv
   std::uint64_t shown = game->Picture().Version();
 
   Desktop desktop(video, *game, recorder, notify_event, settings_path);
+  if (options.level != 0) desktop.StartLevel(options.level);
   SDL_Event ev;
   while (SDL_WaitEvent(&ev) != 0) {
     bool quit = false;

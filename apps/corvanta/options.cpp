@@ -16,6 +16,14 @@ bool ParseZoom(std::string_view text, int& zoom) {
   return true;
 }
 
+bool ParseLevel(std::string_view text, int& level) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kLevels) return false;
+  level = value;
+  return true;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& error) {
@@ -29,7 +37,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& 
       value = arg.substr(eq + 1);
       inline_value = true;
     }
-    const bool takes_value = name == "--zoom" || name == "--record";
+    const bool takes_value = name == "--zoom" || name == "--record" || name == "--level";
     if (takes_value && !inline_value) {
       if (i + 1 >= argc) {
         error = std::string(name) + " needs a value";
@@ -47,6 +55,12 @@ bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& 
     } else if (name == "--zoom") {
       if (!ParseZoom(value, out.zoom)) {
         error = "--zoom takes a whole number from 1 to " + std::to_string(kMaxZoom) + ", not '" +
+                std::string(value) + "'";
+        return false;
+      }
+    } else if (name == "--level") {
+      if (!ParseLevel(value, out.level)) {
+        error = "--level takes a whole number from 1 to " + std::to_string(kLevels) + ", not '" +
                 std::string(value) + "'";
         return false;
       }
@@ -68,7 +82,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& 
 }
 
 std::string UsageText() {
-  return "usage: corvanta [--zoom N] [--record FILE]\n"
+  return "usage: corvanta [--zoom N] [--level N] [--record FILE]\n"
          "       corvanta --help | --version\n"
          "\n"
          "Plays Corvanta, a soccer game on a lattice, in a window.\n"
@@ -76,13 +90,15 @@ std::string UsageText() {
          "  --zoom N        show each picture pixel as N x N screen pixels (1 to " +
          std::to_string(kMaxZoom) +
          ")\n"
+         "  --level N       start a match against the computer's level N (1 to 8) at once\n"
          "  --record FILE   write every input to FILE as a replay script;\n"
          "                  corvanta-replay FILE plays the game again\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"
          "On the title screen F1, F2, F3 and F4 start a Novice, 2 Player, Advanced or Expert\n"
-         "match (you are lime; in 2 Player two people share the keyboard and mouse).\n"
+         "match (you are lime; in 2 Player two people share the keyboard and mouse); the\n"
+         "digit keys 1 to 8 start a match against the computer's level 1 (a beginner) to 8.\n"
          "\n"
          "Window keys: Ctrl+Plus and Ctrl+Minus zoom in and out (kept for the next start),\n"
          "F11 switches fullscreen on and off.\n";

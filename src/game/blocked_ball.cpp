@@ -34,7 +34,7 @@ void Game::RunBlockedTest() {
     m.Resume = ResumePoint::BallFree;
     return;
   }
-  if (m.ComputerMode() && m.Mode != GameMode::Expert && m.StepsInTurn != 0) {
+  if (m.ComputerMode() && !m.SearchMode() && m.StepsInTurn != 0) {
     // The person is stuck inside a turn: the computer kicks at once. The Expert takes its kicks
     // from the landing marks, as a person does (see LetExpertPlay).
     m.Side = Side::Aqua;

@@ -23,6 +23,28 @@ LatticePosition Game::ExpertView() const {
   return p;
 }
 
+void Game::PlanComputerLine(const LatticePosition& view) {
+  if (LevelOf(match_.Mode) != 0) {
+    level_.SetLevel(LevelOf(match_.Mode));
+    level_.PlanLine(view);
+  } else {
+    expert_.PlanLine(view);
+  }
+}
+
+int Game::ComputerKickDir(const LatticePosition& view, std::uint16_t allowed) {
+  if (LevelOf(match_.Mode) == 0) return expert_.ChooseKick(view, allowed);
+  level_.SetLevel(LevelOf(match_.Mode));
+  return level_.ChooseKick(view, allowed);
+}
+
+int Game::NextComputerStep() { return LevelOf(match_.Mode) != 0 ? level_.NextStep() : expert_.NextStep(); }
+
+void Game::DropComputerPlan() {
+  level_.DropPlan();
+  expert_.DropPlan();
+}
+
 // Space or a click handed the move to the Expert: it plans its line here; the handler then plays
 // it click by click (LetExpertPlay).
 Game::Station Game::ExpertTurn() {
@@ -33,7 +55,7 @@ Game::Station Game::ExpertTurn() {
   // The turn starts where the ball is, wherever the person left the cursor.
   m.MarkerX = m.FromX;
   m.MarkerY = m.FromY;
-  expert_.PlanLine(ExpertView());
+  PlanComputerLine(ExpertView());
   SaveUnderMarker();
   DrawMarker();
   return Station::CornerPictures;
@@ -47,27 +69,28 @@ void Game::LetExpertPlay() {
   // stuck after a click.
   expert_.StartKickRun();
   for (int clicks = 0; clicks < kMaxExpertClicks; ++clicks) {
-    if (m.Mode != GameMode::Expert || ended_ || m.OnTitleScreen || m.RallyOver) return;
+    if (!m.SearchMode() || ended_ || m.OnTitleScreen || m.RallyOver) return;
     std::int32_t x = 0, y = 0;
     if (m.FreeKickActive && m.Side == Side::Lime) {
       // The lime side is stuck: the aqua side kicks.
-      const int dir = expert_.KickInRun(ExpertView());
+      const LatticePosition view = ExpertView();
+      const int dir = ComputerKickDir(view, expert_.KicksOpenInRun(view));
       if (dir == 0) return;
       x = landing_.EndX(dir);
       y = landing_.EndY(dir);
     } else if (m.Side == Side::Aqua && m.BallFree && !m.FreeKickActive) {
-      int dir = expert_.NextStep();
+      int dir = NextComputerStep();
       // A turn under way is finished even when the plan ran out (or a person stepped for the
       // stuck aqua side instead of kicking).
       if (dir == 0 && m.StepsInTurn != 0) {
-        expert_.PlanLine(ExpertView());
-        dir = expert_.NextStep();
+        PlanComputerLine(ExpertView());
+        dir = NextComputerStep();
       }
       if (dir == 0) return;
       x = m.FromX + 16 * kRayCol[dir];
       y = m.FromY + 16 * kRayRow[dir];
     } else {
-      expert_.DropPlan();
+      DropComputerPlan();
       return;
     }
     const std::int32_t fromX = m.FromX, fromY = m.FromY;
@@ -80,7 +103,7 @@ void Game::LetExpertPlay() {
     // A click the game refused leaves the ball where it was: the Expert stops rather than try
     // it again.
     if (!m.RallyOver && m.FromX == fromX && m.FromY == fromY) {
-      expert_.DropPlan();
+      DropComputerPlan();
       return;
     }
   }

@@ -9,6 +9,7 @@
 #include "field/marker.h"
 #include "match/match_state.h"
 #include "opponent/expert.h"
+#include "opponent/level.h"
 #include "opponent/opponent.h"
 #include "platform/canvas.h"
 
@@ -48,6 +49,9 @@ class Game {
   // A key press, as a virtual-key number (13 Enter, 27 Esc, 32 Space, 37-40 arrows, 65-90
   // letters, 112-123 F1-F12; others are ignored).
   void OnKey(int virtualKey);
+  // Chooses the computer's level 1..8 on the title screen and starts a match against it, as F4
+  // starts an Expert match; anywhere else, or for another number, it does nothing.
+  void OnLevel(int level);
   // Whether the key table has the virtual key; the game ignores every other key.
   static bool KnowsKey(int virtualKey);
   // A mouse button at picture pixel (x, y).
@@ -140,6 +144,11 @@ class Game {
   Station ExpertTurn();
   void LetExpertPlay();
   LatticePosition ExpertView() const;
+  // The searching computer of the match: the Expert, or the level chosen.
+  void PlanComputerLine(const LatticePosition& view);
+  int ComputerKickDir(const LatticePosition& view, std::uint16_t allowed);
+  int NextComputerStep();
+  void DropComputerPlan();
 
   Pitch PitchForComputer() { return {match_, picture_, flags_}; }
 
@@ -152,6 +161,7 @@ class Game {
   LandingPoints landing_;
   Opponent opponent_;
   Expert expert_;
+  LevelPlayer level_;
   // Stations the last engine call passed through (a guard against endless loops).
   int lastCallStations_ = 0;
 };

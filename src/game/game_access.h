@@ -17,6 +17,7 @@ struct GameTestAccess {
   static Opponent& Computer(Game& g) { return g.opponent_; }
   static const Opponent& Computer(const Game& g) { return g.opponent_; }
   static Expert& ExpertOf(Game& g) { return g.expert_; }
+  static LevelPlayer& LevelOf(Game& g) { return g.level_; }
   static Pitch PitchOf(Game& g) { return g.PitchForComputer(); }
   static int LastCallStations(const Game& g) { return g.lastCallStations_; }
 

@@ -79,6 +79,17 @@ void Game::OnKey(int key) {
   LetExpertPlay();
 }
 
+void Game::OnLevel(int level) {
+  MatchState& m = match_;
+  if (ended_ || m.InputBusy || !m.OnTitleScreen || level < 1 || level > kLevelCount) return;
+  const BusyWhileHandling busy(m.InputBusy, ended_);
+  m.KeyCode = 0;
+  m.Mode = LevelMode(level);
+  m.MenuChoice = kExpertMenuChoice;
+  level_.SetLevel(level);
+  StartRally();
+}
+
 void Game::OnMouseDown(MouseButton button, int x, int y) {
   MatchState& m = match_;
   if (ended_ || button == MouseButton::Right) return;  // the right button acts on release

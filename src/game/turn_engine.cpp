@@ -163,7 +163,7 @@ Game::Station Game::ComputerTurn() {
   if (r == ResumePoint::ShowSide) return Station::CornerPictures;
   if (r != ResumePoint::ComputerTurn) return Station::InputPoint;  // unreachable; rest rather than guess
   m.Resume = ResumePoint::Input;
-  if (m.Mode == GameMode::Expert) return ExpertTurn();
+  if (m.SearchMode()) return ExpertTurn();
   opponent_.PlayTurn(PitchForComputer());
   SaveUnderMarker();
   DrawMarker();

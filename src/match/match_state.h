@@ -12,7 +12,20 @@ enum class Side : std::uint8_t {
 };
 constexpr Side OtherSide(Side side) { return side == Side::Lime ? Side::Aqua : Side::Lime; }
 
-enum class GameMode : std::uint8_t { None, Novice, TwoPlayer, Advanced, Expert };
+enum class GameMode : std::uint8_t {
+  None, Novice, TwoPlayer, Advanced, Expert,
+  // The computer's levels, 1 (a beginner) to 8 (the strongest), in order.
+  Level1, Level2, Level3, Level4, Level5, Level6, Level7, Level8
+};
+constexpr int kLevelCount = 8;
+// The mode of level 1..kLevelCount, and the level of a mode (0 for the other modes).
+constexpr GameMode LevelMode(int level) {
+  return static_cast<GameMode>(static_cast<int>(GameMode::Level1) + level - 1);
+}
+constexpr int LevelOf(GameMode mode) {
+  const int n = static_cast<int>(mode) - static_cast<int>(GameMode::Level1) + 1;
+  return n >= 1 && n <= kLevelCount ? n : 0;
+}
 
 // The side that kicks off the next rally, numbered as the trace reports it.
 enum class NextKickoff : std::uint8_t { Aqua = 1, Lime = 2 };
@@ -68,8 +81,10 @@ struct MatchState {
   bool MusicArmed = false;
 
   bool ComputerMode() const {
-    return Mode == GameMode::Novice || Mode == GameMode::Advanced || Mode == GameMode::Expert;
+    return Mode == GameMode::Novice || Mode == GameMode::Advanced || SearchMode();
   }
+  // The computer reads the whole field and searches it: the Expert, or one of the levels.
+  bool SearchMode() const { return Mode == GameMode::Expert || LevelOf(Mode) != 0; }
 };
 
 }  // namespace corv

@@ -33,7 +33,9 @@ int Expert::ChooseKick(const LatticePosition& start, std::uint16_t allowed) {
   return plan_.KickDir;
 }
 
-int Expert::KickInRun(const LatticePosition& start) {
+int Expert::KickInRun(const LatticePosition& start) { return ChooseKick(start, KicksOpenInRun(start)); }
+
+std::uint16_t Expert::KicksOpenInRun(const LatticePosition& start) {
   if (kicks_ < kMaxKickRun) kickedFrom_[kicks_++] = start.Board.Fingerprint();
   const auto seen = kickedFrom_.begin(), seenEnd = kickedFrom_.begin() + kicks_;
   std::uint16_t allowed = 0;
@@ -43,7 +45,7 @@ int Expert::KickInRun(const LatticePosition& start) {
     if (std::find(seen, seenEnd, after.Fingerprint()) == seenEnd)
       allowed = static_cast<std::uint16_t>(allowed | (1u << d));
   }
-  return ChooseKick(start, allowed);
+  return allowed;
 }
 
 int Expert::NextStep() { return next_ < plan_.StepCount ? plan_.Steps[next_++] : 0; }

@@ -44,6 +44,9 @@ class Expert {
   // The kick at `start` within the run: none that brings back a board the run has kicked from
   // (a kick over points already used can), so that a run cannot go round in a circle.
   int KickInRun(const LatticePosition& start);
+  // The same run's bookkeeping for another chooser (a computer level): notes `start` and
+  // answers the directions (1 << dir) whose kick brings back no board of the run.
+  std::uint16_t KicksOpenInRun(const LatticePosition& start);
   // The next step of the planned line (a direction), or 0 when none is left.
   int NextStep();
   void DropPlan() { next_ = plan_.StepCount; }

@@ -99,6 +99,12 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
       ev.x = ClampCoordinate(x);
       ev.y = ClampCoordinate(y);
       ev.kind = w[0] == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
+    } else if (w[0] == "level") {
+      long long n = 0;
+      if (w.size() != 2 || !ParseInt(w[1], n)) return fail("expected 'level N', N from 1 to 8");
+      if (n < 1 || n > kLevelCount) return fail("no level " + w[1] + ": the levels are 1 to 8");
+      ev.key = static_cast<int>(n);
+      ev.kind = ScriptEvent::Kind::Level;
     } else if (w[0] == "paint" || w[0] == "notify") {
       if (w.size() != 1) return fail("'" + w[0] + "' takes no arguments");
       ev.kind = w[0] == "paint" ? ScriptEvent::Kind::Paint : ScriptEvent::Kind::Notify;
@@ -129,6 +135,7 @@ std::string FormatEvent(const ScriptEvent& ev) {
              std::to_string(ev.x) + " " + std::to_string(ev.y);
     case ScriptEvent::Kind::Paint: return "paint";
     case ScriptEvent::Kind::Notify: return "notify";
+    case ScriptEvent::Kind::Level: return "level " + std::to_string(ev.key);
   }
   return "";
 }
@@ -140,6 +147,7 @@ void ApplyEvent(Game& game, const ScriptEvent& ev) {
     case ScriptEvent::Kind::Up: game.OnMouseUp(ButtonOf(ev.button), ev.x, ev.y); break;
     case ScriptEvent::Kind::Paint: game.Repaint(); break;
     case ScriptEvent::Kind::Notify: game.OnMusicEnded(); break;
+    case ScriptEvent::Kind::Level: game.OnLevel(ev.key); break;
   }
 }
 

@@ -9,8 +9,8 @@ namespace corv {
 
 // One event of an input script.
 struct ScriptEvent {
-  enum class Kind { Key, Down, Up, Paint, Notify } kind = Kind::Key;
-  int key = 0;     // virtual-key number
+  enum class Kind { Key, Down, Up, Paint, Notify, Level } kind = Kind::Key;
+  int key = 0;     // virtual-key number; for Level, the level 1..8
   int button = 0;  // 0 left, 1 middle, 2 right
   int x = 0, y = 0;
 };

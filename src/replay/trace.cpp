@@ -49,6 +49,14 @@ constexpr struct {
     {GameMode::TwoPlayer, "two-player"},
     {GameMode::Advanced, "advanced"},
     {GameMode::Expert, "expert"},
+    {GameMode::Level1, "level-1"},
+    {GameMode::Level2, "level-2"},
+    {GameMode::Level3, "level-3"},
+    {GameMode::Level4, "level-4"},
+    {GameMode::Level5, "level-5"},
+    {GameMode::Level6, "level-6"},
+    {GameMode::Level7, "level-7"},
+    {GameMode::Level8, "level-8"},
 };
 
 }  // namespace

@@ -25,11 +25,13 @@ bool Parse(std::vector<const char*> args, Options& out, std::string& error) {
 TEST(DesktopOptions, AcceptsEveryOptionInBothSpellings) {
   Options o;
   std::string error;
-  ASSERT_TRUE(Parse({"--zoom", "3", "--record", "r.txt"}, o, error)) << error;
+  ASSERT_TRUE(Parse({"--zoom", "3", "--record", "r.txt", "--level", "1"}, o, error)) << error;
   EXPECT_EQ(o.zoom, 3);
+  EXPECT_EQ(o.level, 1);
   EXPECT_EQ(o.record, "r.txt");
-  ASSERT_TRUE(Parse({"--zoom=16", "--record=-x", "--help", "--version"}, o, error)) << error;
+  ASSERT_TRUE(Parse({"--zoom=16", "--record=-x", "--help", "--version", "--level=8"}, o, error)) << error;
   EXPECT_EQ(o.zoom, 16);
+  EXPECT_EQ(o.level, 8);
   EXPECT_EQ(o.record, "-x");
   EXPECT_TRUE(o.help);
   EXPECT_TRUE(o.version);
@@ -42,6 +44,10 @@ TEST(DesktopOptions, RejectsWhatItDoesNotKnowWithAReason) {
       {{"--zoom", "17"}, "not '17'"},
       {{"--zoom", "2x"}, "not '2x'"},
       {{"--zoom="}, "not ''"},
+      {{"--level"}, "--level needs a value"},
+      {{"--level", "0"}, "from 1 to 8, not '0'"},
+      {{"--level", "9"}, "not '9'"},
+      {{"--level=4.5"}, "not '4.5'"},
       {{"--record"}, "--record needs a value"},
       {{"--record="}, "--record needs a file name"},
       {{"--fullscreen"}, "unknown option --fullscreen"},
@@ -58,7 +64,7 @@ TEST(DesktopOptions, RejectsWhatItDoesNotKnowWithAReason) {
 }
 
 TEST(DesktopOptions, UsageNamesEveryOptionAndVersionIsTheBuilds) {
-  for (const char* option : {"--zoom N", "--record FILE", "--help", "--version"})
+  for (const char* option : {"--zoom N", "--level N", "--record FILE", "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
   EXPECT_EQ(VersionText().rfind("corvanta ", 0), 0u);
   EXPECT_GT(VersionText().size(), std::string("corvanta ").size());

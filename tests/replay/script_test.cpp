@@ -48,5 +48,40 @@ TEST(Script, ErrorsNameTheLine) {
   }
 }
 
+TEST(Script, LevelLinesParseFormatAndRoundTrip) {
+  std::vector<ScriptEvent> ev;
+  std::string error;
+  ASSERT_TRUE(ParseScript("level 1\n  level\t8  \nlevel 5\r\n", ev, error)) << error;
+  ASSERT_EQ(ev.size(), 3u);
+  const int levels[] = {1, 8, 5};
+  for (std::size_t i = 0; i < ev.size(); ++i) {
+    EXPECT_EQ(ev[i].kind, ScriptEvent::Kind::Level);
+    EXPECT_EQ(ev[i].key, levels[i]);
+    std::vector<ScriptEvent> again;
+    ASSERT_TRUE(ParseScript(FormatEvent(ev[i]), again, error)) << error;
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].kind, ScriptEvent::Kind::Level);
+    EXPECT_EQ(again[0].key, levels[i]);
+  }
+  EXPECT_EQ(FormatEvent(ev[1]), "level 8");
+}
+
+TEST(Script, BadLevelLinesAreRefusedSayingWhy) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"level\n", "expected 'level N'"},        {"level 3 4\n", "expected 'level N'"},
+      {"level three\n", "expected 'level N'"},  {"level 2.5\n", "expected 'level N'"},
+      {"level 0\n", "the levels are 1 to 8"},   {"level 9\n", "the levels are 1 to 8"},
+      {"level -1\n", "the levels are 1 to 8"},  {"level 99999999999999999999\n", "the levels are 1 to 8"},
+      {"key F4\nLevel 3\n", "line 2"},
+  };
+  for (auto [script, why] : bad) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    EXPECT_FALSE(ParseScript(script, ev, error)) << script;
+    EXPECT_NE(error.find(why), std::string::npos) << script << " -> " << error;
+    EXPECT_TRUE(ev.empty());
+  }
+}
+
 }  // namespace
 }  // namespace corv

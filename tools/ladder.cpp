@@ -1,0 +1,337 @@
+// corvanta-ladder: the computer's levels against each other, for their Elo table.
+//
+//   corvanta-ladder pair A B [--matches N] [--goals G] [--seed S] [--record FILE]
+//                   [--tune-a NODES,STRAY,MARGIN] [--tune-b NODES,STRAY,MARGIN]
+//   corvanta-ladder table < PAIR-LINES
+//
+// pair plays N matches of G goals between levels A and B, half of them with A as aqua (the
+// game's own level mode, through its handlers) and half with A as lime (the same level's
+// choices clicked for the lime side), and prints one line "pair A B goals GA GB matches N
+// turn-ms MEDIAN-A MEDIAN-B refused-steps R" (R: lime steps the game refused, each replaced by
+// another step it took). Every rally opens with one random step of lime's (from the seed),
+// so that matches differ. --record writes the first match's inputs as a replay script;
+// --tune-a and --tune-b play a side with other settings than its level's (to tune the table).
+// table reads such lines and prints each pair's Elo difference with its 95 % interval (every
+// goal counted as one game won) and the levels' ratings, level 1 at 0.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game_access.h"
+#include "opponent/level.h"
+#include "replay/new_game.h"
+#include "replay/rng.h"
+#include "replay/script.h"
+
+namespace corv {
+namespace {
+
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct MatchResult {
+  int lime = 0, aqua = 0;
+  bool complete = true;
+  const char* why = "";
+};
+
+class Match {
+ public:
+  Match(int aquaLevel, int limeLevel, std::uint64_t seed, bool record, const LevelSettings* aquaTuning,
+        const LevelSettings* limeTuning)
+      : aquaLevel_(aquaLevel), aquaTuning_(aquaTuning), rng_(seed), recording_(record) {
+    lime_.SetLevel(limeLevel);
+    lime_.Tuning = limeTuning;
+  }
+
+  MatchResult Play(int goals) {
+    NewGameOptions no;
+    no.assetsDir = CORVANTA_SOURCE_DIR "/assets";
+    game_ = NewGame(no);
+    MatchResult out;
+    if (game_ == nullptr) return (out.complete = false), out;
+    GameTestAccess::LevelOf(*game_).Tuning = aquaTuning_;
+    Feed({ScriptEvent::Kind::Level, aquaLevel_, 0, 0, 0});
+    const MatchState& m = game_->State();
+    bool opened = false;
+    int rallyInputs = 0;
+    for (int inputs = 0; m.LimeGoals + m.AquaGoals < goals; ++inputs) {
+      if (inputs > 200000 || ++rallyInputs > 3000) {
+        out.complete = false;
+        out.why = "a rally went nowhere";
+        break;
+      }
+      if (m.RallyOver) {
+        Feed({ScriptEvent::Kind::Key, 13, 0, 0, 0});
+        opened = false;
+        rallyInputs = 0;
+        continue;
+      }
+      const Side actor = m.FreeKickActive ? OtherSide(m.Side) : m.Side;
+      if (actor == Side::Aqua) {
+        if (m.FreeKickActive) {
+          // The level kicks for itself within the input that left lime stuck; never seen here.
+          out.complete = false;
+          out.why = "aqua did not kick";
+          break;
+        }
+        const double t0 = ThreadMs();
+        Feed({ScriptEvent::Kind::Key, 32, 0, 0, 0});
+        aquaMs.push_back(ThreadMs() - t0);
+        continue;
+      }
+      if (!LimeAction(opened)) {
+        out.complete = false;
+        out.why = "lime found no action the game took";
+        break;
+      }
+      opened = true;
+    }
+    out.lime = m.LimeGoals;
+    out.aqua = m.AquaGoals;
+    return out;
+  }
+
+  std::string record;
+  std::vector<double> aquaMs, limeMs;
+
+ private:
+  void Feed(const ScriptEvent& ev) {
+    if (recording_) record += FormatEvent(ev) + "\n";
+    ApplyEvent(*game_, ev);
+  }
+
+  bool LimeAction(bool opened) {
+    Game& g = *game_;
+    const MatchState& m = g.State();
+    const LatticePosition root = GameTestAccess::ExpertView(g);
+    int dir = 0;
+    if (root.Phase == TurnPhase::Kick) {
+      // As the game does for its own side: no kick that brings back a board of this run.
+      kickedFrom_.push_back(root.Board.Fingerprint());
+      std::uint16_t allowed = 0;
+      for (int d = 1; d <= kDirections; ++d) {
+        LatticeBoard after = root.Board;
+        after.Kick(d, after.RayLength(d));
+        if (std::find(kickedFrom_.begin(), kickedFrom_.end(), after.Fingerprint()) == kickedFrom_.end())
+          allowed = static_cast<std::uint16_t>(allowed | (1u << d));
+      }
+      const double t0 = ThreadMs();
+      dir = lime_.ChooseKick(root, allowed);
+      limeMs.push_back(ThreadMs() - t0);
+    } else {
+      kickedFrom_.clear();
+      if (!opened) {
+        std::vector<int> dirs;
+        for (int d = 1; d <= kDirections; ++d)
+          if (root.Board.CanStep(d)) dirs.push_back(d);
+        if (!dirs.empty()) dir = dirs[static_cast<std::size_t>(rng_.Below(static_cast<int>(dirs.size())))];
+        lime_.DropPlan();
+      } else {
+        dir = root.StepsInTurn != 0 ? lime_.NextStep() : 0;
+        // A plan left from before a kick of the other side's belongs to another board.
+        if (dir == 0 || !root.Board.CanStep(dir)) {
+          const double t0 = ThreadMs();
+          lime_.PlanLine(root);
+          if (root.StepsInTurn == 0) limeMs.push_back(ThreadMs() - t0);
+          dir = lime_.NextStep();
+        }
+      }
+    }
+    if (dir == 0) return false;
+    std::int32_t x, y;
+    if (root.Phase == TurnPhase::Kick) {
+      x = GameTestAccess::Landing(g).EndX(dir);
+      y = GameTestAccess::Landing(g).EndY(dir);
+    } else {
+      x = m.FromX + 16 * kRayCol[dir];
+      y = m.FromY + 16 * kRayRow[dir];
+    }
+    const std::int32_t fromX = m.FromX, fromY = m.FromY;
+    const bool wasKick = m.FreeKickActive;
+    Feed({ScriptEvent::Kind::Down, 0, 0, 320 + x, 224 + y});
+    if (Moved(fromX, fromY, wasKick)) return true;
+    // The model saw a step the game does not take (seen at the top edge): any other step the
+    // game takes, rather than a rally that stops.
+    ++refusedSteps;
+    if (root.Phase != TurnPhase::Steps) return false;
+    for (int d = 1; d <= kDirections; ++d) {
+      if (d == dir || !root.Board.CanStep(d)) continue;
+      Feed({ScriptEvent::Kind::Down, 0, 0, 320 + m.FromX + 16 * kRayCol[d], 224 + m.FromY + 16 * kRayRow[d]});
+      if (Moved(fromX, fromY, wasKick)) {
+        lime_.DropPlan();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ public:
+  int refusedSteps = 0;
+
+ private:
+  bool Moved(std::int32_t fromX, std::int32_t fromY, bool wasKick) const {
+    const MatchState& m = game_->State();
+    return m.RallyOver || m.FromX != fromX || m.FromY != fromY || m.FreeKickActive != wasKick;
+  }
+
+  int aquaLevel_;
+  const LevelSettings* aquaTuning_;
+  LevelPlayer lime_;
+  Rng rng_;
+  bool recording_;
+  std::unique_ptr<Game> game_;
+  std::vector<std::uint64_t> kickedFrom_;
+};
+
+int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::string& recordPath,
+         const LevelSettings* tuneA, const LevelSettings* tuneB) {
+  int goalsA = 0, goalsB = 0, played = 0, incomplete = 0, refused = 0;
+  std::vector<double> msA, msB;
+  for (int i = 0; i < matches; ++i) {
+    // Even matches: A is aqua; odd ones: A is lime. Each colour pair shares its seed, so the
+    // openings are the same with the colours swapped.
+    const bool aIsAqua = i % 2 == 0;
+    Match match(aIsAqua ? a : b, aIsAqua ? b : a, seed * 1000 + static_cast<std::uint64_t>(i / 2),
+                i == 0 && !recordPath.empty(), aIsAqua ? tuneA : tuneB, aIsAqua ? tuneB : tuneA);
+    const MatchResult r = match.Play(goals);
+    goalsA += aIsAqua ? r.aqua : r.lime;
+    goalsB += aIsAqua ? r.lime : r.aqua;
+    ++played;
+    if (!r.complete) ++incomplete;
+    refused += match.refusedSteps;
+    auto& ta = aIsAqua ? match.aquaMs : match.limeMs;
+    auto& tb = aIsAqua ? match.limeMs : match.aquaMs;
+    msA.insert(msA.end(), ta.begin(), ta.end());
+    msB.insert(msB.end(), tb.begin(), tb.end());
+    if (i == 0 && !recordPath.empty()) {
+      FILE* f = std::fopen(recordPath.c_str(), "w");
+      const std::string text = "# corvanta-ladder pair " + std::to_string(a) + " " + std::to_string(b) +
+                               ", seed " + std::to_string(seed) + "\n" + match.record;
+      if (f == nullptr || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
+        std::fprintf(stderr, "corvanta-ladder: cannot write %s\n", recordPath.c_str());
+        return 2;
+      }
+    }
+    std::fprintf(stderr, "match %d: level %d %d, level %d %d%s%s%s\n", i, a, aIsAqua ? r.aqua : r.lime, b,
+                 aIsAqua ? r.lime : r.aqua, r.complete ? "" : " (stopped: ", r.why, r.complete ? "" : ")");
+  }
+  std::printf("pair %d %d goals %d %d matches %d incomplete %d turn-ms %.2f %.2f refused-steps %d\n", a, b,
+              goalsA, goalsB, played, incomplete, Median(msA), Median(msB), refused);
+  return 0;
+}
+
+// Elo difference of a score share p.
+double Elo(double p) {
+  p = std::clamp(p, 1e-4, 1 - 1e-4);
+  return -400.0 * std::log10(1.0 / p - 1.0);
+}
+
+int Table() {
+  struct Tally {
+    long a = 0, b = 0;
+    double msA = 0, msB = 0;
+  };
+  std::map<std::pair<int, int>, Tally> pairs;
+  std::map<int, double> ms;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    int a, b, played, incomplete;
+    long ga, gb;
+    double ma, mb;
+    if (std::sscanf(line.c_str(), "pair %d %d goals %ld %ld matches %d incomplete %d turn-ms %lf %lf", &a, &b,
+                    &ga, &gb, &played, &incomplete, &ma, &mb) != 8)
+      continue;
+    Tally& t = pairs[{a, b}];
+    t.a += ga;
+    t.b += gb;
+    ms[a] = ma;
+    ms[b] = mb;
+  }
+  std::map<int, double> rating;
+  std::printf("| Pair | Goals | Share | Elo difference (95 %% interval) |\n|---|---|---|---|\n");
+  for (const auto& [k, t] : pairs) {
+    const double n = static_cast<double>(t.a + t.b);
+    if (n == 0) continue;
+    const double p = static_cast<double>(t.b) / n;  // the higher level's share when b > a
+    const double se = std::sqrt(p * (1 - p) / n);
+    const double d = Elo(p);
+    std::printf("| %d vs %d | %ld : %ld | %.1f %% | %+.0f (%+.0f to %+.0f) |\n", k.second, k.first, t.b, t.a,
+                100 * p, d, Elo(p - 1.96 * se), Elo(p + 1.96 * se));
+    if (k.second == k.first + 1) {
+      if (rating.count(k.first) == 0) rating[k.first] = 0;
+      rating[k.second] = rating[k.first] + d;
+    }
+  }
+  std::printf("\n| Level | Elo (level 1 at 0) | Think per turn, median |\n|---|---|---|\n");
+  for (const auto& [level, r] : rating) std::printf("| %d | %.0f | %.2f ms |\n", level, r, ms[level]);
+  return 0;
+}
+
+}  // namespace
+}  // namespace corv
+
+int main(int argc, char** argv) {
+  const std::string usage =
+      "usage: corvanta-ladder pair A B [--matches N] [--goals G] [--seed S] [--record FILE]\n"
+      "                       [--tune-a NODES,STRAY,MARGIN] [--tune-b NODES,STRAY,MARGIN]\n"
+      "       corvanta-ladder table < PAIR-LINES\n";
+  if (argc >= 2 && std::string(argv[1]) == "table") return corv::Table();
+  if (argc < 4 || std::string(argv[1]) != "pair") {
+    std::cerr << usage;
+    return 2;
+  }
+  const int a = std::atoi(argv[2]), b = std::atoi(argv[3]);
+  if (a < 1 || a > corv::kLevelCount || b < 1 || b > corv::kLevelCount) {
+    std::cerr << "corvanta-ladder: the levels are 1 to " << corv::kLevelCount << "\n";
+    return 2;
+  }
+  int matches = 20, goals = 10;
+  std::uint64_t seed = 1;
+  std::string record;
+  corv::LevelSettings tune[2]{};
+  bool tuned[2] = {false, false};
+  for (int i = 4; i < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (i + 1 >= argc) {
+      std::cerr << "corvanta-ladder: " << opt << " needs a value\n";
+      return 2;
+    }
+    if (opt == "--matches") matches = std::atoi(argv[i + 1]);
+    else if (opt == "--goals") goals = std::atoi(argv[i + 1]);
+    else if (opt == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (opt == "--record") record = argv[i + 1];
+    else if (opt == "--tune-a" || opt == "--tune-b") {
+      const int k = opt == "--tune-a" ? 0 : 1;
+      unsigned long long n = 0;
+      if (std::sscanf(argv[i + 1], "%llu,%d,%d", &n, &tune[k].StrayPerMille, &tune[k].Margin) != 3) {
+        std::cerr << "corvanta-ladder: " << opt << " takes NODES,STRAY-PER-MILLE,MARGIN\n";
+        return 2;
+      }
+      tune[k].Nodes = n;
+      tuned[k] = true;
+    }
+    else {
+      std::cerr << "corvanta-ladder: unknown option " << opt << "\n";
+      return 2;
+    }
+  }
+  return corv::Pair(a, b, matches, goals, seed, record, tuned[0] ? &tune[0] : nullptr,
+                    tuned[1] ? &tune[1] : nullptr);
+}
