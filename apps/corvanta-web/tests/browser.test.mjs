@@ -105,7 +105,7 @@ test('the mode buttons feed the game the keys of the title screen, from a match 
       // The computer's level, chosen beside the modes, is its script line.
       [async () => {
         await page.selectOption('#computer-level', '3');
-        await mode('Computer');
+        await mode('Play the computer');
       }, ['key Esc', 'level 3']],
       // A button outside the panel with the focus (as a message's OK button has for a moment after
       // Enter closed it) does not keep the game's keys.

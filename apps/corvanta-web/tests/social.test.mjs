@@ -129,7 +129,7 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   assert.equal(await button(next.lime, 'Resign').isVisible(), false);
 
   // New opponent: the queue of the same time control at once, paired with a third page (a guest,
-  // who has only the quick messages).
+  // who has only the quick messages and is shown as one).
   await button(next.lime, 'New opponent').click();
   await until(async () => /Looking for an opponent/.test(await next.lime.page.textContent('#waited')), 'in the queue');
   await button(c, 'Leave').click();
@@ -139,7 +139,7 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   assert.deepEqual(new Set([third.lime, third.aqua]), new Set([next.lime, c]));
   assert.equal(await c.page.getByRole('textbox', { name: 'Message', exact: true }).isVisible(), false);
   await button(c, 'Well played').click();
-  await until(async () => (await chatLines(next.lime)).some((t) => t === 'Cy Guest: Well played'), 'the guest\'s quick message');
+  await until(async () => (await chatLines(next.lime)).some((t) => t === 'Cy Guest (guest): Well played'), 'the guest\'s quick message');
   // Leave after the end goes back to the lobby.
   await button(next.aqua, 'Leave').click();
   await until(async () => next.aqua.page.isVisible('#quick-match'), 'the lobby again');
