@@ -163,18 +163,17 @@ class Match {
       x = m.FromX + 16 * kRayCol[dir];
       y = m.FromY + 16 * kRayRow[dir];
     }
-    const std::int32_t fromX = m.FromX, fromY = m.FromY;
-    const bool wasKick = m.FreeKickActive;
+    const std::uint64_t before = root.Board.Fingerprint();
     Feed({ScriptEvent::Kind::Down, 0, 0, 320 + x, 224 + y});
-    if (Moved(fromX, fromY, wasKick)) return true;
-    // The model saw a step the game does not take (seen at the top edge): any other step the
-    // game takes, rather than a rally that stops.
+    if (Moved(before)) return true;
+    // The model saw a step the game does not take: any other step the game takes, rather than a
+    // rally that stops.
     ++refusedSteps;
     if (root.Phase != TurnPhase::Steps) return false;
     for (int d = 1; d <= kDirections; ++d) {
       if (d == dir || !root.Board.CanStep(d)) continue;
       Feed({ScriptEvent::Kind::Down, 0, 0, 320 + m.FromX + 16 * kRayCol[d], 224 + m.FromY + 16 * kRayRow[d]});
-      if (Moved(fromX, fromY, wasKick)) {
+      if (Moved(before)) {
         lime_.DropPlan();
         return true;
       }
@@ -186,9 +185,11 @@ class Match {
   int refusedSteps = 0;
 
  private:
-  bool Moved(std::int32_t fromX, std::int32_t fromY, bool wasKick) const {
-    const MatchState& m = game_->State();
-    return m.RallyOver || m.FromX != fromX || m.FromY != fromY || m.FreeKickActive != wasKick;
+  // Whether the click was taken: a step uses the point it goes to, a kick moves the ball. The
+  // ball's point alone does not tell: a step into a pocket at the edge can be kicked straight
+  // back to where it started within the same click.
+  bool Moved(std::uint64_t before) const {
+    return game_->State().RallyOver || GameTestAccess::ExpertView(*game_).Board.Fingerprint() != before;
   }
 
   int aquaLevel_;

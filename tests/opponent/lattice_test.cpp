@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "opponent/expert_search.h"
 #include "opponent/lattice.h"
 #include "replay/random_input.h"
 #include "replay/rng.h"
+#include "replay/trace.h"
 
 namespace corv {
 namespace {
@@ -98,6 +100,85 @@ void CheckPosition(const Game& g, Tally& tally) {
       ASSERT_EQ(reread.TestFree[r], after.Board.TestFree[r]) << Where(model, d) << " row " << r;
       ASSERT_EQ(reread.Open[r], after.Board.Open[r]) << Where(model, d) << " row " << r;
     }
+  }
+}
+
+// A pocket at the top edge, made by 2 Player clicks: the ball on lattice point (1, 1), lime on
+// its second step, and the point below, (1, 2), still free but hemmed in: (1, 3) and (2, 2) used,
+// both diagonals out of it crossed, the border on its left. A step into it leaves lime stuck,
+// and the kick straight up lands back on (1, 1), one point short of the border.
+std::string TopEdgePocket() {
+  std::string s = "key F2\nkey Space\n";  // aqua opens, so the step into the pocket is lime's
+  int x = 0, y = 0;
+  auto click = [&](int dx, int dy) {
+    x += dx;
+    y += dy;
+    s += "down left " + std::to_string(320 + x) + " " + std::to_string(224 + y) + "\n";
+  };
+  for (int k = 0; k < 10; ++k) click(-16, -16);
+  for (int k = 0; k < 9; ++k) click(-16, 0);
+  click(0, -16);
+  click(16, -16);
+  click(-16, -16);
+  return s;
+}
+constexpr int kIntoPocketX = 16, kIntoPocketY = 32;
+
+TEST(LatticeModel, AgreesWithTheGameInAPocketAtTheTopEdge) {
+  TestGame t;
+  Game& g = *t;
+  t.Run(TopEdgePocket());
+  ASSERT_EQ(g.State().Side, Side::Lime);
+  ASSERT_TRUE(GameTestAccess::ExpertView(g).Board.CanStep(6));
+  Tally tally;
+  CheckPosition(g, tally);  // the step into the pocket among the others
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_EQ(tally.stuck, 1);
+  t.Run("down left 16 32");
+  ASSERT_TRUE(g.State().FreeKickActive);
+  CheckPosition(g, tally);  // every kick out of it, the one straight back up among them
+  EXPECT_GE(tally.kicks, 3);
+}
+
+// In the computer's matches a person's step into the pocket is taken, the computer kicks out of
+// it within the same click, and lime moves next, free; a kick straight back leaves the ball on
+// the point the step started from, with the pocket's point used all the same.
+TEST(LatticeModel, TheComputerKicksOutOfThePocketAndLimeMovesOn) {
+  {
+    TestGame t;
+    Game& g = *t;
+    t.Run(TopEdgePocket());
+    const MatchState& m = g.State();
+    const std::int32_t fromX = m.FromX, fromY = m.FromY;
+    const std::uint64_t before = GameTestAccess::ExpertView(g).Board.Fingerprint();
+    t.Run("down left 16 32");
+    const LandingPoints& landing = GameTestAccess::Landing(g);
+    ASSERT_EQ(landing.EndX(2), fromX);
+    ASSERT_EQ(landing.EndY(2), fromY);
+    t.Run("down left " + std::to_string(320 + fromX) + " " + std::to_string(224 + fromY));
+    EXPECT_EQ(m.FromX, fromX);
+    EXPECT_EQ(m.FromY, fromY);
+    EXPECT_FALSE(m.FreeKickActive);
+    EXPECT_NE(GameTestAccess::ExpertView(g).Board.Fingerprint(), before);
+  }
+  std::vector<GameMode> modes = {GameMode::Expert};
+  for (int level = 1; level <= kLevelCount; ++level) modes.push_back(LevelMode(level));
+  for (GameMode mode : modes) {
+    SCOPED_TRACE(GameModeName(mode));
+    TestGame t;
+    Game& g = *t;
+    t.Run(TopEdgePocket());
+    MatchState& m = GameTestAccess::Match(g);
+    m.Mode = mode;
+    m.MenuChoice = 4;
+    g.OnMouseDown(MouseButton::Left, kIntoPocketX, kIntoPocketY);
+    const LatticePosition after = GameTestAccess::ExpertView(g);
+    EXPECT_FALSE(LatticeBoard::Bit(after.Board.StepFree, 1, 2));
+    EXPECT_FALSE(after.Board.BallCol == 1 && after.Board.BallRow == 2);
+    EXPECT_FALSE(m.FreeKickActive);
+    EXPECT_EQ(m.Side, Side::Lime);
+    EXPECT_EQ(m.StepsInTurn, 0);
+    EXPECT_FALSE(after.Board.Blocked());
   }
 }
 
