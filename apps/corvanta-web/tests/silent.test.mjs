@@ -1,5 +1,5 @@
-// A match whose server goes silent without closing the connection (its process stopped): both
-// pages notice within the page's configured times, say Reconnecting, and are back in the same
+// A match whose server goes silent without closing the connection (its process stopped): the
+// players' and a watcher's pages notice within the page's configured times, say Reconnecting, and are back in the same
 // match once the process goes on, playing. Run by ./test.sh (node --test), as online.test.mjs.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -34,18 +34,22 @@ async function press(sides, key) {
 test('a server stopped mid-match: the pages say Reconnecting within the silent and answer times, and play on once it goes on', async () => {
   const lime = await openPage(browser, `${server.url}/`), aqua = await openPage(browser, `${server.url}/`);
   const sides = { lime, aqua };
+  let watcher = null;
   try {
     await lime.page.getByText('Invite a friend').click();
     await lime.page.getByRole('button', { name: 'Play online' }).click();
     await aqua.page.goto(await until(() => lime.page.inputValue('#invite-link'), 'the invite link'));
     await until(async () => (await match(aqua)).seat === 'aqua', 'aqua\'s seat');
+    watcher = await openPage(browser, await lime.page.inputValue('#invite-link'));
+    await until(async () => (await match(watcher)).seat === 'watcher', 'the watcher');
     await press(sides, 'ArrowRight');
     await press(sides, 'Enter');
     for (const p of [lime, aqua]) await until(() => p.page.evaluate(() => Object.keys(sessionStorage).some((k) => k.startsWith('corvanta-seat-'))), 'the seat key');
 
     // A quiet match on a live server: pings are answered, and nothing is taken for lost.
-    for (const p of [lime, aqua]) await until(async () => (await stats(p)).pongs >= 3, 'three pongs');
-    for (const p of [lime, aqua]) {
+    const all = [lime, aqua, watcher];
+    for (const p of all) await until(async () => (await stats(p)).pongs >= 3, 'three pongs');
+    for (const p of all) {
       assert.equal((await stats(p)).silent, 0);
       assert.doesNotMatch(await status(p), /Reconnecting/);
     }
@@ -54,21 +58,23 @@ test('a server stopped mid-match: the pages say Reconnecting within the silent a
     server.process.kill('SIGSTOP');
     // A tick of the heartbeat and of the test's own polling on top of the two times.
     const bound = (SILENT_SECONDS + ANSWER_SECONDS) * 1000 + 1500;
-    for (const p of [lime, aqua]) await until(async () => /Reconnecting/.test(await status(p)), 'Reconnecting', bound);
-    for (const p of [lime, aqua]) assert.equal((await stats(p)).silent, 1);
+    for (const p of all) await until(async () => /Reconnecting/.test(await status(p)), 'Reconnecting', bound);
+    for (const p of all) assert.equal((await stats(p)).silent, 1);
 
     server.process.kill('SIGCONT');
-    for (const p of [lime, aqua]) {
+    for (const p of all) {
       await until(async () => !/Reconnecting/.test(await status(p)), 'back in the match');
       await reads(async () => (await match(p)).lines.join(), lines.join(), 'the same log');
     }
     assert.equal((await match(lime)).seat, 'lime');
     assert.equal((await match(aqua)).seat, 'aqua');
+    assert.equal((await match(watcher)).seat, 'watcher');
     await press(sides, 'ArrowUp');
     await press(sides, 'Enter');
-    for (const p of [lime, aqua]) assert.deepEqual(p.problems, []);
+    await reads(async () => (await match(watcher)).lines.length, lines.length + 2, 'the watcher following');
+    for (const p of all) assert.deepEqual(p.problems, []);
   } finally {
     server.process.kill('SIGCONT');
-    for (const p of [lime, aqua]) await p.context.close();
+    for (const p of [lime, aqua, watcher]) await p?.context.close();
   }
 });
