@@ -27,6 +27,6 @@ target_link_options(corvanta-node PRIVATE
 file(WRITE "${CORVANTA_SERVER_CORE_DIR}/package.json" "{ \"type\": \"commonjs\" }\n")
 
 # Files of the page like the others (web.cmake copies them, and its service worker keeps them).
-list(APPEND PAGE_FILES "${WEB_SRC}/online.js" "${WEB_SRC}/lobby.js" "${WEB_SRC}/account.js" "${WEB_SRC}/records.js"
+list(APPEND PAGE_FILES "${WEB_SRC}/online.js" "${WEB_SRC}/heartbeat.js" "${WEB_SRC}/lobby.js" "${WEB_SRC}/account.js" "${WEB_SRC}/records.js"
   "${WEB_SRC}/rejoin.mjs"
   "${CORVANTA_NODE_MODULES}/@colyseus/sdk/dist/colyseus.js")

@@ -494,26 +494,38 @@
       status('Reconnecting...');
     });
     r.onReconnect(() => show());
-    r.onLeave(() => {
-      if (room !== r) return;
-      sessionStorage.removeItem(tokenKey(r.roomId));
-      // Gone without its end: the server process went away, and the match goes on elsewhere (a
-      // player without a key would come back as a watcher: its match was never kept). A player
-      // who had no `ended` comes back even to a room that was ending: the end may not be kept.
-      if (!over && ((seat === 'watcher' && !r.state?.ended) || sessionStorage.getItem(seatKey(r.roomId)))) {
-        comeBack(r.roomId);
-        return;
-      }
-      room = null;
-      over ||= 'The match has ended.';
-      show();
-    });
+    r.onLeave(() => gone(r));
+    corvanta.heartbeat?.(r, () => silent(r));
     // The room sends the log as the client joins, maybe before these handlers were there.
     r.send('log');
     const link = `${location.origin}${location.pathname}#match=${r.roomId}`;
     $('invite-link').value = link;
     if (location.hash !== `#match=${r.roomId}`) history.replaceState(null, '', `#match=${r.roomId}`);
     show();
+  }
+
+  function gone(r) {
+    if (room !== r) return;
+    sessionStorage.removeItem(tokenKey(r.roomId));
+    // Gone without its end: the server process went away, and the match goes on elsewhere (a
+    // player without a key would come back as a watcher: its match was never kept). A player
+    // who had no `ended` comes back even to a room that was ending: the end may not be kept.
+    if (!over && ((seat === 'watcher' && !r.state?.ended) || sessionStorage.getItem(seatKey(r.roomId)))) {
+      comeBack(r.roomId);
+      return;
+    }
+    room = null;
+    over ||= 'The match has ended.';
+    show();
+  }
+  // The connection went silent (heartbeat.js): nothing closed it, and maybe nothing will. The
+  // page lets it go, deaf to whatever it may still bring, and carries on as when it closes.
+  function silent(r) {
+    if (room !== r || reconnecting) return;
+    r.reconnection.enabled = false;
+    r.removeAllListeners();
+    r.connection.close();
+    gone(r);
   }
 
   // Back to a match with the seat's key (a watcher without one): joined, or opened again from

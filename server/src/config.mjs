@@ -15,6 +15,10 @@ export const DEFAULTS = Object.freeze({
   // Open connections (a page holds two or three) from one client address.
   CORVANTA_CONNECTIONS_PER_ADDRESS: '64',
   CORVANTA_PING_SECONDS: '10',
+  // A page in a match that heard nothing from its room this long sends `ping`; when nothing
+  // comes in the answer's time after it, the page takes the connection for lost.
+  CORVANTA_SILENT_SECONDS: '5',
+  CORVANTA_ANSWER_SECONDS: '5',
 });
 
 // A clock never starts above ten hours, nor gains more than ten minutes a turn.
@@ -68,11 +72,14 @@ export function readConfig(env = process.env) {
     // Every connection is pinged this often, and dropped after two pings unanswered: what a
     // connection costs while nobody plays (the rooms themselves cost nothing then).
     pingSeconds: number(env, 'CORVANTA_PING_SECONDS', { min: 0.1, max: 3600 }),
+    silentSeconds: number(env, 'CORVANTA_SILENT_SECONDS', { min: 0.1, max: 3600 }),
+    answerSeconds: number(env, 'CORVANTA_ANSWER_SECONDS', { min: 0.1, max: 3600 }),
   };
 }
 
 // What GET /api/config tells the page.
 export function publicConfig(config) {
   return { timeControls: config.timeControls.map((t) => t.name), goalsToWin: config.goalsToWin,
-           firstTurnSeconds: config.firstTurnSeconds };
+           firstTurnSeconds: config.firstTurnSeconds, silentSeconds: config.silentSeconds,
+           answerSeconds: config.answerSeconds };
 }

@@ -207,6 +207,8 @@ export class MatchRoom extends guarded(Room) {
     this.onMessage('chatWatchers', (client, on) => this.chat.watchers(this, client, on));
     // A client whose picture went another way than the room's asks for the log again.
     this.onMessage('log', (client) => this.askLog(client));
+    // A page that heard nothing for a while asks whether the connection still carries.
+    this.onMessage('ping', (client) => client.send('pong'));
     this.onMessage('*', (client) => this.refuse(client, Refusal.UnknownType));
   }
 

@@ -50,7 +50,8 @@ const leaveAll = (...rooms) => Promise.all(rooms.map((r) => r.connection.isOpen 
 test('GET /api/config tells the page the settings; a bad setting stops the server with a message naming it', async () => {
   const res = await fetch(`${server.url}/api/config`);
   assert.match(res.headers.get('content-type'), /^application\/json/);
-  assert.deepEqual(await res.json(), { timeControls: ['0.02+1', '0.2+1', '3+5'], goalsToWin: 3, firstTurnSeconds: 1 });
+  assert.deepEqual(await res.json(), { timeControls: ['0.02+1', '0.2+1', '3+5'], goalsToWin: 3, firstTurnSeconds: 1,
+                                         silentSeconds: 5, answerSeconds: 5 });
   await assert.rejects(startServer({ CORVANTA_TIME_CONTROLS: '3+5,soon' }), /CORVANTA_TIME_CONTROLS .*"soon" is not one/);
   await assert.rejects(startServer({ CORVANTA_FIRST_TURN_SECONDS: '-1' }), /CORVANTA_FIRST_TURN_SECONDS must be/);
 });

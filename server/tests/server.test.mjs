@@ -108,16 +108,22 @@ describe('bad input is refused and changes no room', () => {
       await until(() => c.room.got.refused.length > n, `the refusal of ${JSON.stringify(payload)}`);
       assert.match(c.room.got.refused[n].reason, new RegExp(reason), JSON.stringify([type, payload]));
     }
+    // A ping is answered to its sender alone, and changes nothing.
+    const pongs = [];
+    watcher.onMessage('pong', (m) => pongs.push(m));
+    watcher.send('ping');
+    await until(() => pongs.length === 1, 'the pong');
     // A forged reconnection token and a room that does not exist are refused to the asker.
     await assert.rejects(new Client(server.url).reconnect(`${lime.room.roomId}:forged`));
     await assert.rejects(new Client(server.url).joinById('NOSUCH'), /not found/);
-    // A frame that is no message at all, one over the size limit, and a flood each cost the
+    // A frame that is no message at all, one over the size limit, and a flood (pings too) each cost the
     // sender (a watcher) its connection, and nobody else anything.
     const bad = [];
-    for (let i = 0; i < 3; ++i) bad.push(await join(server.url, 'joinById', lime.room.roomId));
+    for (let i = 0; i < 4; ++i) bad.push(await join(server.url, 'joinById', lime.room.roomId));
     bad[0].connection.send(new Uint8Array([13, 0xa5, ...Buffer.from('input'), 0xc1, 0xc1]));
     bad[1].send('input', 'x'.repeat(8000));
     for (let i = 0; i < 100; ++i) bad[2].send('input', 'key 39');
+    for (let i = 0; i < 100; ++i) bad[3].send('ping');
     await until(() => bad.every((b) => b.got.left !== null), 'the bad clients to be disconnected');
     await sleep(200);
     assert.deepEqual(stateOf(watcher), before);

@@ -7,7 +7,8 @@ import { JoinLimit } from '../src/limits.mjs';
 
 test('the environment: defaults, good values, and a message naming the variable for a bad one', () => {
   const d = readConfig({});
-  assert.deepEqual(publicConfig(d), { timeControls: ['3+5', '10+10'], goalsToWin: 3, firstTurnSeconds: 30 });
+  assert.deepEqual(publicConfig(d), { timeControls: ['3+5', '10+10'], goalsToWin: 3, firstTurnSeconds: 30,
+                                     silentSeconds: 5, answerSeconds: 5 });
   assert.deepEqual([d.holdSeconds, d.joinsPerMinute, d.maxLines, d.maxUnsentBytes, d.connectionsPerAddress],
                    [60, 120, 10000, 1024 * 1024, 64]);
   assert.deepEqual([readConfig({ CORVANTA_MAX_LINES: '6', CORVANTA_MAX_UNSENT_KB: '64' })].map((c) => [c.maxLines, c.maxUnsentBytes]),
@@ -24,6 +25,7 @@ test('the environment: defaults, good values, and a message naming the variable 
     ['CORVANTA_GOALS_TO_WIN', 'three', /CORVANTA_GOALS_TO_WIN/], ['CORVANTA_FIRST_TURN_SECONDS', '0', /CORVANTA_FIRST_TURN_SECONDS/],
     ['CORVANTA_HOLD_SECONDS', '300', /CORVANTA_HOLD_SECONDS must be a number from 1 to 255/],
     ['CORVANTA_JOINS_PER_MINUTE', '-4', /CORVANTA_JOINS_PER_MINUTE/], ['CORVANTA_PING_SECONDS', '0', /CORVANTA_PING_SECONDS/],
+    ['CORVANTA_SILENT_SECONDS', '0', /CORVANTA_SILENT_SECONDS/], ['CORVANTA_ANSWER_SECONDS', 'soon', /CORVANTA_ANSWER_SECONDS/],
     ['CORVANTA_MAX_LINES', '1', /CORVANTA_MAX_LINES must be a whole number from 2/],
     ['CORVANTA_MAX_UNSENT_KB', '8', /CORVANTA_MAX_UNSENT_KB must be a whole number from 16/],
     ['CORVANTA_CONNECTIONS_PER_ADDRESS', '0', /CORVANTA_CONNECTIONS_PER_ADDRESS/],

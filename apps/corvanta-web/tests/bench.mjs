@@ -19,10 +19,10 @@ const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
 
 function sizes() {
   console.log('\n== Page files (all but the soundfont): bytes raw, gzip -9 and brotli');
-  const online = new Set(['online.js', 'lobby.js', 'account.js', 'records.js', 'rejoin.mjs', 'colyseus.js']);
+  const online = new Set(['online.js', 'heartbeat.js', 'lobby.js', 'account.js', 'records.js', 'rejoin.mjs', 'colyseus.js']);
   // The Colyseus SDK comes once the game is on the title screen, for the lobby's lists.
   const loadedAtStart = new Set(['index.html', 'corvanta.js', 'corvanta-core.js', 'corvanta-core.wasm', 'panel.js', 'fit.js',
-                                 'turns.js', 'aim.js', 'touch.js', 'viewer.js', 'offline.js', 'online.js', 'lobby.js', 'account.js', 'records.js', 'colyseus.js',
+                                 'turns.js', 'aim.js', 'touch.js', 'viewer.js', 'offline.js', 'online.js', 'heartbeat.js', 'lobby.js', 'account.js', 'records.js', 'colyseus.js',
                                  'corvanta.webmanifest', 'corvanta-48.png', 'corv1.bmp', 'corv2.bmp', 'corv3.bmp', 'corv4.bmp']);
   const sum = { all: [0, 0, 0], start: [0, 0, 0], online: [0, 0, 0] };
   const row = (name, [raw, gz, br]) =>
