@@ -584,7 +584,8 @@ export class MatchRoom extends guarded(Room) {
 
   onDrop(client, code) {
     const seat = this.seatOf(client);
-    if (!seat) return;
+    // A room that lost its match holds no seat: its players are on their way to the other.
+    if (!seat || this.records.superseded) return;
     this.state[`${seat}Connected`] = false;
     // After the end the seat is held while the room waits for a rematch (a reload comes back to it).
     if (this.state.ended) {
