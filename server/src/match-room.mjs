@@ -195,7 +195,6 @@ export class MatchRoom extends guarded(Room) {
     quiet(this);
     this.records = new MatchRecords(config.records.archive, config.log);
     this.records.onSuperseded = () => this.superseded();
-    openRooms.add(this);
     this.chat = new MatchChat({ keep: (m) => this.keepChat(m) });
     if (options.resume !== undefined) {
       await resumeMatch(this, { code: options.resume, key: options.key },
@@ -203,6 +202,8 @@ export class MatchRoom extends guarded(Room) {
     } else {
       this.setUp(options, given ?? {});
     }
+    // Only a room that was made: a refused one never reaches onDispose.
+    openRooms.add(this);
     this.updateGameState();
 
     this.onMessage('input', (client, line) => this.onInput(client, line));
