@@ -10,6 +10,17 @@ import { groupCommit } from './store/group-commit.mjs';
 export const SIDES = ['lime', 'aqua'];
 const seatHash = (key) => createHash('sha256').update(key).digest('hex');
 
+// A write of a room that no longer holds its match: the match was opened again elsewhere (its
+// holder number went past the room's). The room stops at once and its players go to the other.
+export class Superseded extends Refused {
+  constructor(code) {
+    super(409, `Match ${code} is held by another room now.`);
+    this.superseded = true;
+  }
+}
+// The number a match's first room holds it by (migration 006-holder).
+export const FIRST_HOLDER = 1;
+
 export function archive(db, kind, { now = Date.now } = {}) {
   const forUpdate = (q) => (kind === 'postgres' ? q.forUpdate() : q);  // SQLite writes one at a time
 
@@ -45,14 +56,14 @@ export function archive(db, kind, { now = Date.now } = {}) {
   // One input, only when it is the next of a match in play: its seq is one past the last kept
   // (the key (match, seq) and this check refuse a repeat or a gap, also from two processes at
   // once). Never an error for a refused line, which would undo the other inputs of its commit.
-  const appendOne = async (tx, { code, seq, line, clocks }) => {
+  const appendOne = async (tx, { code, seq, line, clocks, holder }) => {
     const r = await tx.insertInto('match_inputs')
       .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
       .expression((eb) => eb.selectFrom('matches')
         .select(['id', eb.cast(eb.val(seq), 'integer').as('seq'), eb.cast(eb.val(line), 'text').as('line'),
                  eb.cast(eb.val(clocks ? clocks.lime : null), 'bigint').as('lime_ms'),
                  eb.cast(eb.val(clocks ? clocks.aqua : null), 'bigint').as('aqua_ms')])
-        .where('code', '=', code).where('state', '=', 'playing')
+        .where('code', '=', code).where('state', '=', 'playing').where('holder', '=', holder)
         .where(sql`coalesce((SELECT max(seq) FROM match_inputs WHERE match_id = matches.id), -1) + 1 = ${seq}`))
       .onConflict((oc) => oc.columns(['match_id', 'seq']).doNothing())
       .executeTakeFirst();
@@ -60,6 +71,34 @@ export function archive(db, kind, { now = Date.now } = {}) {
   };
 
   const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite' });
+
+  // After a refused write: a Superseded when the match's holder is past `holder` (holders only
+  // grow, so this reading cannot be out of date the other way), else `otherwise`.
+  const refusal = async (code, holder, otherwise) => {
+    const row = await db.selectFrom('matches').select('holder').where('code', '=', code).executeTakeFirst();
+    return row && row.holder !== holder ? new Superseded(code) : otherwise;
+  };
+
+  // The match's room data as inPlay answers it, read in `q` (the store or a transaction).
+  async function inPlayIn(q, code) {
+      const m = await q.selectFrom('matches')
+        .leftJoin('players as l', 'l.id', 'matches.lime_id').leftJoin('players as a', 'a.id', 'matches.aqua_id')
+        .select(['matches.id', 'code', 'kind', 'listed', 'rated', 'time_control', 'goals_to_win', 'lime_id', 'aqua_id',
+                 'lime_guest', 'aqua_guest', 'l.name as lime_name', 'a.name as aqua_name', 'l.rating as lime_rating',
+                 'a.rating as aqua_rating', 'holder'])
+        .where('code', '=', code).where('state', '=', 'playing').executeTakeFirst();
+      if (!m) return null;
+      const inputs = await q.selectFrom('match_inputs').select(['line', 'lime_ms', 'aqua_ms'])
+        .where('match_id', '=', m.id).orderBy('seq').execute();
+      const side = (s) => (m[`${s}_id`] != null
+        ? { playerId: m[`${s}_id`], name: m[`${s}_name`], rating: m[`${s}_rating`] }
+        : { guest: m[`${s}_guest`] });
+      return {
+        code, kind: m.kind, listed: !!m.listed, rated: !!m.rated, timeControl: m.time_control, goalsToWin: m.goals_to_win,
+        lime: side('lime'), aqua: side('aqua'), log: inputs.map((i) => i.line), holder: m.holder,
+        clocks: inputs.map((i) => (i.lime_ms == null ? null : { lime: i.lime_ms, aqua: i.aqua_ms })),
+      };
+  }
 
   return {
     // A match starts: `lime` and `aqua` are each {playerId} or {guest: name}. Answers the seat
@@ -78,7 +117,7 @@ export function archive(db, kind, { now = Date.now } = {}) {
         lime_guest: lime.playerId == null ? String(lime.guest ?? '') : null,
         aqua_guest: aqua.playerId == null ? String(aqua.guest ?? '') : null,
         lime_seat_hash: seatHash(keys.lime), aqua_seat_hash: seatHash(keys.aqua), started_at: now(),
-        kind, listed: listed ? 1 : 0,
+        kind, listed: listed ? 1 : 0, holder: FIRST_HOLDER,
       }).onConflict((oc) => oc.column('code').doNothing()).returning('id').executeTakeFirst();
       if (!inserted) throw new Refused(409, `A match ${code} is already kept.`);
       return keys;
@@ -86,10 +125,12 @@ export function archive(db, kind, { now = Date.now } = {}) {
 
     // Keeps one accepted input (seq counts from 0) with each side's clock in ms after it, or
     // none when untimed; resolves once it is committed, with the inputs that came with it. A
-    // seq that is not the match's next, or a match that is not in play, is refused.
-    async appendInput(code, seq, line, clocks = null) {
-      if (!(await append({ code, seq, line, clocks }))) {
-        throw new Refused(409, `Input ${seq} is not the next of match ${code}, or the match is not in play.`);
+    // seq that is not the match's next, or a match that is not in play, is refused; so is any
+    // write of a room whose `holder` is not the match's (Superseded).
+    async appendInput(code, seq, line, clocks = null, holder = FIRST_HOLDER) {
+      if (!(await append({ code, seq, line, clocks, holder }))) {
+        throw await refusal(code, holder,
+                            new Refused(409, `Input ${seq} is not the next of match ${code}, or the match is not in play.`));
       }
     },
 
@@ -105,18 +146,20 @@ export function archive(db, kind, { now = Date.now } = {}) {
     // (aborted before it began)}. A rated match between two players is rated in the same
     // transaction; the answer then holds both sides' new ratings.
     async endMatch(code, { winner = null, reason = null, limeGoals = null, aquaGoals = null, result = null,
-                           rate: counts = true }) {
+                           rate: counts = true, holder = FIRST_HOLDER }) {
       if (winner !== null && !SIDES.includes(winner)) throw new Refused(400, `No side ${winner}.`);
-      return db.transaction().execute(async (tx) => {
+      const answer = await db.transaction().execute(async (tx) => {
         const ended = await tx.updateTable('matches').set({
           state: 'ended', winner, reason, lime_goals: limeGoals, aqua_goals: aquaGoals, ended_at: now(), result,
           ...(counts ? {} : { rated: 0 }),
-        }).where('code', '=', code).where('state', '=', 'playing').returning(['rated', 'lime_id', 'aqua_id'])
-          .executeTakeFirst();
-        if (!ended) throw new Refused(409, `Match ${code} is not in play.`);
+        }).where('code', '=', code).where('state', '=', 'playing').where('holder', '=', holder)
+          .returning(['rated', 'lime_id', 'aqua_id']).executeTakeFirst();
+        if (!ended) return null;
         const ratings = ended.rated && ended.lime_id != null && ended.aqua_id != null ? await rateIn(tx, code) : null;
         return { ratings };
       });
+      if (!answer) throw await refusal(code, holder, new Refused(409, `Match ${code} is not in play.`));
+      return answer;
     },
 
     // How a match that is not in play ended, as endMatch answered it: {result, winner, reason,
@@ -154,12 +197,36 @@ export function archive(db, kind, { now = Date.now } = {}) {
 
     // A side of a match in play that nobody had taken when it started (an invite whose opener
     // moved before anyone opened the link) gets its player or guest.
-    async takeSide(code, side, who) {
+    async takeSide(code, side, who, holder = FIRST_HOLDER) {
       if (!SIDES.includes(side)) throw new Refused(400, `No side ${side}.`);
-      await db.updateTable('matches').set({
+      const r = await db.updateTable('matches').set({
         [`${side}_id`]: who.playerId ?? null, [`${side}_guest`]: who.playerId == null ? String(who.guest ?? '') : null,
       }).where('code', '=', code).where('state', '=', 'playing').where(`${side}_id`, 'is', null)
-        .where(`${side}_guest`, '=', '').execute();
+        .where(`${side}_guest`, '=', '').where('holder', '=', holder).executeTakeFirst();
+      if (Number(r.numUpdatedRows) === 0) {
+        const refused = await refusal(code, holder, null);
+        if (refused) throw refused;
+      }
+    },
+
+    // Match `code` opened again by a room of its own: in one transaction, the match's holder
+    // number goes up (every write of an earlier room is refused from then on) and the room
+    // gets what inPlay answers, with `holder` its own number; null for a match not in play.
+    async reopen(code) {
+      if (typeof code !== 'string' || code.length > 64) return null;
+      return db.transaction().execute(async (tx) => {
+        const held = await tx.updateTable('matches').set((eb) => ({ holder: eb('holder', '+', 1) }))
+          .where('code', '=', code).where('state', '=', 'playing').returning('holder').executeTakeFirst();
+        return held ? inPlayIn(tx, code) : null;
+      });
+    },
+
+    // The number match `code` is held by now (null for none): a room that lost touch with the
+    // others asks before it lists itself again.
+    async holderOf(code) {
+      if (typeof code !== 'string' || code.length > 64) return null;
+      const row = await db.selectFrom('matches').select('holder').where('code', '=', code).executeTakeFirst();
+      return row ? row.holder : null;
     },
 
     // The side whose seat `key` opens in match `code`, or null.
@@ -183,23 +250,7 @@ export function archive(db, kind, { now = Date.now } = {}) {
     // after each input; null when there is no such match or it has ended.
     async inPlay(code) {
       if (typeof code !== 'string' || code.length > 64) return null;
-      const m = await db.selectFrom('matches')
-        .leftJoin('players as l', 'l.id', 'matches.lime_id').leftJoin('players as a', 'a.id', 'matches.aqua_id')
-        .select(['matches.id', 'code', 'kind', 'listed', 'rated', 'time_control', 'goals_to_win', 'lime_id', 'aqua_id',
-                 'lime_guest', 'aqua_guest', 'l.name as lime_name', 'a.name as aqua_name', 'l.rating as lime_rating',
-                 'a.rating as aqua_rating'])
-        .where('code', '=', code).where('state', '=', 'playing').executeTakeFirst();
-      if (!m) return null;
-      const inputs = await db.selectFrom('match_inputs').select(['line', 'lime_ms', 'aqua_ms'])
-        .where('match_id', '=', m.id).orderBy('seq').execute();
-      const side = (s) => (m[`${s}_id`] != null
-        ? { playerId: m[`${s}_id`], name: m[`${s}_name`], rating: m[`${s}_rating`] }
-        : { guest: m[`${s}_guest`] });
-      return {
-        code, kind: m.kind, listed: !!m.listed, rated: !!m.rated, timeControl: m.time_control, goalsToWin: m.goals_to_win,
-        lime: side('lime'), aqua: side('aqua'), log: inputs.map((i) => i.line),
-        clocks: inputs.map((i) => (i.lime_ms == null ? null : { lime: i.lime_ms, aqua: i.aqua_ms })),
-      };
+      return inPlayIn(db, code);
     },
 
     // The record of a match with its log, or null.

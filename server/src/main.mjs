@@ -56,6 +56,7 @@ import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 import { redisReachable, refuseMatchmakingWhile } from './reachable.mjs';
 import { startSweeper } from './sweeper.mjs';
 import { restoreWhenBack, staysUpWithoutRedis } from './redis-away.mjs';
+import { checkHolders, checkingRooms, guardListings, uncheckAll } from './fence.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const env = process.env;
@@ -134,7 +135,9 @@ if (env.REDIS_URL) {
   presence = new RedisPresence(redis());
   driver = new RedisDriver(redis());
   staysUpWithoutRedis((line) => log.error(line));
-  restoreWhenBack(driver._client, matchMaker, (line) => log.error(line));
+  guardListings(driver, (id) => matchMaker.getLocalRoomById(id), () => matchMaker.processId);
+  restoreWhenBack(driver._client, matchMaker, (line) => log.error(line),
+                  { away: uncheckAll, beforeListing: () => checkHolders(records.archive, (line) => log.error(line)) });
 }
 
 // Up, with the store and Redis answering within a second: 200, else 503, as JSON.
@@ -196,7 +199,7 @@ try {
 }
 limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute), metrics.refused);
 limitConnections(server.transport.server, server.transport.wss, settings.connectionsPerAddress, clientAddress);
-if (presence) refuseMatchmakingWhile(server.transport.server, () => redisReachable(presence, driver));
+if (presence) refuseMatchmakingWhile(server.transport.server, () => redisReachable(presence, driver) && !checkingRooms());
 startSweeper({ core, archive: records.archive, holdSeconds: settings.holdSeconds, log: (line) => log.info(line) });
 // Outermost: the headers go on the matchmaker's answers and the limits' refusals too.
 onEveryAnswer(server.transport.server, securityHeaders({ connect }));

@@ -2,6 +2,7 @@
 // is rated, its seat keys, and every accepted input kept in the store before anyone sees it. The
 // store answers asynchronously; everything a room asks of it runs in one queue, so inputs are
 // kept in the order the room accepted them and the match's end comes after its last input.
+import { FIRST_HOLDER } from './archive.mjs';
 import { sessionToken } from './session-cookie.mjs';
 
 export const SIDES = ['lime', 'aqua'];
@@ -36,6 +37,21 @@ export class MatchRecords {
     this.kept = false;     // the store has the match (started or resumed)
     this.failed = false;   // the store refused to start it
     this.chain = Promise.resolve();
+    this.holder = FIRST_HOLDER;  // the number this room holds the match by (archive.reopen)
+    this.superseded = false;     // the store refused a write: another room holds the match now
+    this.onSuperseded = () => {};
+  }
+
+  // A write the store refused: true when it was for another room holding the match now, and
+  // then the room hears of it, once.
+  lost(e) {
+    if (!e?.superseded) return false;
+    if (!this.superseded) {
+      this.superseded = true;
+      this.log(`room ${this.code}: another room holds the match now: this one stops`);
+      this.onSuperseded();
+    }
+    return true;
   }
 
   // Runs `task` once every task queued before it is done, whatever became of them.
@@ -70,6 +86,7 @@ export class MatchRecords {
     this.code = code;
     this.who = { lime: match.lime, aqua: match.aqua };
     this.rated = match.rated;
+    this.holder = match.holder;
     this.kept = true;
     this.starting = Promise.resolve(true);
   }
@@ -79,8 +96,8 @@ export class MatchRecords {
   took(side, who) {
     this.who[side] = who;
     if (!this.starting) return;
-    this.inOrder(async () => (await this.starting) && this.archive.takeSide(this.code, side, who))
-      .catch((e) => this.log(`room ${this.code}: ${side} not recorded: ${e.message}`));
+    this.inOrder(async () => (await this.starting) && this.archive.takeSide(this.code, side, who, this.holder))
+      .catch((e) => this.lost(e) || this.log(`room ${this.code}: ${side} not recorded: ${e.message}`));
   }
 
   // The side whose seat `key` opens, or null.
@@ -96,11 +113,12 @@ export class MatchRecords {
 
   // Keeps input `seq` (from 0) with the clocks after it; resolves false when the store refused it.
   async keep(seq, line, clocks) {
-    if (!(await this.starting)) return false;
+    if (!(await this.starting) || this.superseded) return false;
     try {
-      await this.archive.appendInput(this.code, seq, line, clocks);
+      await this.archive.appendInput(this.code, seq, line, clocks, this.holder);
       return true;
     } catch (e) {
+      if (this.lost(e)) return false;
       this.log(`room ${this.code}: input ${seq} not kept: ${e.message}`);
       return false;
     }
@@ -109,18 +127,23 @@ export class MatchRecords {
   // The match ended: resolves to both sides' { before, after } ratings when it was rated, else
   // null, once the store has the end. A store that fails is asked again, and again, until it
   // has it (a full disk, a database that restarts): nobody hears of the end before.
+  // A room that no longer holds the match ends nothing: it resolves to null at once.
   finish({ winner, how, limeGoals, aquaGoals, result = null }) {
     if (!this.starting) return Promise.resolve(null);
     return this.inOrder(async () => {
-      if (!(await this.starting)) return null;
+      if (!(await this.starting) || this.superseded) return null;
       // Called off, or traded for a rematch: kept, but counting for nobody.
       const rate = how !== 'abort' && how !== 'rematch';
-      const end = { winner: winner || null, reason: how, limeGoals, aquaGoals, result, rate };
+      const end = { winner: winner || null, reason: how, limeGoals, aquaGoals, result, rate, holder: this.holder };
       for (let attempt = 0; ; ++attempt) {
         try {
           const { ratings } = await this.archive.endMatch(this.code, end);
           return shown(ratings);
         } catch (e) {
+          if (this.lost(e)) return null;
+          // The store was out of reach meanwhile, and the match went on in another room.
+          const holder = await this.archive.holderOf(this.code).catch(() => null);
+          if (holder != null && holder !== this.holder && this.lost({ superseded: true })) return null;
           // A commit whose answer was lost may have landed: the store then has the end.
           const kept = await this.archive.ending(this.code).catch(() => null);
           if (kept) return kept.ratings;

@@ -23,6 +23,7 @@ import { MatchRecords, identify, occupant, rateable } from './match-records.mjs'
 import { quiet } from './quiet-room.mjs';
 import { ResumeRefusal, resumeMatch } from './resume.mjs';
 import { MatchChat } from './chat.mjs';
+import { openRooms } from './fence.mjs';
 import { DEFAULT_REMATCH_SECONDS, offerRematch } from './rematch.mjs';
 import { give, take } from './room-options.mjs';
 import { seatFor } from './seating.mjs';
@@ -93,6 +94,7 @@ export const Refusal = Object.freeze({
   NotStarted: 'the match has not started',
   NotAbortable: 'both sides have moved: the match can no longer be aborted',
   NotKept: 'the server could not keep the input: send it again',
+  Moved: 'this match goes on in another room: joining it there',
   Hostile: 'no message carries __proto__, constructor or prototype',
 });
 
@@ -111,6 +113,8 @@ const MAX_TEXT = 64;  // a code or a key
 export const GOALS_TO_WIN = [0, 1, 3, 5];
 
 // Close codes of a client the server disconnected for what it sent: its seat is not held.
+// The close code of a room that no longer holds its match (superseded()).
+export const MOVED = 4020;
 const KICKED = new Set([CloseCode.WITH_ERROR, 1002, 1003, 1007, 1009]);
 
 const other = (side) => (side === 'lime' ? 'aqua' : 'lime');
@@ -190,6 +194,7 @@ export class MatchRoom extends guarded(Room) {
     // at its deadlines.
     quiet(this);
     this.records = new MatchRecords(config.records.archive, config.log);
+    this.records.onSuperseded = () => this.superseded();
     this.chat = new MatchChat({ keep: (m) => this.keepChat(m) });
     if (options.resume !== undefined) {
       await resumeMatch(this, { code: options.resume, key: options.key },
@@ -197,6 +202,8 @@ export class MatchRoom extends guarded(Room) {
     } else {
       this.setUp(options, given ?? {});
     }
+    // Only a room that was made: a refused one never reaches onDispose.
+    openRooms.add(this);
     this.updateGameState();
 
     this.onMessage('input', (client, line) => this.onInput(client, line));
@@ -580,7 +587,8 @@ export class MatchRoom extends guarded(Room) {
 
   onDrop(client, code) {
     const seat = this.seatOf(client);
-    if (!seat) return;
+    // A room that lost its match holds no seat: its players are on their way to the other.
+    if (!seat || this.records.superseded) return;
     this.state[`${seat}Connected`] = false;
     // After the end the seat is held while the room waits for a rematch (a reload comes back to it).
     if (this.state.ended) {
@@ -692,8 +700,8 @@ export class MatchRoom extends guarded(Room) {
   // A players' message goes with the match in the store, once it is kept there.
   keepChat(message) {
     const seq = this.chatSeq = (this.chatSeq ?? -1) + 1;
-    return Promise.resolve(this.records.starting).then((kept) => kept && config.records.chat?.add(this.roomId, seq, message))
-      .catch((e) => config.log(`room ${this.roomId}: chat not kept: ${e.message}`));
+    return Promise.resolve(this.records.starting).then((kept) => kept && config.records.chat?.add(this.roomId, seq, message, this.records.holder))
+      .catch((e) => this.records.lost(e) || config.log(`room ${this.roomId}: chat not kept: ${e.message}`));
   }
 
   stopTime() {
@@ -703,8 +711,24 @@ export class MatchRoom extends guarded(Room) {
     this.updateClockState();
   }
 
+  // The store refused a write of this room: the match was opened again in another (this process
+  // was cut off meanwhile). This room stops at once, ends nothing and takes nobody; its clients
+  // are closed with MOVED, and their pages' way back (rejoin.mjs) finds the room that holds it.
+  superseded() {
+    this.timer?.stop();
+    this.deadline?.clear();
+    this.countdown?.clear();
+    this.resumeHold?.clear();
+    for (const client of this.clients) client.send('refused', { reason: Refusal.Moved });
+    try {
+      this.disconnect(MOVED);
+    } catch {
+      // still in onCreate: it throws there, and the room is never made
+    }
+  }
+
   end(result, winner, how) {
-    if (this.state.ended) return;
+    if (this.state.ended || this.records.superseded) return;
     // Ended at once for the room (no more inputs); the result is told once the store has it,
     // and the room stays until then, whoever is left in it.
     this.state.ended = true;
@@ -719,6 +743,7 @@ export class MatchRoom extends guarded(Room) {
     // After the store has the end (and the ratings it moved); the inputs before it first.
     const { limeGoals, aquaGoals } = this.state;
     this.records.finish({ winner, how, limeGoals, aquaGoals, result }).then((ratings) => {
+      if (this.records.superseded) return;
       this.state.result = result;
       // Also in the log of anyone who comes (back) while the room waits for a rematch.
       this.endedAs = { reason: result, winner, how, ...(ratings ? { ratings } : {}) };
@@ -746,6 +771,7 @@ export class MatchRoom extends guarded(Room) {
       this.records.finish({ winner: '', how: 'abort', limeGoals: this.state.limeGoals, aquaGoals: this.state.aquaGoals,
                            result: 'The match was called off: its players never came.' });
     }
+    openRooms.delete(this);
     this.countdown?.clear();
     this.releaseResume?.();
     this.releaseChallenge();

@@ -24,13 +24,19 @@ export function staysUpWithoutRedis(report = console.error) {
 
 // A Redis that comes back may have lost what this process told it (a restart without its data):
 // the process's listing and its rooms are told again, so its matches are found by their codes.
-export function restoreWhenBack(redis, matchMaker, report = console.error) {
+// `hooks.away()` hears that Redis went; `hooks.beforeListing()` runs before the rooms are listed
+// again (fence.mjs: a room whose match went on elsewhere meanwhile is not listed).
+export function restoreWhenBack(redis, matchMaker, report = console.error, hooks = {}) {
   let away = false;
-  redis.on('close', () => { away = true; });
+  redis.on('close', () => {
+    if (!away) hooks.away?.();
+    away = true;
+  });
   redis.on('ready', async () => {
     if (!away) return;
     away = false;
     try {
+      await hooks.beforeListing?.();
       await matchMaker.stats.persist();
       await matchMaker.restoreMissingRoomCaches();
       report('Redis is back: this process and its rooms are listed again');

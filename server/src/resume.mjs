@@ -68,7 +68,8 @@ export async function resumeMatch(room, { code, key }, { core, archive, holdSeco
     room.resumeClaim.clear();
     release(room.presence, 'resume', code);
   };
-  const match = await archive.inPlay(code);
+  // The room holds the match from here: the room it was in before writes nothing more.
+  const match = await archive.reopen(code);
   if (!match) {
     room.releaseResume();
     await refuseEnded(archive, code);

@@ -38,11 +38,13 @@ export function startSweeper({ core, archive, holdSeconds, log = console.log,
     if (!(await claimResume(matchMaker.presence, code))) return;
     try {
       if (await liveRoom(code)) return;
-      const match = await archive.inPlay(code);
+      // Held by the sweep from here: a room left behind somewhere ends nothing after it.
+      const match = await archive.reopen(code);
       if (!match) return;
       const end = orphanEnd(core, match);
       await archive.endMatch(code, { winner: end.winner, reason: end.how, limeGoals: end.limeGoals,
-                                     aquaGoals: end.aquaGoals, result: end.result, rate: end.how === 'goals' });
+                                     aquaGoals: end.aquaGoals, result: end.result, rate: end.how === 'goals',
+                                     holder: match.holder });
       log(`match ${code}: nobody held it for ${holdSeconds} s: ${end.result}`);
     } finally {
       await release(matchMaker.presence, 'resume', code);

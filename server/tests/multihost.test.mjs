@@ -375,13 +375,10 @@ describe('three hosts: game servers on A and B, Redis and PostgreSQL on C', { sk
     });
   }
 
-  // Waits on the fix of stale rooms (a room left in a process that lost its network while the
-  // match was opened again elsewhere): today, once the network is back, the stale room puts
-  // itself back in the shared list over the live one (joiners by code reach the old picture) and,
-  // when its hold ends, ends the match in the store as called off, so that every later input of
-  // the live room is refused ("the server could not keep the input"). Run as a to-do: its
-  // failure shows in every run, and it passes once a stale room yields to the live one.
-  test('the network of a match\'s old host comes back while the match plays on elsewhere: the stale room takes no joiner and writes nothing', { timeout: 120000, todo: 'stale rooms write over a match opened again elsewhere' }, async () => {
+  // The room left in a host that lost its network while the match was opened again elsewhere:
+  // once the network is back, the store refuses its writes (the match is held by the other room
+  // now), so it lists itself nowhere, sends its clients on and closes, and the live room plays on.
+  test('the network of a match\'s old host comes back while the match plays on elsewhere: the stale room takes no joiner and writes nothing', { timeout: 120000 }, async () => {
     const { code, holder, other, keys, first } = await matchPlayed(RALLY.slice(0, 8));
     cut(holder.host);
     holder.stale = true;
@@ -390,16 +387,19 @@ describe('three hosts: game servers on A and B, Redis and PostgreSQL on C', { sk
     heal(holder.host);
     await until(async () => (await health(holder)).redis, 'the healed host to reach Redis again');
     // A watcher who comes in by code through the healed host sees the match where it is played.
-    const late = watch(await new Client(holder.url).joinById(code, { watch: true }));
+    // (Matchmaking there waits, answering 503, while the host checks its rooms against the store.)
+    const late = watch(await until(() => new Client(holder.url).joinById(code, { watch: true }).catch(() => null),
+                                   'a join by code through the healed host'));
     await until(() => late.got.log.length, 'the late watcher\'s log');
-    assert.deepEqual([hostOf(late), late.got.log[0].hash], [other.host, back.lime.got.input.at(-1).hash]);
+    // Its log's picture is checked against the stored log with everyone's below.
+    assert.deepEqual([hostOf(late), late.got.log[0].lines.length], [other.host, 1 + 9]);
     await late.leave();
     await until(async () => (await rooms(holder)) === 0, 'the stale room to close', 60000);
     await play(back, RALLY.slice(9));
     assert.equal((await until(() => back.watcher.got.ended[0], 'the end of the match')).how, 'goals');
     const kept = await api(other, `/api/matches/${code}`);
     assert.deepEqual([kept.state, kept.reason], ['ended', 'goals']);
-    nothingLost(kept, [...Object.values(first), ...Object.values(back)]);
+    nothingLost(kept, [...Object.values(first), ...Object.values(back), late]);
     await leaveAll(Object.values(back));
   });
 });

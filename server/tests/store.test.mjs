@@ -5,6 +5,7 @@ import { spawn } from 'node:child_process';
 import { describe, test } from 'node:test';
 import { NAME_RULE, accounts } from '../src/accounts.mjs';
 import { archive } from '../src/archive.mjs';
+import { chatStore } from '../src/chat-store.mjs';
 import { players } from '../src/players.mjs';
 import { openStore } from '../src/store/db.mjs';
 import { kinds } from './stores.mjs';
@@ -50,6 +51,38 @@ for (const kind of Object.keys(kinds)) {
         assert.deepEqual(await s.accounts.playerOf(inn.session.token), up.player);
         s.clock.t = inn.session.expiresAt;
         assert.equal(await s.accounts.playerOf(inn.session.token), null);
+      } finally { await s.close(); }
+    });
+
+    test('a match opened again: every write of the room that held it before is refused as superseded, in a commit with others too, and changes nothing', async () => {
+      const s = await setUp(kind);
+      try {
+        const chat = chatStore(s.db);
+        await s.archive.startMatch('FENCE1', { lime: { guest: 'L' }, aqua: { guest: '' } });
+        await s.archive.appendInput('FENCE1', 0, 'a1');
+        const reopened = await s.archive.reopen('FENCE1');
+        assert.deepEqual([reopened.holder, reopened.log], [2, ['a1']]);
+        assert.equal(await s.archive.holderOf('FENCE1'), 2);
+        const superseded = (e) => e.superseded === true && e.status === 409;
+        const message = { from: 'lime', name: 'L', text: 'hi', at: T0 };
+        // The old room's next input goes in the same commit as the new room's: only its own is refused.
+        const [stale, live] = await Promise.allSettled([s.archive.appendInput('FENCE1', 1, 'b2', null, 1),
+                                                        s.archive.appendInput('FENCE1', 1, 'c3', null, 2)]);
+        assert.ok(superseded(stale.reason), stale.reason?.stack);
+        assert.equal(live.status, 'fulfilled');
+        for (const write of [() => s.archive.endMatch('FENCE1', { reason: 'abort', result: 'called off', holder: 1 }),
+                             () => s.archive.takeSide('FENCE1', 'aqua', { guest: 'A' }, 1),
+                             () => chat.add('FENCE1', 0, message, 1)]) {
+          await assert.rejects(write(), superseded);
+        }
+        const m = await s.archive.match('FENCE1');
+        assert.deepEqual([m.state, m.log, m.aqua.name], ['playing', ['a1', 'c3'], '']);
+        assert.deepEqual((await rows(s.db, 'match_chat')).length, 0);
+        // The holder's own writes go on; a match that ended is reopened by nobody.
+        await chat.add('FENCE1', 0, message, 2);
+        await s.archive.endMatch('FENCE1', { reason: 'abort', result: 'called off', rate: false, holder: 2 });
+        assert.equal(await s.archive.reopen('FENCE1'), null);
+        await assert.rejects(s.archive.appendInput('FENCE1', 2, 'd4', null, 2), (e) => e.status === 409 && !e.superseded);
       } finally { await s.close(); }
     });
 
