@@ -230,11 +230,19 @@
         onRuntimeInitialized() { music.F = globalThis.corvantaFluidSynth = F; resolve(); },
         onAbort: reject,
       };
-      // An inline script runs as it is added; a broken one stops before its last line.
+      // Loaded from its file, not as inline text: the game server's Content-Security-Policy
+      // runs no inline script. A broken file still loads, and says so as an error of its own.
       const script = document.createElement('script');
-      script.textContent = `${code}\n;window.corvantaSynthRan = true;`;
+      let broken = false;
+      const heard = (e) => { if (String(e.filename).endsWith(SYNTH)) broken = true; };
+      window.addEventListener('error', heard);
+      script.onload = () => {
+        window.removeEventListener('error', heard);
+        if (broken || !code.length) reject(new Error('it does not run'));
+      };
+      script.onerror = () => { window.removeEventListener('error', heard); reject(new Error('it does not run')); };
+      script.src = SYNTH;
       document.head.appendChild(script);
-      if (!window.corvantaSynthRan) reject(new Error('it does not run'));
     })).then(() => { music.synthError = null; }, (e) => {
       music.synthError = `the synthesiser ${SYNTH} could not be loaded (${e.message || e})`;
     });

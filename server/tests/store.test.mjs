@@ -338,7 +338,12 @@ test('sqlite: processes sharing one file keep every input of theirs at once, non
   });
   // The matches start one after another (the file is new); the inputs then come all at once.
   const { until } = await import('./helpers.mjs');
-  await until(() => children.every((c) => c.out().includes('started')), 'the matches started');
+  try {
+    await until(() => children.every((c) => c.out().includes('started')), 'the matches started');
+  } catch (e) {
+    for (const c of children) c.child.kill('SIGKILL');
+    throw e;
+  }
   for (const c of children) c.child.stdin.end('go');
   await Promise.all(children.map((c) => c.exited));
   for (const c of children) assert.equal(c.out().trim().split('\n').at(-1), '[]');
@@ -363,4 +368,17 @@ test('postgres: a connection the database ends is replaced, and nothing else hap
     await new Promise((r) => setTimeout(r, 200));
     assert.equal((await s.players.profile('before')).name, 'Before');
   } finally { await s.close(); }
+});
+
+test('sqlite: a new file another process holds alone for a moment is waited for, not refused as locked', async () => {
+  const env = await kinds.sqlite();
+  const { default: Database } = await import('better-sqlite3');
+  const { mkdirSync } = await import('node:fs');
+  const { dirname } = await import('node:path');
+  mkdirSync(dirname(env.CORVANTA_DATA), { recursive: true });
+  const other = new Database(env.CORVANTA_DATA);
+  other.exec('BEGIN EXCLUSIVE');
+  setTimeout(() => { other.exec('COMMIT'); other.close(); }, 300);
+  const store = await openStore(env);
+  await store.close();
 });

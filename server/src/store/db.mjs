@@ -40,7 +40,17 @@ async function sqlite(file) {
     // WAL: readers never wait for the writer. FULL syncs the log at every commit, so a commit
     // survives a lost machine, not only a killed process; inputs that arrive together share one
     // commit (archive.mjs), which keeps the syncs few.
-    database.pragma('journal_mode = WAL');
+    // Turning a new file to WAL needs it alone, and SQLite does not wait for that: a process
+    // migrating it at the same moment is waited for here, for a bounded time.
+    for (const until = Date.now() + 30000; ;) {
+      try {
+        database.pragma('journal_mode = WAL');
+        break;
+      } catch (e) {
+        if (e.code !== 'SQLITE_BUSY' || Date.now() > until) throw e;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    }
     database.pragma('synchronous = FULL');
     database.pragma('foreign_keys = ON');
     // The checkpoints run on a thread of their own (checkpointer.mjs), never inside a commit.
