@@ -112,8 +112,9 @@ export function accounts(db, { triesPerMinute = TRIES_PER_MINUTE, now = Date.now
       const key = nameKey(name);
       await spendTry([`name:${key.slice(0, 80)}`, `address:${address}`]);
       if (Buffer.byteLength(password) > MAX_PASSWORD_BYTES || key.length > 80) throw wrong;
+      // The computer's accounts have no password to sign in with.
       const row = await db.selectFrom('players').select(['id', 'name', 'password_hash'])
-        .where('name_key', '=', key).executeTakeFirst();
+        .where('name_key', '=', key).where('is_computer', '=', 0).executeTakeFirst();
       const ok = await verifyPassword(password, row ? row.password_hash : await decoy);
       if (!row || !ok) throw wrong;
       return { player: { id: row.id, name: row.name }, session: await newSession(row.id) };

@@ -31,6 +31,7 @@ import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
+import { COMPUTER_ROOM, ComputerMatchRoom, configureComputerSeat } from './computer-seat.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -81,6 +82,7 @@ if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
 }
 const records = await openRecords(env).catch((e) => fail(e.message));
 configureMatches({ core, records, ...settings, log: (line) => console.log(line) });
+configureComputerSeat({ records, log: (line) => console.log(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
 
 let presence, driver;
@@ -110,6 +112,7 @@ const server = new Server({
   },
 });
 server.define(ROOM_NAME, MatchRoom).enableRealtimeListing();
+server.define(COMPUTER_ROOM, ComputerMatchRoom);
 server.define(QUEUE_NAME, PairingQueue).filterBy(['timeControl']);
 server.define(LOBBY_NAME, MatchList);
 try {

@@ -99,7 +99,7 @@ export const JoinRefusal = Object.freeze({
 const MAX_TEXT = 64;  // a code or a key
 export const GOALS_TO_WIN = [0, 1, 3, 5];
 // Options only the server gives when it opens a room.
-const SERVER_OPTIONS = ['paired', 'seatKeys', 'carry'];
+const SERVER_OPTIONS = ['paired', 'seatKeys', 'carry', 'computer'];
 
 // Close codes of a client the server disconnected for what it sent: its seat is not held.
 const KICKED = new Set([CloseCode.WITH_ERROR, 1002, 1003, 1007, 1009]);

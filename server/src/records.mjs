@@ -2,6 +2,7 @@
 // modules over it. Rooms reach matches through `archive`, sessions through `accounts`.
 import { accounts } from './accounts.mjs';
 import { archive } from './archive.mjs';
+import { computerPlayers } from './computer-players.mjs';
 import { players } from './players.mjs';
 import { openStore } from './store/db.mjs';
 
@@ -16,6 +17,7 @@ export async function openRecords(env = process.env) {
     accounts: accounts(store.db, { triesPerMinute }),
     archive: archive(store.db, store.kind),
     players: players(store.db),
+    computers: await computerPlayers(store.db),
     close: store.close,
   };
 }

@@ -1,0 +1,124 @@
+// A match against one of the computer's levels: room name `computer`. The client that creates it
+// asks for a level (1..8) with the usual time control and goals to win; the server opens the
+// match with the computer's seat itself (aqua, under the level's own account), so nothing a client
+// sends can seat a computer in another room or play as one. The opener plays lime; anyone else
+// who comes in watches. Rated when the opener is signed in, casual for a guest.
+//
+// The computer's turns run in the room's game, one line at a time: the level's choice turned into
+// the line a person's page would send, then taken like any player's input (kept in the store
+// before anyone sees it). Every room's computer waits in one queue, and the process thinks for
+// one line a tick, yielding between lines, so a room of people never waits behind more than one
+// bounded search.
+import { ErrorCode, ServerError } from '@colyseus/core';
+import { isLevel } from './computer-players.mjs';
+import { MatchRoom, Refusal } from './match-room.mjs';
+
+export const COMPUTER_ROOM = 'computer';
+export const ComputerRefusal = Object.freeze({
+  Level: 'Levels are 1 to 8.',
+  Option: 'No such option.',
+});
+// What a client may send to this room; the rest (the seat, its level's account) is the server's.
+const CLIENT_OPTIONS = new Set(['level', 'timeControl', 'goalsToWin', 'name', 'player', 'watch', 'key']);
+// The computer's connection, as the room's seats and input path see it.
+const SESSION = 'computer';
+// A line the store could not keep is offered again after this long.
+const RETRY_MS = 1000;
+
+const refuse = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
+const isPlainObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+let settings = null;
+// Set once per process by the server: { records (with `computers`), log }.
+export function configureComputerSeat({ records, log = console.log }) {
+  settings = { records, log };
+}
+
+// Rooms whose computer is to move, thought for in turn, one line a tick.
+const waiting = [];
+let pumping = false;
+function want(room) {
+  if (!waiting.includes(room)) waiting.push(room);
+  if (!pumping) {
+    pumping = true;
+    setImmediate(pump);
+  }
+}
+function pump() {
+  const room = waiting.shift();
+  if (room) room.playComputer();
+  if (waiting.length) setImmediate(pump);
+  else pumping = false;
+}
+// How many rooms wait for their computer (for the benchmark).
+export const computersWaiting = () => waiting.length;
+
+export class ComputerMatchRoom extends MatchRoom {
+  static async onAuth(token, options, context) {
+    const o = isPlainObject(options) ? options : {};
+    if (Object.keys(o).some((k) => !CLIENT_OPTIONS.has(k))) refuse(ComputerRefusal.Option);
+    if (o.level !== undefined && !isLevel(o.level)) refuse(ComputerRefusal.Level);
+    return MatchRoom.onAuth(token, o, context);
+  }
+
+  async onCreate(options = {}) {
+    if (!isLevel(options.level)) refuse(ComputerRefusal.Level);
+    const who = await settings.records.computers.of(options.level);
+    // Only what the client may choose goes on; the room is the server's own.
+    await super.onCreate({ timeControl: options.timeControl, goalsToWin: options.goalsToWin, rated: true });
+    const side = 'aqua';
+    this.computer = { level: options.level, side, client: this.computerClient() };
+    this.seats[side] = SESSION;
+    this.state[`${side}Connected`] = true;
+    this.seatPlayer(side, who, who.name);
+  }
+
+  // What the room's input path sends the computer: only a refusal means anything to it.
+  computerClient() {
+    return {
+      sessionId: SESSION,
+      userData: {},
+      send: (type, message) => {
+        if (type !== 'refused' || this.state.ended) return;
+        if (message?.reason === Refusal.NotKept) {
+          this.retry = this.clock.setTimeout(() => this.computerTurn(), RETRY_MS);
+        } else {
+          settings.log(`room ${this.roomId}: the computer's line was refused: ${message?.reason}`);
+        }
+      },
+    };
+  }
+
+  bothSeated() {
+    super.bothSeated();
+    this.computerTurn();
+  }
+
+  afterInput(seat) {
+    super.afterInput(seat);
+    this.computerTurn();
+  }
+
+  computerTurn() {
+    if (this.computer && this.game && this.started && !this.state.ended && this.game.toMove === this.computer.side) want(this);
+  }
+
+  playComputer() {
+    if (!this.game || !this.started || this.state.ended || this.game.toMove !== this.computer.side) return;
+    const line = this.game.computerLine(this.computer.level);
+    if (!line) {
+      // Never seen; a match that could not go on would hold its player for ever.
+      const person = this.computer.side === 'lime' ? 'aqua' : 'lime';
+      settings.log(`room ${this.roomId}: the computer found no input`);
+      return this.end(`The computer could not go on: ${person} wins.`, person, 'abandonment');
+    }
+    this.onInput(this.computer.client, line);
+  }
+
+  onDispose() {
+    this.retry?.clear();
+    const i = waiting.indexOf(this);
+    if (i >= 0) waiting.splice(i, 1);
+    super.onDispose();
+  }
+}
