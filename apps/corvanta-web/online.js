@@ -72,7 +72,7 @@
     for (const b of document.querySelectorAll('#quick-match, #post-challenge')) b.disabled = inMatch && !over;
     $('leave').hidden = (!inMatch && over === null) || posted;
     $('save-game').hidden = lines.length === 0;
-    $('rematch').hidden = !inMatch || over !== null || seat === 'watcher' || waitingForAccept(s);
+    $('rematch').hidden = !inMatch || over !== null || seat === 'watcher' || waitingForAccept(s) || s?.kind === 'computer';
     $('invite').hidden = $('copy-invite').hidden = !inMatch || (s?.kind || 'invite') !== 'invite';
     $('abort').hidden = !playing || !s?.abortable || waitingForAccept(s);
     for (const side of ['lime', 'aqua']) showSide(s, side, inMatch);
@@ -366,6 +366,20 @@
     }
   }
 
+  // A match against a level of the computer, which the server seats as aqua (rated when signed in).
+  async function openComputer(level = Number($('computer-level').value), timeControl = $('computer-time-control').value) {
+    const who = corvanta.identity();
+    if (!who) return;
+    status('Opening a match against the computer...');
+    try {
+      const client = await sdkClient();
+      enter(await client.create('computer', { ...who, level, timeControl, goalsToWin: 3 }));
+    } catch (e) {
+      over = `No match could be opened: the game server does not answer (${e.message}).`;
+      show();
+    }
+  }
+
   // Asks first while the match is on; after its end, back to the page's own game at once.
   function leaveMatch() {
     if (!room && !over) return;
@@ -427,6 +441,7 @@
     inMatch: () => room !== null,
     enter: (r) => enter(r),
     sdkClient, status,
+    playComputer: (level, timeControl) => openComputer(level, timeControl),
     key(vk, e) {
       if (!room && !over) return false;
       if (vk === ESC) leaveMatch();
@@ -446,6 +461,7 @@
   };
 
   $('play-online').addEventListener('click', open);
+  $('play-computer').addEventListener('click', () => openComputer());
   $('copy-invite').addEventListener('click', () => {
     $('invite-link').select();
     navigator.clipboard?.writeText($('invite-link').value).catch(() => document.execCommand('copy'));

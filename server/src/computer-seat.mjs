@@ -66,6 +66,8 @@ export class ComputerMatchRoom extends MatchRoom {
     const who = await settings.records.computers.of(options.level);
     // Only what the client may choose goes on; the room is the server's own.
     await super.onCreate({ timeControl: options.timeControl, goalsToWin: options.goalsToWin, rated: true });
+    // Neither an invite (no link to share) nor listed.
+    this.state.kind = 'computer';
     const side = 'aqua';
     this.computer = { level: options.level, side, client: this.computerClient() };
     this.seats[side] = SESSION;

@@ -179,17 +179,21 @@ test('a short clock runs out on screen, counted down between the room\'s updates
   await closeAll();
 });
 
-test('with nobody found for 30 s, quick match offers the Expert, which leaves the queue', async () => {
+test('with nobody found for 30 s, quick match offers a level of the computer, which leaves the queue', async () => {
   // The page's clock, run ahead by the test.
   const p = await player(server, 'Lonely', (context) => context.clock.install());
   await button(p, 'Quick match').click();
   await until(async () => /Looking for an opponent: 0 s/.test(await p.page.textContent('#waited')), 'the wait');
-  assert.equal(await button(p, 'Play the Expert instead').isVisible(), false);
+  assert.equal(await p.page.isVisible('#play-level'), false);
   await p.page.clock.runFor(31000);
   assert.match(await p.page.textContent('#waited'), /Looking for an opponent: 3[01] s/);
-  await button(p, 'Play the Expert instead').click();
-  assert.deepEqual(await p.page.evaluate(() => window.corvanta.page.script), ['key F4']);
+  // A guest counts as 1500: nearest are levels 4 and 5 while their ratings are not settled.
+  const offer = button(p, 'Play Level 4 (computer)');
+  await until(() => offer.isVisible(), 'the offer');
+  await offer.click();
+  await until(() => p.page.evaluate(() => window.corvanta.onlineMatch.seat() === 'lime'), 'the seat against the computer');
   assert.equal(await p.page.isVisible('#waiting'), false);
+  assert.match(await p.page.textContent('#aqua-name'), /Level 4 \(computer\)/);
   // Out of the queue: another page waits alone rather than being paired with it.
   const q = await player(server, 'Other');
   await button(q, 'Quick match').click();
