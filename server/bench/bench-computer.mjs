@@ -33,17 +33,26 @@ const core = await loadCore(join(repo, 'build-emscripten/server/corvanta-node.js
 const pid = server.process.pid;
 const idle = usage(pid);
 let stop = false, lines = 0, matchesEnded = 0;
-const waits = [];
+const waits = [], thinks = [];
 
-async function play() {
+// Match 0 also times each of the computer's lines in this process, on a game of its own that
+// follows the match (the same module and level as the server's): how long one line holds the
+// server's event loop.
+async function play(index) {
   const room = watch(await new Client(server.url).create('computer', { level: LEVEL, name: 'Bench' }));
   await until(() => room.got.log.length, 'the log');
-  const game = core.newGame();
+  const game = core.newGame(), timer = index === 0 ? core.newGame() : null;
   let applied = 0, sentAt = 0, last = 0;
   try {
     while (!stop && !room.got.ended.length && room.got.left === null) {
       for (; applied < room.got.input.length; ++applied) {
         const input = room.got.input[applied];
+        if (timer && (room.got.input[applied - 1]?.toMove ?? room.got.log[0].toMove) === 'aqua') {
+          const t = performance.now();
+          timer.computerLine(LEVEL);
+          thinks.push(performance.now() - t);
+        }
+        timer?.replay(input.line);
         game.replay(input.line);
         lines += 1;
         // The computer's first line after ours: how long we waited for it.
@@ -67,12 +76,13 @@ async function play() {
     if (room.got.ended.length) matchesEnded += 1;
   } finally {
     game.free();
+    timer?.free();
     await room.leave().catch(() => {});
   }
 }
 
 const players = [];
-for (let i = 0; i < N; ++i) players.push(play().catch((e) => console.error(`match ${i}: ${e.message}`)));
+for (let i = 0; i < N; ++i) players.push(play(i).catch((e) => console.error(`match ${i}: ${e.message}`)));
 await until(() => lines > 0, 'the first lines', 60000);
 const start = usage(pid), t0 = Date.now(), lines0 = lines;
 await sleep(SECONDS * 1000);
@@ -82,9 +92,11 @@ await Promise.all(players);
 await server.stop();
 
 waits.sort((a, b) => a - b);
-const pct = (p) => waits[Math.min(waits.length - 1, Math.floor(p * waits.length))] ?? 0;
+thinks.sort((a, b) => a - b);
+const pct = (p, v = waits) => Math.round(v[Math.min(v.length - 1, Math.floor(p * v.length))] ?? 0);
 const wall = (t1 - t0) / 1000;
 console.log(`${N} matches at level ${LEVEL}, ${wall.toFixed(1)} s: server processor ${(100 * (end.cpuMs - start.cpuMs) / (t1 - t0)).toFixed(0)} % of one core, ` +
             `memory ${end.rssMb.toFixed(0)} MB (${idle.rssMb.toFixed(0)} MB idle), ${(played / wall).toFixed(0)} lines a second, ` +
-            `${matchesEnded} matches ended; wait for the computer's answer: median ${pct(0.5)} ms, 90 % ${pct(0.9)} ms, 99 % ${pct(0.99)} ms, max ${waits.at(-1) ?? 0} ms (${waits.length} answers)`);
+            `${matchesEnded} matches ended; wait for the computer's answer: median ${pct(0.5)} ms, 90 % ${pct(0.9)} ms, 99 % ${pct(0.99)} ms, max ${waits.at(-1) ?? 0} ms (${waits.length} answers); ` +
+            `one computer line: median ${pct(0.5, thinks)} ms, 99 % ${pct(0.99, thinks)} ms, max ${pct(1, thinks)} ms (${thinks.length} lines)`);
 process.exit(0);
