@@ -204,7 +204,7 @@
     }
     const options = (config.timeControls || []).map((t) => new Option(t, t));
     $('time-control').replaceChildren(...options);
-    for (const id of ['invite-time-control', 'computer-time-control']) $(id).append(...options.map((o) => new Option(o.text, o.value)));
+    for (const id of ['invite-time-control', 'online-level-clock']) $(id).append(...options.map((o) => new Option(o.text, o.value)));
     if (config.goalsToWin) $('goals-to-win').value = String(config.goalsToWin);
     ready(options.length > 0);
     await joinLobby();

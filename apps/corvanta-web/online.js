@@ -367,7 +367,7 @@
   }
 
   // A match against a level of the computer, which the server seats as aqua (rated when signed in).
-  async function openComputer(level = Number($('computer-level').value), timeControl = $('computer-time-control').value) {
+  async function openComputer(level = Number($('online-level').value), timeControl = $('online-level-clock').value) {
     const who = corvanta.identity();
     if (!who) return;
     status('Opening a match against the computer...');
@@ -461,7 +461,7 @@
   };
 
   $('play-online').addEventListener('click', open);
-  $('play-computer').addEventListener('click', () => openComputer());
+  $('play-level-online').addEventListener('click', () => openComputer());
   $('copy-invite').addEventListener('click', () => {
     $('invite-link').select();
     navigator.clipboard?.writeText($('invite-link').value).catch(() => document.execCommand('copy'));

@@ -179,6 +179,18 @@ test('a short clock runs out on screen, counted down between the room\'s updates
   await closeAll();
 });
 
+test('Play the computer opens a match against the chosen level, apart from the page\'s own Computer button', async () => {
+  const p = await player(server, 'Human');
+  await p.page.click('#computer-options summary');
+  await p.page.selectOption('#online-level', '2');
+  await p.page.click('#play-level-online');
+  await until(() => p.page.evaluate(() => window.corvanta.onlineMatch.seat() === 'lime'), 'the seat against the computer');
+  assert.match(await p.page.textContent('#aqua-name'), /Level 2 \(computer\)/);
+  assert.equal(await p.page.isVisible('#invite'), false);
+  assert.equal(await p.page.isVisible('#rematch'), false);
+  await closeAll();
+});
+
 test('with nobody found for 30 s, quick match offers a level of the computer, which leaves the queue', async () => {
   // The page's clock, run ahead by the test.
   const p = await player(server, 'Lonely', (context) => context.clock.install());
