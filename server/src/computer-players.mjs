@@ -22,7 +22,10 @@ export async function computerPlayers(db, { now = Date.now } = {}) {
   const rows = await db.selectFrom('players').select(['id', 'name', 'name_key'])
     .where('name_key', 'in', levels.map((l) => nameKey(computerName(l)))).where('is_computer', '=', 1).execute();
   const ids = new Map(rows.map((r) => [r.name_key, r]));
+  const levels_ = new Map(rows.map((r) => [r.id, Number(/^Level (\d) /.exec(r.name)[1])]));
   return {
+    // The level whose account `playerId` is, or 0.
+    levelOf: (playerId) => levels_.get(playerId) ?? 0,
     async of(level) {
       const row = ids.get(nameKey(computerName(level)));
       if (!row) throw new Error(`no account for level ${level}`);

@@ -37,21 +37,81 @@ export function configureComputerSeat({ records, log = console.log }) {
 // Rooms whose computer is to move, thought for in turn, one line a tick.
 const waiting = [];
 let pumping = false;
-function want(room) {
-  if (!waiting.includes(room)) waiting.push(room);
+function want(seat) {
+  if (!waiting.includes(seat)) waiting.push(seat);
   if (!pumping) {
     pumping = true;
     setImmediate(pump);
   }
 }
 function pump() {
-  const room = waiting.shift();
-  if (room) room.playComputer();
+  const seat = waiting.shift();
+  if (seat) seat.play();
   if (waiting.length) setImmediate(pump);
   else pumping = false;
 }
 // How many rooms wait for their computer (for the benchmark).
 export const computersWaiting = () => waiting.length;
+
+// The computer in a room's seat `side`, playing `level`. The room calls turn() whenever the
+// computer may have the move (both seated, after each input).
+class ComputerSeat {
+  constructor(room, level, side) {
+    Object.assign(this, { room, level, side });
+    this.client = {
+      sessionId: SESSION,
+      userData: {},
+      // What the room's input path sends the computer: only a refusal means anything to it.
+      send: (type, message) => {
+        if (type !== 'refused' || room.state.ended) return;
+        if (message?.reason === Refusal.NotKept) {
+          this.retry = room.clock.setTimeout(() => this.turn(), RETRY_MS);
+        } else {
+          settings.log(`room ${room.roomId}: the computer's line was refused: ${message?.reason}`);
+        }
+      },
+    };
+    room.seats[side] = SESSION;
+    Object.assign(room.state, { [`${side}Connected`]: true, [`${side}Held`]: 0 });
+  }
+
+  toMove() {
+    const r = this.room;
+    return r.game && r.started && !r.state.ended && r.game.toMove === this.side;
+  }
+
+  turn() {
+    if (this.toMove()) want(this);
+  }
+
+  play() {
+    if (!this.toMove()) return;
+    const r = this.room;
+    const line = r.game.computerLine(this.level);
+    if (!line) {
+      // Never seen; a match that could not go on would hold its player for ever.
+      const person = this.side === 'lime' ? 'aqua' : 'lime';
+      settings.log(`room ${r.roomId}: the computer found no input`);
+      return r.end(`The computer could not go on: ${person} wins.`, person, 'abandonment');
+    }
+    r.onInput(this.client, line);
+  }
+
+  leave() {
+    this.retry?.clear();
+    const i = waiting.indexOf(this);
+    if (i >= 0) waiting.splice(i, 1);
+  }
+}
+
+// A computer match opened again from the store after its process went away (resume.mjs made the
+// room): the computer sits down again at once, with its level found from its account.
+export async function seatComputerAgain(room) {
+  for (const side of ['lime', 'aqua']) {
+    const level = settings.records.computers.levelOf(room.records.who[side]?.playerId);
+    if (level) room.computer = new ComputerSeat(room, level, side);
+  }
+}
 
 export class ComputerMatchRoom extends MatchRoom {
   static async onAuth(token, options, context) {
@@ -68,59 +128,7 @@ export class ComputerMatchRoom extends MatchRoom {
     await super.onCreate({ timeControl: options.timeControl, goalsToWin: options.goalsToWin, rated: true });
     // Neither an invite (no link to share) nor listed.
     this.state.kind = 'computer';
-    const side = 'aqua';
-    this.computer = { level: options.level, side, client: this.computerClient() };
-    this.seats[side] = SESSION;
-    this.state[`${side}Connected`] = true;
-    this.seatPlayer(side, who, who.name);
-  }
-
-  // What the room's input path sends the computer: only a refusal means anything to it.
-  computerClient() {
-    return {
-      sessionId: SESSION,
-      userData: {},
-      send: (type, message) => {
-        if (type !== 'refused' || this.state.ended) return;
-        if (message?.reason === Refusal.NotKept) {
-          this.retry = this.clock.setTimeout(() => this.computerTurn(), RETRY_MS);
-        } else {
-          settings.log(`room ${this.roomId}: the computer's line was refused: ${message?.reason}`);
-        }
-      },
-    };
-  }
-
-  bothSeated() {
-    super.bothSeated();
-    this.computerTurn();
-  }
-
-  afterInput(seat) {
-    super.afterInput(seat);
-    this.computerTurn();
-  }
-
-  computerTurn() {
-    if (this.computer && this.game && this.started && !this.state.ended && this.game.toMove === this.computer.side) want(this);
-  }
-
-  playComputer() {
-    if (!this.game || !this.started || this.state.ended || this.game.toMove !== this.computer.side) return;
-    const line = this.game.computerLine(this.computer.level);
-    if (!line) {
-      // Never seen; a match that could not go on would hold its player for ever.
-      const person = this.computer.side === 'lime' ? 'aqua' : 'lime';
-      settings.log(`room ${this.roomId}: the computer found no input`);
-      return this.end(`The computer could not go on: ${person} wins.`, person, 'abandonment');
-    }
-    this.onInput(this.computer.client, line);
-  }
-
-  onDispose() {
-    this.retry?.clear();
-    const i = waiting.indexOf(this);
-    if (i >= 0) waiting.splice(i, 1);
-    super.onDispose();
+    this.computer = new ComputerSeat(this, options.level, 'aqua');
+    this.seatPlayer('aqua', who, who.name);
   }
 }

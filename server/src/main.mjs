@@ -31,7 +31,7 @@ import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { LOBBY_NAME, MatchList } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
-import { COMPUTER_ROOM, ComputerMatchRoom, configureComputerSeat } from './computer-seat.mjs';
+import { COMPUTER_ROOM, ComputerMatchRoom, configureComputerSeat, seatComputerAgain } from './computer-seat.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -81,7 +81,7 @@ if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
   fail('REDIS_URL needs DATABASE_URL (or CORVANTA_DATA naming the one SQLite file every process on this machine uses)');
 }
 const records = await openRecords(env).catch((e) => fail(e.message));
-configureMatches({ core, records, ...settings, log: (line) => console.log(line) });
+configureMatches({ core, records, ...settings, log: (line) => console.log(line), seatComputerAgain });
 configureComputerSeat({ records, log: (line) => console.log(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
 

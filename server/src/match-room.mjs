@@ -109,10 +109,11 @@ const title = (side) => side[0].toUpperCase() + side.slice(1);
 
 // Set once per process by the server before any room opens.
 let config = null;
+// `seatComputerAgain(room)`: seats the computer of a computer match opened again (computer-seat.mjs).
 export function configureMatches({ core, records, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
-                                   timeControls = [], goalsToWin = 0, firstTurnSeconds = 30 }) {
+                                   timeControls = [], goalsToWin = 0, firstTurnSeconds = 30, seatComputerAgain = null }) {
   config = { core, records, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
-             goalsToWin, firstTurnSeconds };
+             goalsToWin, firstTurnSeconds, seatComputerAgain };
 }
 
 const refuseJoin = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
@@ -176,6 +177,7 @@ export class MatchRoom extends Room {
     if (options.resume !== undefined) {
       await resumeMatch(this, { code: options.resume, key: options.key },
                         { core: config.core, archive: config.records.archive, holdSeconds: config.holdSeconds });
+      if (this.state.kind === 'computer') await config.seatComputerAgain?.(this);
     } else {
       this.setUp(options);
     }
@@ -368,6 +370,7 @@ export class MatchRoom extends Room {
       const winner = limeGoals > aquaGoals ? 'lime' : 'aqua';
       this.end(`${title(winner)} wins ${limeGoals}:${aquaGoals}.`, winner, 'goals');
     }
+    this.computer?.turn();
   }
 
   rebuildGame() {
@@ -443,6 +446,7 @@ export class MatchRoom extends Room {
     this.scheduleDeadline();
     this.startRecords();
     this.show().catch((e) => config.log(`room ${this.roomId}: not listed: ${e.message}`));
+    this.computer?.turn();
   }
 
   // A player back with the seat key: the seat is theirs again, also when it is held for a
@@ -630,6 +634,7 @@ export class MatchRoom extends Room {
   }
 
   onDispose() {
+    this.computer?.leave();
     this.countdown?.clear();
     this.releaseResume?.();
     this.releaseChallenge();

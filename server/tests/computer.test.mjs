@@ -9,7 +9,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Client } from '@colyseus/sdk';
 import { loadCore } from '../src/game-core.mjs';
-import { nativeTrace, repo, sleep, startServer, until, watch } from './helpers.mjs';
+import { rejoin } from '../../apps/corvanta-web/rejoin.mjs';
+import { freePort, nativeTrace, repo, sleep, startServer, until, watch } from './helpers.mjs';
 
 const ENV = { CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_TIME_CONTROLS: '3+5', CORVANTA_FIRST_TURN_SECONDS: '30' };
 let count = 0;
@@ -26,16 +27,20 @@ const api = async (url, path) => (await fetch(`${url}${path}`)).json();
 
 // Plays lime in `room` at `level` until the match ends: each line the room echoes goes to the
 // test's own game, and when lime is to move that game's level chooses what to send.
-async function playUntilEnd(core, room, level) {
+async function playUntilEnd(core, room, level, { stopAfter = Infinity } = {}) {
   const game = core.newGame();
   try {
     let applied = 0, sent = -1, last = 0;
     await until(() => room.got.log.length, 'the log');
+    // A match opened again has lines before this room's first.
+    const before = room.got.log[0].lines.slice(1);
+    if (before.length) game.replay(before.join('\n'));
     for (;;) {
       if (room.got.ended.length) return room.got.ended[0];
+      if (room.got.input.length >= stopAfter) return null;
       const inputs = room.got.input;
       for (; applied < inputs.length; ++applied) game.replay(inputs[applied].line);
-      const seq = inputs.at(-1)?.seq ?? 1;
+      const seq = inputs.at(-1)?.seq ?? room.got.log[0].seq;
       const toMove = inputs.at(-1)?.toMove ?? room.got.log[0].toMove;
       if (toMove === 'lime' && sent !== seq) {
         sent = seq;
@@ -153,6 +158,39 @@ describe('the computer as an opponent', () => {
         }
       }
     } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('kill -9 of the process: the player is back in the computer match, which plays on to its end, the log whole', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'corvanta-computer-'));
+    const env = { ...ENV, CORVANTA_DATA: join(dir, 'store.sqlite'), PORT: String(await freePort()), CORVANTA_HOLD_SECONDS: '5' };
+    let s = await startServer(env);
+    try {
+      const room = watch(await sdk(s.url).create('computer', { level: 1, goalsToWin: 1, name: 'Guest Two' }));
+      const code = room.roomId;
+      const key = await until(() => room.got.log.findLast((l) => l.key)?.key, 'the seat key');
+      await playUntilEnd(core, room, 1, { stopAfter: 6 });
+      const playedBefore = await until(async () => {
+        const n = room.got.input.length;
+        await sleep(100);
+        return room.got.input.length === n && room.got.input.map((i) => i.line);
+      }, 'the computer to stop');
+      s.process.kill('SIGKILL');
+      await until(() => room.got.left !== null, 'the client to notice');
+      s = await startServer(env);
+      const back = watch(await rejoin(sdk(s.url), code, { key, pauseMs: 100, tries: 100 }));
+      await until(() => back.got.log.length, 'the log again');
+      assert.deepEqual(back.got.log[0].lines.slice(1), playedBefore);
+      assert.equal(back.state.aquaName, 'Level 1 (computer)');
+      const end = await playUntilEnd(core, back, 1);
+      assert.equal(end.how, 'goals');
+      const kept = await api(s.url, `/api/matches/${code}`);
+      assert.deepEqual(kept.log, [...playedBefore, ...back.got.input.map((i) => i.line)]);
+      const last = back.got.input.at(-1);
+      assert.equal(nativeTrace(`key F2\n${kept.log.join('\n')}\n`)[last.seq].picture, last.hash);
+    } finally {
+      await s.stop();
       rmSync(dir, { recursive: true, force: true });
     }
   });
