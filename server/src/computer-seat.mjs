@@ -19,7 +19,9 @@ export const ComputerRefusal = Object.freeze({
   Option: 'No such option.',
 });
 // What a client may send to this room; the rest (the seat, its level's account) is the server's.
-const CLIENT_OPTIONS = new Set(['level', 'timeControl', 'goalsToWin', 'name', 'player', 'watch', 'key']);
+// `rated` is what a page's link join carries when its Rated box is ticked: taken, never used (the
+// room alone says whether the match is rated).
+const CLIENT_OPTIONS = new Set(['level', 'timeControl', 'goalsToWin', 'name', 'player', 'watch', 'key', 'rated']);
 // The computer's connection, as the room's seats and input path see it.
 const SESSION = 'computer';
 // A line the store could not keep is offered again after this long.

@@ -125,7 +125,8 @@ describe('the computer as an opponent', () => {
       ['computer', {}, /Levels are 1 to 8/],
       ['computer', { level: 1, computer: { level: 8 } }, /No such option/],
       ['computer', { level: 1, paired: {} }, /No such option/],
-      ['computer', { level: 1, rated: false }, /No such option/],
+      ['computer', { level: 1, carry: { kind: 'match' } }, /No such option/],
+      ['computer', { level: 1, listed: true }, /No such option/],
       ['computer', { level: 1, seatKeys: { lime: 'x', aqua: 'y' } }, /No such option/],
       ['computer', JSON.parse('{"level":1,"__proto__":{"level":2}}'), /./],
     ];
