@@ -5,6 +5,7 @@ import * as roomKind from './002-room-kind.mjs';
 import * as nameSkeleton from './003-name-skeleton.mjs';
 import * as matchChat from './004-match-chat.mjs';
 import * as endText from './005-end-text.mjs';
+import * as computerPlayers from './006-computer-players.mjs';
 
 export const migrations = (kind) => ({
   '001-initial': { up: (db) => initial.up(db, kind), down: (db) => initial.down(db) },
@@ -12,4 +13,5 @@ export const migrations = (kind) => ({
   '003-name-skeleton': { up: (db) => nameSkeleton.up(db), down: (db) => nameSkeleton.down(db) },
   '004-match-chat': { up: (db) => matchChat.up(db, kind), down: (db) => matchChat.down(db) },
   '005-end-text': { up: (db) => endText.up(db), down: (db) => endText.down(db) },
+  '006-computer-players': { up: (db) => computerPlayers.up(db), down: (db) => computerPlayers.down(db) },
 });
