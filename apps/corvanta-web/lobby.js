@@ -9,10 +9,9 @@
 'use strict';
 (() => {
   const corvanta = window.corvanta;
-  const { page } = corvanta;
   const online = corvanta.online;
   const $ = (id) => document.getElementById(id);
-  const EXPERT_AFTER_S = 30;       // with nobody found, the page offers the Expert
+  const COMPUTER_AFTER_S = 30;     // with nobody found, the page offers a level of the computer
   const LOBBY_RETRY_MS = 5000;     // a lost lobby is joined again
 
   const GOALS = [['1', '1'], ['3', '3'], ['5', '5'], ['0', 'No limit']];
@@ -219,17 +218,38 @@
   function waiting(on) {
     clearInterval(waitTimer);
     $('waiting').hidden = !on;
-    $('play-expert').hidden = true;
+    $('play-level').hidden = true;
     ready(!on);
     if (!on) return;
     const start = performance.now();
     const tick = () => {
       const s = Math.floor((performance.now() - start) / 1000);
       $('waited').textContent = `Looking for an opponent: ${s} s`;
-      if (s >= EXPERT_AFTER_S) $('play-expert').hidden = false;
+      if (s >= COMPUTER_AFTER_S && $('play-level').hidden && !offering) offerLevel();
     };
     tick();
     waitTimer = setInterval(tick, 1000);
+  }
+  // The computer's level nearest the player's rating (a guest's counts as 1500); a level whose
+  // rating is not settled yet counts where the ladder puts it, 150 points a level around 1500.
+  let offering = false;
+  async function offerLevel() {
+    offering = true;
+    const profile = (name) => fetch(`/api/players/${encodeURIComponent(name)}`).then((r) => (r.ok ? r.json() : null))
+      .catch(() => null);
+    const myName = await corvanta.signedIn?.catch(() => null);
+    const mine = (myName && (await profile(myName))?.rating) || 1500;
+    let best = 1, gap = Infinity;
+    for (let level = 1; level <= 8; ++level) {
+      const p = await profile(`Level ${level} (computer)`);
+      const rating = p && !p.provisional ? p.rating : 1500 + (level - 4.5) * 150;
+      if (Math.abs(rating - mine) < gap) [best, gap] = [level, Math.abs(rating - mine)];
+    }
+    offering = false;
+    if ($('waiting').hidden) return;
+    $('play-level').dataset.level = String(best);
+    $('play-level').textContent = `Play Level ${best} (computer)`;
+    $('play-level').hidden = false;
   }
   async function quickMatch() {
     const who = corvanta.identity();
@@ -290,9 +310,10 @@
     return quickMatch();
   };
   $('cancel-wait').addEventListener('click', cancel);
-  $('play-expert').addEventListener('click', () => {
+  $('play-level').addEventListener('click', () => {
+    const timeControl = $('time-control').value;
     cancel();
-    page.chooseMode(page.VK.F4);
+    online.playComputer(Number($('play-level').dataset.level), timeControl);
   });
   $('post-challenge').addEventListener('click', postChallenge);
 
@@ -312,7 +333,7 @@
     if (config.goalsToWin !== undefined) defaultGoals = String(config.goalsToWin);
     const options = timeControls.map((t) => new Option(corvanta.timeControlText(t), t));
     $('time-control').replaceChildren(...options);
-    $('invite-time-control').append(...options.map((o) => new Option(o.text, o.value)));
+    for (const id of ['invite-time-control', 'online-level-clock']) $(id).append(...options.map((o) => new Option(o.text, o.value)));
     if (config.goalsToWin) $('goals-to-win').value = String(config.goalsToWin);
     ready(options.length > 0);
     await joinLobby();

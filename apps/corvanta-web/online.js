@@ -126,9 +126,10 @@
     for (const b of document.querySelectorAll('#quick-match, #post-challenge')) b.disabled = inMatch && !over;
     $('leave').hidden = (!inMatch && over === null) || posted;
     $('save-game').hidden = lines.length === 0;
-    // Rematch after the end only, while the room waits and the other player is still there.
+    // Rematch after the end only, while the room waits and the other player is still there (never
+    // against the computer).
     const afterEnd = over !== null && endedWith !== null && player;
-    $('rematch').hidden = !afterEnd || !inMatch || !s?.[`${other(seat)}Connected`];
+    $('rematch').hidden = !afterEnd || !inMatch || !s?.[`${other(seat)}Connected`] || s?.kind === 'computer';
     $('rematch').disabled = Boolean(s?.[`${seat}Rematch`]);
     newOpponentButton.hidden = !afterEnd;
     resignButton.hidden = !playing || waitingForAccept(s) || !s?.limeConnected || !s?.aquaConnected;
@@ -593,6 +594,20 @@
     }
   }
 
+  // A match against a level of the computer, which the server seats as aqua (rated when signed in).
+  async function openComputer(level = Number($('online-level').value), timeControl = $('online-level-clock').value) {
+    const who = corvanta.identity();
+    if (!who) return;
+    status('Opening a match against the computer...');
+    try {
+      const client = await sdkClient();
+      enter(await client.create('computer', { ...who, level, timeControl, goalsToWin: 3 }));
+    } catch (e) {
+      over = `No match could be opened: the game server does not answer (${e.message}).`;
+      show();
+    }
+  }
+
   // Asks first while the match is on; after its end, back to the page's own game at once.
   function leaveMatch() {
     if (!room && !over) return;
@@ -662,6 +677,7 @@
     enter: (r) => enter(r),
     join: (code, options) => join(code, options),
     sdkClient, status,
+    playComputer: (level, timeControl) => openComputer(level, timeControl),
     key(vk, e) {
       if (!room && !over) return false;
       if (vk === ESC) leaveMatch();
@@ -681,6 +697,7 @@
   };
 
   $('play-online').addEventListener('click', open);
+  $('play-level-online').addEventListener('click', () => openComputer());
   $('copy-invite').addEventListener('click', () => {
     $('invite-link').select();
     navigator.clipboard?.writeText($('invite-link').value).catch(() => document.execCommand('copy'));

@@ -7,12 +7,15 @@
 // music, the player's notifications) is the page's business, never a line of the log.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "game/game_access.h"
+#include "opponent/level.h"
 #include "platform/running_hash.h"
 #include "replay/new_game.h"
 #include "replay/script.h"
@@ -39,6 +42,14 @@ struct RoomGame {
   std::string hash;      // the hash that goes with it: empty when the line ended no turn
   std::string current;   // the picture's hash now, as corv_room_picture_hash last gave it
   corv::RunningHash running;
+  // The computer's seat, when the room has one: its level, its planned line, the boards its
+  // kicks of this run came from (no kick may bring one back), and what the last line it chose
+  // was for (a click the game did not take is not chosen again).
+  corv::LevelPlayer level;
+  std::vector<std::uint64_t> kickedFrom;
+  std::string computerLine;
+  std::uint64_t lastAt = 0;
+  int missed = 0;
 };
 
 int SideToMove(const corv::MatchState& m) {
@@ -75,6 +86,74 @@ TurnKey TurnOf(const corv::MatchState& m) {
 const std::string& PictureHash(RoomGame& r) {
   r.current = corv::PictureHash(r.running.Of(r.game->Picture()));
   return r.current;
+}
+
+// Where the game stands for the side to move, as far as a click of its can change it.
+std::uint64_t PlaceOf(const corv::MatchState& m) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.FromX)) << 32) ^
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.FromY)) ^
+         (static_cast<std::uint64_t>(m.FreeKickActive) << 63) ^ (static_cast<std::uint64_t>(m.TurnCount) << 40) ^
+         (static_cast<std::uint64_t>(m.LimeGoals + m.AquaGoals) << 20);
+}
+
+// The level's next input for the side to move, as the line a person's page would send: Enter to
+// kick off, else a click on the point its chosen step or kick goes to. Empty when it has none.
+std::string ComputerLine(RoomGame& r, int levelNumber) {
+  corv::Game& g = *r.game;
+  const corv::MatchState& m = g.State();
+  if (m.RallyOver) {
+    r.kickedFrom.clear();
+    return "key 13";
+  }
+  const std::uint64_t at = PlaceOf(m);
+  // The same place as the last line's: the game did not take that click.
+  r.missed = at == r.lastAt ? r.missed + 1 : 0;
+  r.lastAt = at;
+  if (r.missed > corv::kDirections) return {};
+  r.level.SetLevel(levelNumber);
+  const corv::LatticePosition root = corv::GameTestAccess::ExpertView(g);
+  int dir = 0;
+  if (root.Phase == corv::TurnPhase::Kick) {
+    r.kickedFrom.push_back(root.Board.Fingerprint());
+    std::uint16_t allowed = 0;
+    for (int d = 1; d <= corv::kDirections; ++d) {
+      corv::LatticeBoard after = root.Board;
+      after.Kick(d, after.RayLength(d));
+      if (std::find(r.kickedFrom.begin(), r.kickedFrom.end(), after.Fingerprint()) == r.kickedFrom.end())
+        allowed = static_cast<std::uint16_t>(allowed | (1u << d));
+    }
+    dir = r.level.ChooseKick(root, allowed);
+    if (r.missed > 0) dir = (dir + r.missed - 1) % corv::kDirections + 1;
+  } else {
+    r.kickedFrom.clear();
+    dir = root.StepsInTurn != 0 && r.missed == 0 ? r.level.NextStep() : 0;
+    // A plan made before the other side's kick belongs to another board.
+    if (dir == 0 || !root.Board.CanStep(dir)) {
+      r.level.PlanLine(root);
+      dir = r.level.NextStep();
+    }
+    if (r.missed > 0) {
+      // The model saw a step the game does not take: another one, in turn, of those it may.
+      r.level.DropPlan();
+      std::vector<int> dirs;
+      for (int d = 1; d <= corv::kDirections; ++d)
+        if (root.Board.CanStep(d)) dirs.push_back(d);
+      if (dirs.empty()) return {};
+      const auto it = std::find(dirs.begin(), dirs.end(), dir);
+      const std::size_t from = it == dirs.end() ? 0 : static_cast<std::size_t>(it - dirs.begin());
+      dir = dirs[(from + static_cast<std::size_t>(r.missed)) % dirs.size()];
+    }
+  }
+  if (dir == 0) return {};
+  std::int32_t x, y;
+  if (root.Phase == corv::TurnPhase::Kick) {
+    x = corv::GameTestAccess::Landing(g).EndX(dir);
+    y = corv::GameTestAccess::Landing(g).EndY(dir);
+  } else {
+    x = m.FromX + 16 * corv::kRayCol[dir];
+    y = m.FromY + 16 * corv::kRayRow[dir];
+  }
+  return corv::FormatEvent({corv::ScriptEvent::Kind::Down, 0, 0, 320 + x, 224 + y});
 }
 
 }  // namespace
@@ -142,6 +221,12 @@ EMSCRIPTEN_KEEPALIVE const char* corv_room_line(RoomGame* r) { return r->line.c_
 EMSCRIPTEN_KEEPALIVE const char* corv_room_hash(RoomGame* r) { return r->hash.c_str(); }
 // The picture's hash now, whatever the last line was (for the log a client asks for).
 EMSCRIPTEN_KEEPALIVE const char* corv_room_picture_hash(RoomGame* r) { return PictureHash(*r).c_str(); }
+// The computer's next line at level 1..8 for the side to move (the room applies it as any other
+// input), or empty when it has none. Bounded by the level's position budget.
+EMSCRIPTEN_KEEPALIVE const char* corv_room_computer(RoomGame* r, int level) {
+  r->computerLine = level >= 1 && level <= corv::kLevelCount ? ComputerLine(*r, level) : std::string();
+  return r->computerLine.c_str();
+}
 EMSCRIPTEN_KEEPALIVE int corv_room_to_move(RoomGame* r) { return SideToMove(r->game->State()); }
 EMSCRIPTEN_KEEPALIVE int corv_room_goals(RoomGame* r, int side) {
   const corv::MatchState& m = r->game->State();

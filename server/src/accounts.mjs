@@ -110,9 +110,10 @@ export function accounts(db, { triesPerMinute = TRIES_PER_MINUTE, backoffMs, now
         await tries.failed(address, key.slice(0, 80));
         throw wrong;
       }
+      // The computer's accounts have no password to sign in with.
       // As typed first: an account made before inner spaces were folded keeps its own.
       const find = (k) => db.selectFrom('players').select(['id', 'name', 'password_hash'])
-        .where('name_key', '=', k).executeTakeFirst();
+        .where('name_key', '=', k).where('is_computer', '=', 0).executeTakeFirst();
       const row = (await find(nameKey(name))) ?? (await find(key));
       const ok = await verifyPassword(password, row ? row.password_hash : await decoy);
       if (!row || !ok) {

@@ -261,13 +261,13 @@ export function archive(db, kind, { now = Date.now } = {}) {
         .select(['matches.id', 'code', 'state', 'rated', 'time_control', 'goals_to_win', 'started_at', 'ended_at', 'winner',
                  'reason', 'lime_goals', 'aqua_goals', 'lime_guest', 'aqua_guest', 'l.name as lime_name',
                  'a.name as aqua_name', 'lime_rating_before', 'lime_rating_after', 'aqua_rating_before',
-                 'aqua_rating_after'])
+                 'aqua_rating_after', 'l.is_computer as lime_computer', 'a.is_computer as aqua_computer'])
         .where('code', '=', code).executeTakeFirst();
       if (!m) return null;
       const inputs = await db.selectFrom('match_inputs').select(['seq', 'line', 'lime_ms', 'aqua_ms'])
         .where('match_id', '=', m.id).orderBy('seq').execute();
       const side = (s) => ({
-        name: m[`${s}_name`] ?? m[`${s}_guest`], player: m[`${s}_name`] != null,
+        name: m[`${s}_name`] ?? m[`${s}_guest`], player: m[`${s}_name`] != null, computer: !!m[`${s}_computer`],
         ratingBefore: m[`${s}_rating_before`], ratingAfter: m[`${s}_rating_after`], goals: m[`${s}_goals`],
       });
       return {

@@ -41,6 +41,7 @@ export async function loadCore(modulePath, assetsDir, { maxGames = DEFAULT_MAX_G
     line: M.cwrap('corv_room_line', 'string', ['number']),
     hash: M.cwrap('corv_room_hash', 'string', ['number']),
     pictureHash: M.cwrap('corv_room_picture_hash', 'string', ['number']),
+    computer: M.cwrap('corv_room_computer', 'string', ['number', 'number']),
     toMove: M._corv_room_to_move,
     goals: M._corv_room_goals,
   };
@@ -68,6 +69,8 @@ export async function loadCore(modulePath, assetsDir, { maxGames = DEFAULT_MAX_G
     get hash() { return c.hash(this.ptr); }
     // The picture hash now, whatever the last line was.
     pictureHash() { return c.pictureHash(this.ptr); }
+    // The computer's next line at `level` (1..8) for the side to move, '' when it has none.
+    computerLine(level) { return c.computer(this.ptr, level); }
     get toMove() { return SideName[c.toMove(this.ptr)]; }
     get limeGoals() { return c.goals(this.ptr, SideNumber.lime); }
     get aquaGoals() { return c.goals(this.ptr, SideNumber.aqua); }

@@ -52,6 +52,7 @@ import { corsForThisSite } from './same-origin.mjs';
 import { limitConnections, limitUnsent } from './client-limits.mjs';
 import { LOBBY_NAME, MatchList, listLive } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
+import { COMPUTER_ROOM, ComputerMatchRoom, configureComputerSeat, seatComputerAgain } from './computer-seat.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
 import { redisReachable, refuseMatchmakingWhile } from './reachable.mjs';
 import { startSweeper } from './sweeper.mjs';
@@ -113,7 +114,8 @@ if (env.REDIS_URL && !env.DATABASE_URL && !env.CORVANTA_DATA) {
   fail('REDIS_URL needs DATABASE_URL (or CORVANTA_DATA naming the one SQLite file every process on this machine uses)');
 }
 const records = await openRecords(env).catch((e) => fail(e.message));
-configureMatches({ core, records, ...settings, log: (line) => log.info(line) });
+configureMatches({ core, records, ...settings, log: (line) => log.info(line), seatComputerAgain });
+configureComputerSeat({ records, log: (line) => log.info(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
 configureDirectChallenges({ records, timeControls: settings.timeControls, matchRoom: ROOM_NAME,
                             challengeSeconds: settings.challengeSeconds, log: (line) => log.info(line) });
@@ -190,6 +192,7 @@ const server = new Server({
   },
 });
 listLive(server.define(ROOM_NAME, MatchRoom));
+server.define(COMPUTER_ROOM, ComputerMatchRoom);
 server.define(QUEUE_NAME, PairingQueue).filterBy(['timeControl']);
 server.define(LOBBY_NAME, MatchList);
 try {

@@ -64,7 +64,7 @@ export const MatchState = schema({
   result: t.string(),         // why the match ended, for everyone
   limeName: t.string(),
   aquaName: t.string(),
-  kind: t.string(),           // 'invite', 'challenge' (open) or 'match' (accepted, or paired)
+  kind: t.string(),           // 'invite', 'challenge' (open), 'match' (accepted, or paired) or 'computer'
   listed: t.boolean(),        // shown in the lobby's lists
   timeControl: t.string(),    // '' for none
   goalsToWin: t.uint8(),      // 0: no limit
@@ -96,6 +96,7 @@ export const Refusal = Object.freeze({
   NotKept: 'the server could not keep the input: send it again',
   Moved: 'this match goes on in another room: joining it there',
   Hostile: 'no message carries __proto__, constructor or prototype',
+  NoComputerRematch: 'there is no rematch against the computer: open a new match',
 });
 
 // Why a join or a create is refused (the error the client's promise rejects with).
@@ -122,11 +123,13 @@ const title = (side) => side[0].toUpperCase() + side.slice(1);
 
 // Set once per process by the server before any room opens.
 let config = null;
+// `seatComputerAgain(room)`: seats the computer of a computer match opened again (computer-seat.mjs).
 export function configureMatches({ core, records, holdSeconds = DEFAULT_HOLD_SECONDS, log = console.log,
                                    timeControls = [], goalsToWin = 0, firstTurnSeconds = 30,
-                                   rematchSeconds = DEFAULT_REMATCH_SECONDS, maxLines = DEFAULT_MAX_LINES }) {
+                                   rematchSeconds = DEFAULT_REMATCH_SECONDS, maxLines = DEFAULT_MAX_LINES,
+                                   seatComputerAgain = null }) {
   config = { core, records, holdSeconds, log, timeControls: new Map(timeControls.map((tc) => [tc.name, tc])),
-             goalsToWin, firstTurnSeconds, rematchSeconds, maxLines };
+             goalsToWin, firstTurnSeconds, rematchSeconds, maxLines, seatComputerAgain };
 }
 
 const refuseJoin = (message) => { throw new ServerError(ErrorCode.APPLICATION_ERROR, message); };
@@ -141,7 +144,7 @@ async function unusedCode() {
 
 // What a create or join may carry, checked at the matchmaking request before any room is made:
 // answers a fresh object of the client's own options, or throws the refusal.
-function checkOptions(raw) {
+export function checkOptions(raw) {
   const o = matchOptions(raw, refuseJoin, JoinRefusal.Option);
   if (o.name !== undefined && cleanName(o.name) === null) refuseJoin(NAME_RULE);
   if (o.player !== undefined && !validPlayer(o.player)) refuseJoin(PLAYER_RULE);
@@ -199,6 +202,7 @@ export class MatchRoom extends guarded(Room) {
     if (options.resume !== undefined) {
       await resumeMatch(this, { code: options.resume, key: options.key },
                         { core: config.core, archive: config.records.archive, holdSeconds: config.holdSeconds });
+      if (this.state.kind === 'computer') await config.seatComputerAgain?.(this);
     } else {
       this.setUp(options, given ?? {});
     }
@@ -241,6 +245,13 @@ export class MatchRoom extends guarded(Room) {
       ({ kind, listed, timeControl, goalsToWin } = given.carry);
       names = { lime: given.carry.aquaName, aqua: given.carry.limeName };
       this.ratedAsked = given.carry.rated === true;
+    } else if (isPlainObject(given.computer)) {
+      // Against the computer (computer-seat.mjs seats it): never listed, started as a friendly
+      // invite is, rated when its player is signed in.
+      kind = 'computer';
+      timeControl = given.computer.timeControl || '';
+      goalsToWin = given.computer.goalsToWin ?? 0;
+      this.ratedAsked = true;
     } else if (o.challenge === true) {
       kind = 'challenge'; listed = true; goalsToWin = config.goalsToWin;
       this.challenge = { player: o.player, state: 'waiting' };
@@ -248,12 +259,13 @@ export class MatchRoom extends guarded(Room) {
     }
     const tc = config.timeControls.get(timeControl);
     // Every match but a friendly invite with no clocks gives a side only so long to start.
-    const firstTurn = tc || kind !== 'invite' ? config.firstTurnSeconds * 1000 : 0;
+    const friendly = kind === 'invite' || kind === 'computer';
+    const firstTurn = tc || !friendly ? config.firstTurnSeconds * 1000 : 0;
     this.timer = new MatchClock({ baseMs: tc?.baseMs ?? 0, incrementMs: tc?.incrementMs ?? 0, firstTurnMs: firstTurn });
     // Inputs wait for both players, except in a friendly invite with no clocks (as it always
     // was), and in a paired match, whose players were both there when it was made: its
     // first-turn limit runs from the start, so a player who never comes loses nothing.
-    this.started = (kind === 'invite' && !tc) || this.paired !== null;
+    this.started = (friendly && !tc) || this.paired !== null;
     Object.assign(this.state, { kind, listed, timeControl, goalsToWin, limeName: names.lime, aquaName: names.aqua });
     if (this.paired) this.timer.begin(this.game.toMove);
     this.updateClockState();
@@ -444,6 +456,7 @@ export class MatchRoom extends guarded(Room) {
       const winner = limeGoals > aquaGoals ? 'lime' : 'aqua';
       this.end(`${title(winner)} wins ${limeGoals}:${aquaGoals}.`, winner, 'goals');
     }
+    this.computer?.turn();
   }
 
   rebuildGame() {
@@ -522,6 +535,7 @@ export class MatchRoom extends guarded(Room) {
     this.scheduleDeadline();
     this.startRecords();
     this.show().catch((e) => config.log(`room ${this.roomId}: not listed: ${e.message}`));
+    this.computer?.turn();
   }
 
   // A player back with the seat key: the seat is theirs again, also when it is held for a
@@ -673,6 +687,7 @@ export class MatchRoom extends guarded(Room) {
   async onRematch(client) {
     const seat = this.seatOf(client);
     if (!seat) return this.refuse(client, Refusal.Watcher);
+    if (this.state.kind === 'computer') return this.refuse(client, Refusal.NoComputerRematch);
     const refused = await offerRematch(this, matchMaker, ROOM_NAME, seat);
     if (refused) this.refuse(client, refused);
   }
@@ -764,6 +779,7 @@ export class MatchRoom extends guarded(Room) {
   }
 
   onDispose() {
+    this.computer?.leave();
     // A match kept but never ended (a paired match whose players never came): the room closes
     // without its players, and the store learns the match is over.
     if (this.records?.complete && !this.state.ended && !this.seats.lime && !this.seats.aqua) {

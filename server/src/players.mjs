@@ -9,7 +9,7 @@ export const LEADERS = 100;
 
 export function players(db, { now = Date.now } = {}) {
   const find = (name) => (typeof name === 'string' && name.length <= 80
-    ? db.selectFrom('players').select(['id', 'name', 'rating', 'deviation', 'volatility', 'last_rated_at', 'created_at'])
+    ? db.selectFrom('players').select(['id', 'name', 'rating', 'deviation', 'volatility', 'last_rated_at', 'created_at', 'is_computer'])
       .where('name_key', '=', nameKey(name)).executeTakeFirst()
     : undefined);
   const finished = (q, id) => q.where((eb) => eb.or([eb('lime_id', '=', id), eb('aqua_id', '=', id)]))
@@ -35,7 +35,7 @@ export function players(db, { now = Date.now } = {}) {
       const won = Number(counts.won ?? 0);
       const drawn = Number(counts.drawn ?? 0);
       return {
-        name: p.name, rating: p.rating, deviation, provisional: isProvisional(deviation), createdAt: p.created_at,
+        name: p.name, computer: !!p.is_computer, rating: p.rating, deviation, provisional: isProvisional(deviation), createdAt: p.created_at,
         played, won, lost: played - won - drawn, drawn, history,
       };
     },
@@ -48,7 +48,8 @@ export function players(db, { now = Date.now } = {}) {
       let q = finished(db.selectFrom('matches')
         .leftJoin('players as l', 'l.id', 'matches.lime_id').leftJoin('players as a', 'a.id', 'matches.aqua_id')
         .select(['matches.id', 'code', 'lime_id', 'winner', 'reason', 'rated', 'ended_at', 'lime_goals', 'aqua_goals',
-                 'lime_guest', 'aqua_guest', 'l.name as lime_name', 'a.name as aqua_name']), p.id);
+                 'lime_guest', 'aqua_guest', 'l.name as lime_name', 'a.name as aqua_name',
+                 'l.is_computer as lime_computer', 'a.is_computer as aqua_computer']), p.id);
       if (before != null) q = q.where('matches.id', '<', before);
       const rows = await q.orderBy('matches.id', 'desc').limit(PAGE + 1).execute();
       const page = rows.slice(0, PAGE).map((m) => {
@@ -56,7 +57,7 @@ export function players(db, { now = Date.now } = {}) {
         const other = side === 'lime' ? 'aqua' : 'lime';
         return {
           id: m.id, code: m.code, side, opponent: m[`${other}_name`] ?? m[`${other}_guest`],
-          opponentIsPlayer: m[`${other}_name`] != null,
+          opponentIsPlayer: m[`${other}_name`] != null, opponentIsComputer: !!m[`${other}_computer`],
           result: m.winner === null ? 'drawn' : m.winner === side ? 'won' : 'lost', reason: m.reason,
           goals: m[`${side}_goals`], opponentGoals: m[`${other}_goals`], rated: !!m.rated, date: m.ended_at,
         };
@@ -78,10 +79,10 @@ export function players(db, { now = Date.now } = {}) {
     const grown = sql`deviation * deviation + ${double(GROWTH_PER_DAY ** 2)} * (${double(t)} - last_rated_at)
                       / ${double(DAY_MS)}`;
     const line = double(PROVISIONAL_DEVIATION ** 2);
-    return db.selectFrom('players').select(['name', 'rating', 'deviation', 'volatility', 'last_rated_at'])
+    return db.selectFrom('players').select(['name', 'rating', 'deviation', 'volatility', 'last_rated_at', 'is_computer'])
       .where('last_rated_at', 'is not', null).where(settledOnes ? sql`${grown} < ${line}` : sql`${grown} >= ${line}`)
       .orderBy('rating', 'desc').orderBy('id').limit(LEADERS).execute()
-      .then((rows) => rows.map((p) => ({ name: p.name, rating: p.rating,
+      .then((rows) => rows.map((p) => ({ name: p.name, computer: !!p.is_computer, rating: p.rating,
                                          deviation: current({ ...p, lastRatedAt: p.last_rated_at }, t).deviation })));
   }
 }

@@ -3,6 +3,7 @@
 import { accounts } from './accounts.mjs';
 import { archive } from './archive.mjs';
 import { chatStore } from './chat-store.mjs';
+import { computerPlayers } from './computer-players.mjs';
 import { players } from './players.mjs';
 import { sql } from 'kysely';
 import { timed } from './metrics.mjs';
@@ -30,6 +31,7 @@ export async function openRecords(env = process.env) {
     chat: timedCalls(chatStore(store.db)),
     // The store answers (for /healthz).
     ping: () => timed(sql`select 1`.execute(store.db)),
+    computers: await computerPlayers(store.db),
     close: store.close,
     where: store.where,
     reachable: store.reachable,

@@ -180,17 +180,31 @@ test('a short clock runs out on screen, counted down between the room\'s updates
   await closeAll();
 });
 
-test('with nobody found for 30 s, quick match offers the Expert, which leaves the queue', async () => {
+test('Play the computer opens a match against the chosen level, apart from the page\'s own Computer button', async () => {
+  const p = await player(server, 'Human');
+  await p.page.click('#computer-options summary');
+  await p.page.selectOption('#online-level', '2');
+  await p.page.click('#play-level-online');
+  await reads(() => p.page.evaluate(() => window.corvanta.onlineMatch.seat()), 'lime', 'the seat against the computer');
+  await reads(() => p.page.textContent('#aqua-name'), /Level 2 \(computer\)/, 'the computer\'s name');
+  assert.equal(await p.page.isVisible('#invite'), false);
+  assert.equal(await p.page.isVisible('#rematch'), false);
+  await closeAll();
+});
+
+test('with nobody found for 30 s, quick match offers a level of the computer, which leaves the queue', async () => {
   // The page's clock, run ahead by the test.
   const p = await player(server, 'Lonely', (context) => context.clock.install());
   await button(p, 'Quick match').click();
   await until(async () => /Looking for an opponent: 0 s/.test(await p.page.textContent('#waited')), 'the wait');
-  assert.equal(await button(p, 'Play the Expert instead').isVisible(), false);
+  assert.equal(await p.page.isVisible('#play-level'), false);
   await p.page.clock.runFor(31000);
   await reads(() => p.page.textContent('#waited'), /Looking for an opponent: 3[01] s/, 'the wait after 31 s');
-  await button(p, 'Play the Expert instead').click();
-  await reads(() => p.page.evaluate(() => window.corvanta.page.script), ['key F4'], 'the Expert\'s game');
+  // A guest counts as 1500: nearest are levels 4 and 5 while their ratings are not settled.
+  await button(p, 'Play Level 4 (computer)').click();
+  await reads(() => p.page.evaluate(() => window.corvanta.onlineMatch.seat()), 'lime', 'the seat against the computer');
   await reads(() => p.page.isVisible('#waiting'), false, 'the wait closed');
+  await reads(() => p.page.textContent('#aqua-name'), /Level 4 \(computer\)/, 'the computer\'s name');
   // Out of the queue: another page waits alone rather than being paired with it.
   const q = await player(server, 'Other');
   await button(q, 'Quick match').click();

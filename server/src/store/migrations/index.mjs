@@ -6,6 +6,7 @@ import * as nameSkeleton from './003-name-skeleton.mjs';
 import * as matchChat from './004-match-chat.mjs';
 import * as endText from './005-end-text.mjs';
 import * as holder from './006-holder.mjs';
+import * as computerPlayers from './007-computer-players.mjs';
 
 export const migrations = (kind) => ({
   '001-initial': { up: (db) => initial.up(db, kind), down: (db) => initial.down(db) },
@@ -14,4 +15,5 @@ export const migrations = (kind) => ({
   '004-match-chat': { up: (db) => matchChat.up(db, kind), down: (db) => matchChat.down(db) },
   '005-end-text': { up: (db) => endText.up(db), down: (db) => endText.down(db) },
   '006-holder': { up: (db) => holder.up(db), down: (db) => holder.down(db) },
+  '007-computer-players': { up: (db) => computerPlayers.up(db), down: (db) => computerPlayers.down(db) },
 });
