@@ -104,6 +104,7 @@
     where.textContent = `${position} / ${length}`;
     back.disabled = position === 0;
     forth.disabled = position === length;
+    page.dispatchEvent(new CustomEvent('viewer-seek', { detail: position }));
   }
   function play() {
     if (viewing === null) return;
@@ -151,6 +152,8 @@
       seek: (n) => show(n),
       play, pause, close: () => close(),
     };
+    // The analysis (analysis.js) offers itself for the script.
+    page.dispatchEvent(new CustomEvent('viewer', { detail: { script, controls } }));
     show(0);
     play();
   }
@@ -162,6 +165,7 @@
     corvanta.viewer = null;
     module()._corv_view_close();
     controls.hidden = true;
+    page.dispatchEvent(new CustomEvent('viewer', { detail: null }));
     document.getElementById('game-buttons').hidden = false;
     page.needBar(false);
     page.away(false);

@@ -225,6 +225,7 @@ MatchAnalysis AnalyseMatch(const std::vector<ScriptEvent>& events, const NewGame
     p.turn.best = search.Choose(p.start, p.start.Actor());
     p.turn.before = LimeView(p.turn.side, p.turn.best.Score);
     bestAfter[i] = ScoreAfterLine(search, p.start, p.turn.best);
+    if (p.turn.kick) p.turn.bestKickLength = p.start.Board.RayLength(p.turn.best.KickDir);
   }
   for (std::size_t i = 0; i < played.size(); ++i) {
     AnalysedTurn& t = played[i].turn;
@@ -269,7 +270,7 @@ std::string AnalysisJson(const MatchAnalysis& a) {
     } else {
       for (int k = 0; k < t.best.StepCount; ++k) j += (k ? "," : "") + std::to_string(t.best.Steps[k]);
     }
-    j += "],\"score\":" + std::to_string(t.before) + "}}";
+    j += "],\"length\":" + std::to_string(t.bestKickLength) + "}}";
   }
   j += "],\"mistakes\":{\"lime\":" + list(a.limeMistakes) + ",\"aqua\":" + list(a.aquaMistakes) + "}}";
   return j;

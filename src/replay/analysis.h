@@ -26,6 +26,7 @@ struct AnalysedTurn {
   bool hasAfter = false;
   int loss = 0;                 // what the side gave away, >= 0
   ExpertChoice best;            // what the search would have played
+  int bestKickLength = 0;       // for a kick: the lattice steps its ray goes
 };
 
 struct MatchAnalysis {
