@@ -18,7 +18,7 @@
   const arrows = ['', '\u2196', '\u2191', '\u2197', '\u2192', '\u2198', '\u2193', '\u2199', '\u2190'];
 
   const state = corvanta.analysis = { busy: false, result: null, error: null };
-  let script = null, worker = null, button = null;
+  let script = null, music = false, worker = null, button = null;
 
   const box = document.createElement('section');
   box.id = 'analysis';
@@ -127,12 +127,16 @@
     worker.onmessage = ({ data }) => {
       state.busy = false;
       button.disabled = false;
-      if (script !== mine) return;  // the viewer went on to another replay
       if (data.error) {
+        // A run that failed part way leaves its module as it stopped: the next one gets a new worker.
+        worker.terminate();
+        worker = null;
+        if (script !== mine) return;  // the viewer went on to another replay
         state.error = data.error;
         box.replaceChildren(el('p', {}, `This replay cannot be analysed: ${data.error}.`));
         return;
       }
+      if (script !== mine) return;  // the viewer went on to another replay
       state.result = JSON.parse(data.json);
       showResult(state.result);
     };
@@ -145,7 +149,7 @@
       worker.terminate();
       worker = null;
     };
-    worker.postMessage({ script: mine, nodes: 0 });
+    worker.postMessage({ script: mine, nodes: 0, music });
   }
 
   page.addEventListener('viewer', (e) => {
@@ -162,6 +166,7 @@
       return;
     }
     script = e.detail.script;
+    music = e.detail.music;
     state.result = null;
     state.error = null;
     if (!button) {

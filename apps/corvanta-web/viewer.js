@@ -153,7 +153,7 @@
       play, pause, close: () => close(),
     };
     // The analysis (analysis.js) offers itself for the script.
-    page.dispatchEvent(new CustomEvent('viewer', { detail: { script, controls } }));
+    page.dispatchEvent(new CustomEvent('viewer', { detail: { script, controls, music: music === '1' } }));
     show(0);
     play();
   }

@@ -71,3 +71,27 @@ test('Analyse in the viewer draws the native analysis, keeps the page answering,
     site.server.close();
   }
 });
+
+// The analysis replays the match as the native driver does, the tune check of a replay that turns
+// the music on included (the worker loads the synthesiser for it). Served without the policy: the
+// page's own synthesiser loader is an inline script, which the policy refuses.
+test('every kind of match analyses in the page as natively', async () => {
+  for (const name of ['novice_kicks_and_music_7.txt', 'level_1_match.txt']) {
+    const path = join(repo, 'tests/replays', name);
+    const native = JSON.parse(execFileSync(replayBin, [path, '--analyse', '--assets', join(repo, 'assets')], { encoding: 'utf8' }));
+    const maker = await env.openPage(env.site.url, { serviceWorkers: 'block' });
+    const link = await maker.page.evaluate((s) => window.corvanta.replayLink(s), readFileSync(path, 'utf8'));
+    await maker.context.close();
+    const { page, context, problems } = await env.openPage(link, { serviceWorkers: 'block' });
+    try {
+      await until(page, () => window.corvanta.viewer !== null);
+      await page.getByRole('button', { name: 'Analyse' }).click();
+      await until(page, () => window.corvanta.analysis.result !== null || window.corvanta.analysis.error !== null);
+      assert.equal(await page.evaluate(() => window.corvanta.analysis.error), null, name);
+      assert.deepEqual(await page.evaluate(() => window.corvanta.analysis.result), native, name);
+      assert.deepEqual(problems, [], name);
+    } finally {
+      await context.close();
+    }
+  }
+});
