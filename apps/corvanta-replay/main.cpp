@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
 
   if (analyse) {
     const corv::MatchAnalysis analysis = corv::AnalyseMatch(events, options, nodes);
+    if (!analysis.started) return 2;  // a picture could not be loaded: said on standard error
     std::cout << corv::AnalysisJson(analysis) << "\n";
     return 0;
   }

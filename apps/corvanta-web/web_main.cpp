@@ -247,12 +247,9 @@ EMSCRIPTEN_KEEPALIVE const char* corv_analyse(const char* script, const char* di
   options.onError = [&error](const std::string& e) {
     if (error.empty()) error = e;
   };
-  if (corv::NewGame(options) == nullptr) {
-    answer = "F " + error;
-    return answer.c_str();
-  }
   const std::uint64_t budget = nodes > 0 ? static_cast<std::uint64_t>(nodes) : corv::kAnalysisNodes;
-  answer = corv::AnalysisJson(corv::AnalyseMatch(events, options, budget));
+  const corv::MatchAnalysis analysis = corv::AnalyseMatch(events, options, budget);
+  answer = analysis.started ? corv::AnalysisJson(analysis) : "F " + error;
   return answer.c_str();
 }
 

@@ -114,9 +114,11 @@ struct PlayedTurn {
   bool rallyEnd = false;
 };
 
-std::vector<PlayedTurn> CollectTurns(const std::vector<ScriptEvent>& events, const NewGameOptions& options) {
+std::vector<PlayedTurn> CollectTurns(const std::vector<ScriptEvent>& events, const NewGameOptions& options,
+                                     bool& started) {
   std::vector<PlayedTurn> turns;
   auto game = NewGame(options);
+  started = game != nullptr;
   if (game == nullptr) return turns;
   for (std::size_t i = 0; i < events.size() && !game->Ended(); ++i) {
     const MatchState was = game->State();
@@ -214,7 +216,7 @@ int ScoreAfterLine(ExpertSearch& search, const LatticePosition& start, const Exp
 MatchAnalysis AnalyseMatch(const std::vector<ScriptEvent>& events, const NewGameOptions& options,
                            std::uint64_t nodes) {
   MatchAnalysis out;
-  std::vector<PlayedTurn> played = CollectTurns(events, options);
+  std::vector<PlayedTurn> played = CollectTurns(events, options, out.started);
   ExpertSearch search;
   search.NodeBudget = nodes;
   // A search's score leans towards the side to act; a turn is judged by the position after it

@@ -30,6 +30,7 @@ struct AnalysedTurn {
 };
 
 struct MatchAnalysis {
+  bool started = false;  // the game started (its pictures loaded)
   std::vector<AnalysedTurn> turns;
   // Turn indices of each side's worst turns, worst first.
   std::vector<int> limeMistakes, aquaMistakes;

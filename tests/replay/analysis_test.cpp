@@ -71,12 +71,17 @@ TEST(Analysis, TurnsFollowTheMatch) {
   }
 }
 
-TEST(Analysis, ScriptsWithoutAMatchGiveNoTurns) {
+TEST(Analysis, ScriptsWithoutAMatchGiveNoTurnsAndMissingPicturesAreSaid) {
   std::vector<ScriptEvent> events;
   std::string error;
   ASSERT_TRUE(ParseScript("key 27\n", events, error));
   EXPECT_EQ(AnalysisJson(Analyse(events)), "{\"turns\":[],\"mistakes\":{\"lime\":[],\"aqua\":[]}}");
   EXPECT_TRUE(Analyse({}).turns.empty());
+  EXPECT_TRUE(Analyse({}).started);
+  NewGameOptions nowhere;
+  nowhere.assetsDir = "/nonexistent";
+  nowhere.onError = [](const std::string&) {};
+  EXPECT_FALSE(AnalyseMatch(events, nowhere, kTestNodes).started);
 }
 
 }  // namespace
