@@ -13,6 +13,7 @@
 #include "platform/executable_dir.h"
 #include "platform/fluid_player.h"
 #include "png.h"
+#include "replay/analysis.h"
 #include "replay/notation.h"
 #include "replay/replay.h"
 
@@ -22,7 +23,8 @@ int Usage() {
   std::cerr << "usage: corvanta-replay SCRIPT [--assets DIR] [--no-text] [--trace FILE] "
                "[--state FILE] [--png FILE] [--turns FILE]\n"
                "       corvanta-replay --follow [--assets DIR] [--no-text] [--trace FILE] "
-               "[--state FILE] [--png FILE]\n";
+               "[--state FILE] [--png FILE]\n"
+               "       corvanta-replay SCRIPT --analyse [--nodes N] [--assets DIR] [--no-text]\n";
   return 2;
 }
 
@@ -97,7 +99,8 @@ bool ReadAll(const std::string& path, std::string& out) {
 
 int main(int argc, char** argv) {
   std::string script_path, assets, trace_path, state_path, png_path, turns_path;
-  bool no_text = false, have_assets = false, follow = false;
+  bool no_text = false, have_assets = false, follow = false, analyse = false;
+  std::uint64_t nodes = corv::kAnalysisNodes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -110,6 +113,14 @@ int main(int argc, char** argv) {
       have_assets = true;
     } else if (a == "--no-text") {
       no_text = true;
+    } else if (a == "--analyse") {
+      analyse = true;
+    } else if (a == "--nodes") {
+      std::string n;
+      if (!value(n) || n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoull(n) == 0)
+        return Usage();
+      nodes = std::stoull(n);
     } else if (a == "--follow") {
       follow = true;
     } else if (a == "--trace") {
@@ -169,6 +180,13 @@ int main(int argc, char** argv) {
   if (!corv::ParseScript(text, events, error)) {
     std::cerr << "corvanta-replay: " << script_path << ": " << error << "\n";
     return 2;
+  }
+
+  if (analyse) {
+    const corv::MatchAnalysis analysis = corv::AnalyseMatch(events, options, nodes);
+    if (!analysis.started) return 2;  // a picture could not be loaded: said on standard error
+    std::cout << corv::AnalysisJson(analysis) << "\n";
+    return 0;
   }
 
   // The trace is made only when it is asked for: the picture hash is most of a replay's time.

@@ -192,6 +192,7 @@
     showInfo();
     back.disabled = position === 0;
     forth.disabled = position === length;
+    page.dispatchEvent(new CustomEvent('viewer-seek', { detail: position }));
   }
   function play() {
     if (viewing === null) return;
@@ -239,6 +240,8 @@
       seek: (n) => show(n),
       play, pause, close: () => close(),
     };
+    // The analysis (analysis.js) offers itself for the script.
+    page.dispatchEvent(new CustomEvent('viewer', { detail: { script, controls, music: music === '1' } }));
     show(0);
     play();
   }
@@ -252,6 +255,7 @@
     corvanta.viewer = null;
     module()._corv_view_close();
     controls.hidden = true;
+    page.dispatchEvent(new CustomEvent('viewer', { detail: null }));
     document.getElementById('game-buttons').hidden = false;
     page.needBar(false);
     page.away(false);

@@ -46,7 +46,7 @@ add_library(corvanta-replaylib STATIC ${REPLAY_SOURCES})
 target_link_libraries(corvanta-replaylib PUBLIC corvanta-core)
 
 set(WEB_LINK_OPTIONS
-  -sMODULARIZE=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sMODULARIZE=1 -sENVIRONMENT=web,worker -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sFILESYSTEM=1 "-sEXPORTED_RUNTIME_METHODS=['FS','cwrap','UTF8ToString']")
 
 # The game: entry points for the page's script, one WebAssembly file beside it.
@@ -69,7 +69,7 @@ set(PAGE_FILES
   "${LIBFLUIDSYNTH_LICENSE}" "${CORVANTA_SOUNDFONT}")
 # Phones, the installable app and replay links.
 list(APPEND PAGE_FILES
-  "${WEB_SRC}/panel.js" "${WEB_SRC}/turns.js" "${WEB_SRC}/fit.js" "${WEB_SRC}/aim.js" "${WEB_SRC}/touch.js" "${WEB_SRC}/viewer.js" "${WEB_SRC}/offline.js"
+  "${WEB_SRC}/panel.js" "${WEB_SRC}/turns.js" "${WEB_SRC}/fit.js" "${WEB_SRC}/aim.js" "${WEB_SRC}/touch.js" "${WEB_SRC}/viewer.js" "${WEB_SRC}/analysis.js" "${WEB_SRC}/analysis-worker.js" "${WEB_SRC}/offline.js"
   "${WEB_SRC}/howto.html" "${WEB_SRC}/howto.js"
   "${WEB_SRC}/corvanta.webmanifest" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-48.png"
   "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-128.png" "${CMAKE_SOURCE_DIR}/assets/icons/corvanta-256.png")

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "replay/analysis.h"
 #include "replay/new_game.h"
 #include "replay/notation.h"
 #include "replay/replay.h"
@@ -311,6 +312,30 @@ EMSCRIPTEN_KEEPALIVE void corv_view_close() {
   v.events.clear();
   v.turns.clear();
   v.at = 0;
+}
+
+// The analysis of a finished match (docs/analysis.md) as JSON, with a game of its own in `dir`
+// and `nodes` positions a turn (0: the usual budget); "F <text>" when the script does not parse
+// or a picture cannot be loaded. The analysis worker calls it, off the page's thread.
+EMSCRIPTEN_KEEPALIVE const char* corv_analyse(const char* script, const char* dir, int nodes) {
+  static std::string answer;
+  std::vector<corv::ScriptEvent> events;
+  std::string error;
+  if (!corv::ParseScript(script, events, error)) {
+    answer = "F " + error;
+    return answer.c_str();
+  }
+  corv::WebPlayer music(false);
+  corv::NewGameOptions options;
+  options.assetsDir = dir;
+  options.music = &music;
+  options.onError = [&error](const std::string& e) {
+    if (error.empty()) error = e;
+  };
+  const std::uint64_t budget = nodes > 0 ? static_cast<std::uint64_t>(nodes) : corv::kAnalysisNodes;
+  const corv::MatchAnalysis analysis = corv::AnalyseMatch(events, options, budget);
+  answer = analysis.started ? corv::AnalysisJson(analysis) : "F " + error;
+  return answer.c_str();
 }
 
 // The live game's picture hash as the replay trace prints it: online play checks it against the
