@@ -4,107 +4,11 @@
 
 #include "field/landing_points.h"
 #include "game/game_access.h"
+#include "replay/notation.h"
 
 namespace corv {
 
 namespace {
-
-// The score is written over the top middle of the field after a goal: points there say nothing
-// about the lines.
-constexpr int kScoreRowLast = 11, kScoreColFirst = 10, kScoreColLast = 30;
-// No input of a match makes more actions than this, and the explanation's bound.
-constexpr int kMaxActions = 12;
-constexpr int kMaxNodes = 20000;
-
-std::uint64_t Mask(int row, bool goal) {
-  const std::uint64_t all = (std::uint64_t{1} << kLatticeCols) - 1;
-  if (!goal || row > kScoreRowLast) return all;
-  const std::uint64_t score = ((std::uint64_t{1} << (kScoreColLast + 1)) - 1) &
-                              ~((std::uint64_t{1} << kScoreColFirst) - 1);
-  return all & ~score;
-}
-
-// One action that explains part of an input, with the position it was played from.
-struct Action {
-  LatticePosition from;
-  bool kick = false;
-  std::uint8_t dir = 0;
-  Side side = Side::Lime;
-  bool startsTurn = false;
-};
-
-// Finds the steps and kicks that lead from the field before an input to the field after it, by
-// the rules of the lattice model (the turn list's rules).
-struct Explain {
-  const LatticePosition& after;
-  bool goal;
-  Side scorer;
-  GameMode mode;
-  bool anyKick;
-  int nodes = 0;
-  std::vector<Action> path;
-
-  bool Consistent(const LatticeBoard& b) const {
-    for (int r = 0; r < kLatticeRows; ++r)
-      if ((after.Board.StepFree[r] & ~b.StepFree[r] & Mask(r, goal)) != 0) return false;
-    return true;
-  }
-  bool Same(const LatticeBoard& b) const {
-    for (int r = 0; r < kLatticeRows; ++r)
-      if (((after.Board.StepFree[r] ^ b.StepFree[r]) & Mask(r, goal)) != 0) return false;
-    return true;
-  }
-
-  bool Try(const LatticePosition& p, int depth) {
-    if (depth >= kMaxActions || ++nodes > kMaxNodes) return false;
-    const LatticeBoard& b = p.Board;
-    for (int kick = 0; kick < 2; ++kick) {
-      if (kick == 1 && p.Phase != TurnPhase::Kick && !anyKick) continue;
-      for (int dir = 1; dir <= kDirections; ++dir) {
-        const int col = b.BallCol + kRayCol[dir], row = b.BallRow + kRayRow[dir];
-        if (col < 0 || col >= kLatticeCols || row < 0 || row >= kLatticeRows) continue;
-        LatticePosition q = p;
-        Action a;
-        a.from = p;
-        a.kick = kick == 1;
-        a.dir = static_cast<std::uint8_t>(dir);
-        const Side actor = kick == 0 ? p.ToMove : OtherSide(p.ToMove);
-        if (depth > 0 && (mode == GameMode::TwoPlayer || (mode != GameMode::None && actor == Side::Lime)))
-          continue;
-        if (kick == 0) {
-          if (!LatticeBoard::Bit(b.StepFree, col, row)) continue;
-          if (p.Phase == TurnPhase::Kick && b.RayLength(dir) == 1) continue;
-          a.side = p.ToMove;
-          a.startsTurn = p.StepsInTurn == 0;
-          q.Phase = TurnPhase::Steps;
-          a.from.Phase = TurnPhase::Steps;
-        } else {
-          if (b.RayLength(dir) == 0) continue;
-          a.side = OtherSide(p.ToMove);
-          a.startsTurn = true;
-          q.Phase = TurnPhase::Kick;
-          a.from.Phase = TurnPhase::Kick;
-        }
-        const ActionResult result = PlayAction(q, dir);
-        if (kick == 0 && q.Phase == TurnPhase::Kick && q.ToMove == p.ToMove)
-          q.StepsInTurn = static_cast<std::int8_t>(p.StepsInTurn + 1);
-        if (!Consistent(q.Board)) continue;
-        path.push_back(a);
-        if (result != ActionResult::Play) {
-          const Side s = result == ActionResult::LimeGoal ? Side::Lime : Side::Aqua;
-          if (goal && s == scorer && Same(q.Board)) return true;
-        } else {
-          if (!goal && Same(q.Board) && q.Board.BallCol == after.Board.BallCol &&
-              q.Board.BallRow == after.Board.BallRow)
-            return true;
-          if (Try(q, depth + 1)) return true;
-        }
-        path.pop_back();
-      }
-    }
-    return false;
-  }
-};
 
 // A turn as the replay shows it, before it is searched.
 struct PlayedTurn {
@@ -138,33 +42,26 @@ std::vector<PlayedTurn> CollectTurns(const std::vector<ScriptEvent>& events, con
     if ((was.Mode == GameMode::Novice || was.Mode == GameMode::Advanced) && before.ToMove == Side::Aqua &&
         !was.FreeKickActive)
       before.StepsInTurn = 0;
-    std::vector<Action> path;
-    for (const bool anyKick : {false, true}) {
-      Explain e{after, goal, scorer, was.Mode, anyKick, 0, {}};
-      if (e.Try(before, 0)) {
-        path = std::move(e.path);
-        break;
-      }
-    }
-    if (path.empty()) {
+    std::vector<ExplainedAction> path;
+    if (!ExplainMove(before, after, goal, scorer, was.Mode, path)) {
       if (!turns.empty()) turns.back().broken = true;
       continue;
     }
-    for (const Action& a : path) {
+    for (const ExplainedAction& a : path) {
       const bool fresh = turns.empty() || a.startsTurn || turns.back().turn.side != a.side ||
                          turns.back().rallyEnd || turns.back().broken || turns.back().turn.kick ||
-                         a.kick;
+                         a.action.kick;
       if (fresh) {
         PlayedTurn t;
         t.turn.side = a.side;
-        t.turn.kick = a.kick;
+        t.turn.kick = a.action.kick;
         t.turn.event = static_cast<int>(i) + 1;
         t.turn.ballCol = a.from.Board.BallCol;
         t.turn.ballRow = a.from.Board.BallRow;
         t.start = a.from;
         turns.push_back(t);
       }
-      turns.back().turn.played.push_back(a.dir);
+      turns.back().turn.played.push_back(a.action.dir);
     }
     if (goal) {
       turns.back().turn.goal = true;

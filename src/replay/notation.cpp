@@ -55,6 +55,8 @@ struct Search {
         if (col < 0 || col >= kLatticeCols || row < 0 || row >= kLatticeRows) continue;
         LatticePosition q = p;
         ExplainedAction a;
+        a.from = p;
+        a.from.Phase = kick == 1 ? TurnPhase::Kick : TurnPhase::Steps;
         a.action.kick = kick == 1;
         a.action.dir = static_cast<std::uint8_t>(dir);
         const Side actor = kick == 0 ? p.ToMove : OtherSide(p.ToMove);

@@ -41,6 +41,7 @@ struct ExplainedAction {
   BallAction action;
   Side side = Side::Lime;
   bool startsTurn = false;
+  LatticePosition from;  // where it was played from (its phase: a step's or a kick's)
 };
 bool ExplainMove(const LatticePosition& before, const LatticePosition& after, bool goal, Side scorer,
                  GameMode mode, std::vector<ExplainedAction>& out);
