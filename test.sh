@@ -112,14 +112,14 @@ window_tests() {
 # The page is built in build-web/ and compared with the release build's corvanta-replay, on the
 # node that scripts/node-env.sh picked; its online tests start the game server (server/). The
 # test files are named one by one: since Node.js 21, node --test takes files and globs, not a
-# folder.
+# folder. A test that hangs fails after ten minutes rather than holding the whole run.
 browser_tests() {
   scripts/build-server.sh || return 1
   cmake --build build-test --target corvanta-replay -j"$jobs" || return 1
   local status=0
   CORVANTA_WEB_DIR=$PWD/build-web CORVANTA_REPLAY=$PWD/build-test/corvanta-replay \
     logged build-emscripten/browser-tests.log \
-    node --test --test-reporter=spec apps/corvanta-web/tests/*.test.mjs || status=$?
+    node --test --test-reporter=spec --test-timeout=600000 apps/corvanta-web/tests/*.test.mjs || status=$?
   node_test_counts browser build-emscripten/browser-tests.log
   return "$status"
 }

@@ -299,9 +299,10 @@ test('offline: the page, a match and the music after the first M; a new build is
     assert.equal(await page.evaluate(() => window.corvanta.ready), true);
     assert.equal(await page.evaluate(async () => {
       const reg = await navigator.serviceWorker.getRegistration();
-      const worker = await new Promise((found) => {
+      // The navigation may have begun the update already: then its worker is installing.
+      const worker = reg.installing ?? await new Promise((found) => {
         reg.addEventListener('updatefound', () => found(reg.installing), { once: true });
-        reg.update().catch(() => found(null));
+        reg.update().then(() => found(reg.installing), () => found(reg.installing));
       });
       return worker && new Promise((done) => {
         const settled = () => ['redundant', 'activated'].includes(worker.state) && done(worker.state);
