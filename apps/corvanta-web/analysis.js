@@ -29,7 +29,9 @@
   line.id = 'analysis-line';
   line.setAttribute('viewBox', `0 0 ${page.W} ${page.H}`);
   line.setAttribute('aria-hidden', 'true');
-  line.hidden = true;
+  // An SVG element has no `hidden`: it is shown and hidden by its display.
+  const showLine = (on) => { line.style.display = on ? '' : 'none'; };
+  showLine(false);
   document.body.append(line);
 
   function el(name, attrs = {}, text) {
@@ -46,7 +48,7 @@
     const r = shown.getBoundingClientRect();
     Object.assign(line.style, { left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px` });
   }
-  addEventListener('resize', () => { if (!line.hidden) placeLine(); });
+  addEventListener('resize', () => { if (line.style.display !== 'none') placeLine(); });
 
   function drawLine(turn) {
     line.replaceChildren();
@@ -64,7 +66,7 @@
       'stroke-dasharray': turn.best.kick ? '8 5' : 'none', 'stroke-linejoin': 'round' }));
     const [ec, er] = points[points.length - 1];
     line.append(el('svg:circle', { cx: ec * CELL, cy: er * CELL, r: 5, fill: '#ffd000' }));
-    line.hidden = false;
+    showLine(true);
     placeLine();
   }
 
@@ -153,7 +155,7 @@
   }
 
   page.addEventListener('viewer', (e) => {
-    line.hidden = true;
+    showLine(false);
     box.hidden = true;
     if (!e.detail) {
       script = null;
@@ -176,5 +178,5 @@
     button.disabled = state.busy;
   });
   // Moving through the replay leaves the drawn line behind.
-  page.addEventListener('viewer-seek', () => { line.hidden = true; });
+  page.addEventListener('viewer-seek', () => { showLine(false); });
 })();

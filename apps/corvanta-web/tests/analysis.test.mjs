@@ -63,7 +63,7 @@ test('Analyse in the viewer draws the native analysis, keeps the page answering,
     assert.equal(drawn.split(' ').length, worst.best.dirs.length + 1);
     // Stepping on leaves the line behind.
     await page.keyboard.press('ArrowRight');
-    await until(page, () => document.getElementById('analysis-line').hidden);
+    await until(page, () => getComputedStyle(document.getElementById('analysis-line')).display === 'none');
     assert.deepEqual(problems, []);
     assert.deepEqual(refused, []);
   } finally {
