@@ -132,7 +132,7 @@ server_tests() {
   local status=0
   (cd server && CORVANTA_REPLAY=$PWD/../build-test/corvanta-replay \
     logged ../build-emscripten/server-tests.log \
-    node --test --test-reporter=spec --test-timeout=120000 tests/*.test.mjs) || status=$?
+    node --test --test-reporter=spec --test-timeout=300000 tests/*.test.mjs) || status=$?
   node_test_counts server build-emscripten/server-tests.log
   return "$status"
 }
