@@ -43,7 +43,10 @@ function missing() {
   // Root in a container may still be refused namespaces.
   quietly('ip', ['netns', 'del', `${PREFIX}-probe`]);
   if (!quietly('ip', ['netns', 'add', `${PREFIX}-probe`])) return 'this machine refuses to make network namespaces';
+  // Inside a chroot a namespace is made but cannot be entered (`ip` cannot remount /).
+  const entered = quietly('ip', ['-n', `${PREFIX}-probe`, 'link', 'set', 'lo', 'up']);
   quietly('ip', ['netns', 'del', `${PREFIX}-probe`]);
+  if (!entered) return 'a network namespace made here cannot be entered (a chroot?)';
   if (!has('nft', ['--version'])) return 'no nft (install nftables)';
   if (!has(`${PG_BIN}/postgres`, ['--version'])) return `no PostgreSQL in ${PG_BIN}`;
   if (!has('redis-server', ['--version'])) return 'no redis-server';
