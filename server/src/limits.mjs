@@ -2,6 +2,7 @@
 // matchmaking request first; answering a flood of them from one address with 429 keeps that
 // address from filling the queue or the process with rooms, and costs nobody else anything.
 import { clientAddress } from './client-address.mjs';
+import { guardRequests, refuseMatchmaking } from './request-guard.mjs';
 import { CROSS_SITE, fromThisSite } from './same-origin.mjs';
 
 export const TOO_MANY_JOINS = 'Too many joins from this address: wait a minute and try again.';
@@ -56,12 +57,8 @@ function bodyRefusal(req) {
 
 // Puts `limit` and the same-site check in front of the matchmaking requests of `httpServer`
 // (the Colyseus transport's); `onRefused(reason)` counts what they refuse.
-// Colyseus answers them from its own 'request' listeners, so these are taken off the server
-// and called only for what the limit lets through.
 export function limitMatchmaking(httpServer, limit, onRefused = () => {}) {
-  const listeners = httpServer.listeners('request');
-  httpServer.removeAllListeners('request');
-  httpServer.on('request', (req, res) => {
+  guardRequests(httpServer, (req, res, next) => {
     if (req.url?.startsWith('/matchmake/')) {
       // Another site's page may not take a seat in a player's name (their cookie goes along).
       const refusal = !fromThisSite(req) ? [403, CROSS_SITE]
@@ -69,15 +66,11 @@ export function limitMatchmaking(httpServer, limit, onRefused = () => {}) {
         : bodyRefusal(req);
       if (refusal) {
         onRefused(refusal[0] === 403 ? 'cross-site' : refusal[0] === 429 ? 'joins' : 'body');
-        const body = JSON.stringify({ code: refusal[0], error: refusal[1] });
         // A body left unread goes with the connection.
-        res.writeHead(refusal[0], { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body),
-                                    'access-control-allow-origin': '*', ...(refusal[0] >= 411 ? { connection: 'close' } : {}) });
-        res.end(body);
-        return;
+        return refuseMatchmaking(res, ...refusal, refusal[0] >= 411 ? { connection: 'close' } : {});
       }
     }
-    for (const l of listeners) l.call(httpServer, req, res);
+    next();
   });
   const sweeper = setInterval(() => limit.sweep(), 60000);
   sweeper.unref();

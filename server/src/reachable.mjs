@@ -1,6 +1,8 @@
 // What the server depends on, as a host's health check and the matchmaking see it: the store
 // and, when processes share their rooms, Redis. While Redis is away the rooms of this process
 // play on; only what needs every process (matchmaking, opening a match again) waits for it.
+import { guardRequests, refuseMatchmaking } from './request-guard.mjs';
+
 export const REDIS_AWAY = 'Matchmaking is away for a moment (the server lost its Redis): try again soon.';
 
 // Resolves true when the store answers a query now (within two seconds).
@@ -12,20 +14,10 @@ export function redisReachable(presence, driver) {
   return clients.every((c) => c.status === 'ready');
 }
 
-// Answers 503 to the matchmaking requests of `httpServer` while `up()` is false. Colyseus
-// answers them from its own 'request' listeners, so these are taken off and called only for
-// what passes.
+// Answers 503 to the matchmaking requests of `httpServer` while `up()` is false.
 export function refuseMatchmakingWhile(httpServer, up) {
-  const listeners = httpServer.listeners('request');
-  httpServer.removeAllListeners('request');
-  httpServer.on('request', (req, res) => {
-    if (req.url?.startsWith('/matchmake/') && !up()) {
-      const body = JSON.stringify({ code: 503, error: REDIS_AWAY });
-      res.writeHead(503, { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body),
-                           'access-control-allow-origin': '*', 'retry-after': '5' });
-      res.end(body);
-      return;
-    }
-    for (const l of listeners) l.call(httpServer, req, res);
+  guardRequests(httpServer, (req, res, next) => {
+    if (req.url?.startsWith('/matchmake/') && !up()) return refuseMatchmaking(res, 503, REDIS_AWAY, { 'retry-after': '5' });
+    next();
   });
 }

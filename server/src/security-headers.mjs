@@ -3,6 +3,7 @@
 // service worker, the AudioWorklet and the soundfont from this site; the WebSocket to this
 // host), no framing by another site, no sniffing of types, no X-Powered-By.
 import helmet from 'helmet';
+import { guardRequests } from './request-guard.mjs';
 
 // `connect`: further sources the page may connect to (other processes' PUBLIC_ADDRESS when
 // they are not this host), from CORVANTA_CSP_CONNECT.
@@ -53,9 +54,5 @@ export function connectSources(setting = '') {
 // reach the express app: the matchmaker's own routes and refusals, and preflight answers.
 // Called once every other 'request' listener is in place.
 export function onEveryAnswer(httpServer, headers) {
-  const listeners = httpServer.listeners('request');
-  httpServer.removeAllListeners('request');
-  httpServer.on('request', (req, res) => {
-    headers(req, res, () => { for (const l of listeners) l.call(httpServer, req, res); });
-  });
+  guardRequests(httpServer, headers);
 }
