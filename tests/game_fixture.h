@@ -1,6 +1,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +15,21 @@
 namespace corv::testing {
 
 inline std::string AssetsDir() { return std::string(CORVANTA_SOURCE_DIR) + "/assets"; }
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The kept replays' scripts (tests/replays/*.txt), by name.
+inline std::vector<std::filesystem::path> KeptScripts() {
+  std::vector<std::filesystem::path> scripts;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CORVANTA_SOURCE_DIR) / "tests" / "replays"))
+    if (entry.path().extension() == ".txt") scripts.push_back(entry.path());
+  std::sort(scripts.begin(), scripts.end());
+  return scripts;
+}
 
 // A game as the replay driver starts it: created on the shipped pictures, first paint done.
 // Text is off so pictures do not depend on the font.

@@ -16,17 +16,11 @@ namespace corv {
 namespace {
 
 TEST(RunningHash, EqualsTheWholeHashOfEveryKeptReplayWhereverItLooks) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(CORVANTA_SOURCE_DIR) / "tests" / "replays";
   int looks = 0, most = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".txt") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+  for (const std::filesystem::path& path : testing::KeptScripts()) {
     std::vector<ScriptEvent> events;
     std::string error;
-    ASSERT_TRUE(ParseScript(text.str(), events, error)) << error;
+    ASSERT_TRUE(ParseScript(testing::ReadFile(path), events, error)) << error;
     for (const std::size_t every : {1, 3, 17}) {
       NewGameOptions options;
       options.assetsDir = testing::AssetsDir();
@@ -39,12 +33,12 @@ TEST(RunningHash, EqualsTheWholeHashOfEveryKeptReplayWhereverItLooks) {
         ApplyEvent(*game, events[i]);
         if ((i + 1) % every != 0) continue;
         ASSERT_EQ(running.Of(game->Picture()), game->Picture().Hash())
-            << entry.path().filename() << " after event " << i + 1 << ", looking every " << every;
+            << path.filename() << " after event " << i + 1 << ", looking every " << every;
         ++looks;
       }
       // A room's picture stays a byte per pixel: a server holds thousands.
       for (int y = 0; y < Canvas::kHeight; ++y) {
-        EXPECT_GT(game->Picture().PaletteSize(y), 0) << entry.path().filename() << " row " << y;
+        EXPECT_GT(game->Picture().PaletteSize(y), 0) << path.filename() << " row " << y;
         most = std::max(most, game->Picture().PaletteSize(y));
       }
     }

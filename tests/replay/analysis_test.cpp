@@ -16,12 +16,9 @@ constexpr std::uint64_t kTestNodes = 50000;
 
 std::vector<ScriptEvent> KeptReplay(const char* name) {
   const auto path = std::filesystem::path(CORVANTA_SOURCE_DIR) / "tests" / "replays" / name;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
   std::vector<ScriptEvent> events;
   std::string error;
-  EXPECT_TRUE(ParseScript(s.str(), events, error)) << name << ": " << error;
+  EXPECT_TRUE(ParseScript(testing::ReadFile(path), events, error)) << name << ": " << error;
   return events;
 }
 

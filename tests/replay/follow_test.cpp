@@ -103,10 +103,7 @@ TEST(Follow, AnswersEachLineAtOnceAsTheWholeReplayWould) {
   std::filesystem::remove(png);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 // The PNG the whole replay of `script` writes, the reference for the follower's file.
 std::string ReplayPng(const std::string& script, const std::string& dir) {

@@ -14,12 +14,7 @@
 namespace corv {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFile;
 
 std::vector<Turn> TurnsOf(const std::string& script, bool text) {
   std::vector<ScriptEvent> events;
@@ -35,14 +30,12 @@ std::vector<Turn> TurnsOf(const std::string& script, bool text) {
 // not; every input that moved the ball is explained, and the goals add up to the score.
 TEST(Notation, KeptGamesReadAsTheirTurnLists) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(CORVANTA_SOURCE_DIR) / "tests" / "replays";
   int read = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".txt") continue;
-    const std::string script = ReadFile(entry.path());
+  for (const fs::path& path : testing::KeptScripts()) {
+    const std::string script = ReadFile(path);
     const std::vector<Turn> turns = TurnsOf(script, true);
-    const std::string name = entry.path().filename().string();
-    EXPECT_EQ(TurnListText(turns), ReadFile(fs::path(entry.path()).replace_extension(".turns"))) << name;
+    const std::string name = path.filename().string();
+    EXPECT_EQ(TurnListText(turns), ReadFile(fs::path(path).replace_extension(".turns"))) << name;
     EXPECT_EQ(TurnListText(TurnsOf(script, false)), TurnListText(turns)) << name;
     testing::TestGame game;
     game.Run(script);
@@ -109,14 +102,11 @@ void CheckInputByInput(const std::string& name, const std::vector<ScriptEvent>& 
 }
 
 TEST(Notation, KeptGamesAgreeWithTheBallInputByInput) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(CORVANTA_SOURCE_DIR) / "tests" / "replays";
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".txt") continue;
+  for (const std::filesystem::path& path : testing::KeptScripts()) {
     std::vector<ScriptEvent> events;
     std::string error;
-    ASSERT_TRUE(ParseScript(ReadFile(entry.path()), events, error)) << error;
-    CheckInputByInput(entry.path().filename().string(), events);
+    ASSERT_TRUE(ParseScript(ReadFile(path), events, error)) << error;
+    CheckInputByInput(path.filename().string(), events);
   }
 }
 
