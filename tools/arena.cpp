@@ -453,14 +453,7 @@ class Arena {
       }
       limeOwnGoalFree_ = reach.ownGoalFree;
     }
-    std::int32_t x, y;
-    if (root.Phase == TurnPhase::Kick) {
-      x = GameTestAccess::Landing(g).EndX(dir);
-      y = GameTestAccess::Landing(g).EndY(dir);
-    } else {
-      x = m.FromX + 16 * kRayCol[dir];
-      y = m.FromY + 16 * kRayRow[dir];
-    }
+    const auto [x, y] = g.ClickPoint(dir, root.Phase == TurnPhase::Kick);
     // Where the other side will act within this click (a stuck lime side in the old levels or
     // the Expert kicking): its chance of a goal, seen on a copy that stops before it acts.
     Game copy = g;

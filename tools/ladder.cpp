@@ -155,14 +155,7 @@ class Match {
       }
     }
     if (dir == 0) return false;
-    std::int32_t x, y;
-    if (root.Phase == TurnPhase::Kick) {
-      x = GameTestAccess::Landing(g).EndX(dir);
-      y = GameTestAccess::Landing(g).EndY(dir);
-    } else {
-      x = m.FromX + 16 * kRayCol[dir];
-      y = m.FromY + 16 * kRayRow[dir];
-    }
+    const auto [x, y] = g.ClickPoint(dir, root.Phase == TurnPhase::Kick);
     const std::uint64_t before = root.Board.Fingerprint();
     Feed({ScriptEvent::Kind::Down, 0, 0, 320 + x, 224 + y});
     if (Moved(before)) return true;

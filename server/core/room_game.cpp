@@ -145,14 +145,7 @@ std::string ComputerLine(RoomGame& r, int levelNumber) {
     }
   }
   if (dir == 0) return {};
-  std::int32_t x, y;
-  if (root.Phase == corv::TurnPhase::Kick) {
-    x = corv::GameTestAccess::Landing(g).EndX(dir);
-    y = corv::GameTestAccess::Landing(g).EndY(dir);
-  } else {
-    x = m.FromX + 16 * corv::kRayCol[dir];
-    y = m.FromY + 16 * corv::kRayRow[dir];
-  }
+  const auto [x, y] = g.ClickPoint(dir, root.Phase == corv::TurnPhase::Kick);
   return corv::FormatEvent({corv::ScriptEvent::Kind::Down, 0, 0, 320 + x, 224 + y});
 }
 

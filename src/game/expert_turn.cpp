@@ -12,6 +12,11 @@ constexpr int kMaxExpertClicks = 64;
 
 // The board as the Expert reads it: the whole field from the picture, through the marker and
 // the landing marks, with the side to move and the free kick as the match has them.
+Game::Point Game::ClickPoint(int dir, bool kick) const {
+  if (kick) return {landing_.EndX(dir), landing_.EndY(dir)};
+  return {match_.FromX + 16 * kRayCol[dir], match_.FromY + 16 * kRayRow[dir]};
+}
+
 LatticePosition Game::ExpertView() const {
   const MatchState& m = match_;
   LatticePosition p;
@@ -70,14 +75,13 @@ void Game::LetExpertPlay() {
   expert_.StartKickRun();
   for (int clicks = 0; clicks < kMaxExpertClicks; ++clicks) {
     if (!m.SearchMode() || ended_ || m.OnTitleScreen || m.RallyOver) return;
-    std::int32_t x = 0, y = 0;
+    Point at{};
     if (m.FreeKickActive && m.Side == Side::Lime) {
       // The lime side is stuck: the aqua side kicks.
       const LatticePosition view = ExpertView();
       const int dir = ComputerKickDir(view, expert_.KicksOpenInRun(view));
       if (dir == 0) return;
-      x = landing_.EndX(dir);
-      y = landing_.EndY(dir);
+      at = ClickPoint(dir, true);
     } else if (m.Side == Side::Aqua && m.BallFree && !m.FreeKickActive) {
       int dir = NextComputerStep();
       // A turn under way is finished even when the plan ran out (or a person stepped for the
@@ -87,14 +91,13 @@ void Game::LetExpertPlay() {
         dir = NextComputerStep();
       }
       if (dir == 0) return;
-      x = m.FromX + 16 * kRayCol[dir];
-      y = m.FromY + 16 * kRayRow[dir];
+      at = ClickPoint(dir, false);
     } else {
       DropComputerPlan();
       return;
     }
     const std::int32_t fromX = m.FromX, fromY = m.FromY;
-    RunTurnEngine({EngineInput::Kind::ComputerClick, kCentreX + x, kCentreY + y});
+    RunTurnEngine({EngineInput::Kind::ComputerClick, kCentreX + at.x, kCentreY + at.y});
     if (m.RallyOver) {
       m.ComputerOutcome =
           m.MarkerX == -kCentreX ? ComputerOutcome::LeftGoalLine : ComputerOutcome::RightGoalLine;

@@ -67,6 +67,11 @@ class Game {
   // The field as a lattice, read from the picture the way the Expert reads it (through the
   // marker and the landing marks). Reading it changes nothing.
   LatticePosition Lattice() const { return ExpertView(); }
+  // Where a click plays direction `dir` (1..8), in the match state's coordinates (from the
+  // field's centre): the landing point of that ray during a free kick (`kick`), else the
+  // ball's neighbour. The computer's clicks, and the tools' players', are made there.
+  struct Point { std::int32_t x, y; };
+  Point ClickPoint(int dir, bool kick) const;
 
   // No legal flow of one call comes near this many stations of the turn engine.
   static constexpr int kMaxStationsPerCall = 1000;
