@@ -67,7 +67,7 @@ export function limitMatchmaking(httpServer, limit, onRefused = () => {}) {
       if (refusal) {
         onRefused(refusal[0] === 403 ? 'cross-site' : refusal[0] === 429 ? 'joins' : 'body');
         // A body left unread goes with the connection.
-        return refuseMatchmaking(res, ...refusal, refusal[0] >= 411 ? { connection: 'close' } : {});
+        return refuseMatchmaking(req, res, ...refusal, refusal[0] >= 411 ? { connection: 'close' } : {});
       }
     }
     next();

@@ -17,7 +17,7 @@ export function redisReachable(presence, driver) {
 // Answers 503 to the matchmaking requests of `httpServer` while `up()` is false.
 export function refuseMatchmakingWhile(httpServer, up) {
   guardRequests(httpServer, (req, res, next) => {
-    if (req.url?.startsWith('/matchmake/') && !up()) return refuseMatchmaking(res, 503, REDIS_AWAY, { 'retry-after': '5' });
+    if (req.url?.startsWith('/matchmake/') && !up()) return refuseMatchmaking(req, res, 503, REDIS_AWAY, { 'retry-after': '5' });
     next();
   });
 }

@@ -24,17 +24,20 @@ export function fromThisSite(req) {
   return typeof origin === 'string' && origin !== 'null' && origin.toLowerCase() === ownOrigin(req);
 }
 
-// The matchmaker's CORS headers: it would let any site's page read its answers with the
-// player's cookie (it names the asking origin and allows credentials). Only this site's own
-// origin is named with credentials; any other gets the public `*`, which a browser does not
-// combine with a cookie. `controller` is the matchmaker's.
+// The CORS headers of every matchmaking answer, the matchmaker's own and the refusals in front
+// of it. The matchmaker would let any site's page read its answers with the player's cookie (it
+// names the asking origin and allows credentials): only this site's own origin is named, with
+// credentials, so that its page reads even a refusal's reason; another site's is named nowhere.
+export function matchmakingCors(origin, host) {
+  const own = typeof origin === 'string' && typeof host === 'string' &&
+    /^https?:\/\//i.test(origin) && origin.replace(/^https?:\/\//i, '').toLowerCase() === host.toLowerCase();
+  return own ? { 'Access-Control-Allow-Origin': origin, 'Access-Control-Allow-Credentials': 'true', Vary: 'Origin' }
+    : { Vary: 'Origin' };
+}
+
+// `controller` is the matchmaker's.
 export function corsForThisSite(controller) {
   delete controller.DEFAULT_CORS_HEADERS['Access-Control-Allow-Credentials'];
-  controller.getCorsHeaders = (headers) => {
-    const origin = headers.get('origin'), host = headers.get('host');
-    const own = typeof origin === 'string' && typeof host === 'string' &&
-      /^https?:\/\//i.test(origin) && origin.replace(/^https?:\/\//i, '').toLowerCase() === host.toLowerCase();
-    return own ? { 'Access-Control-Allow-Origin': origin, 'Access-Control-Allow-Credentials': 'true', Vary: 'Origin' }
-      : { 'Access-Control-Allow-Origin': '*' };
-  };
+  delete controller.DEFAULT_CORS_HEADERS['Access-Control-Allow-Origin'];
+  controller.getCorsHeaders = (headers) => matchmakingCors(headers.get('origin'), headers.get('host'));
 }

@@ -85,6 +85,9 @@ test('random header sets, bodies and paths: no 500, no stack trace, no other pla
     assert.doesNotMatch(r.text, /\n\s+at |SECRET|scrypt\$|\/tmp\/|\/work\//, what);
     assert.ok(!r.text.includes(victim.token) && !String(r.headers['set-cookie'] ?? '').includes(victim.token), what);
     if (where === '/api/me') assert.notEqual(r.status, 200, what);  // no forged cookie is anyone's session
+    // Only the site's own origin (as the request addressed it) is ever named, for any answer.
+    const named = r.headers['access-control-allow-origin'];
+    assert.ok(named === undefined || (named === hs.origin && new URL(named).host === (hs.host ?? own.slice(7))), `CORS ${named} for ${what}`);
     // A try the limit let through: a sign-in or sign-up answered on its credentials.
     if ((where === '/api/signin' && [200, 401].includes(r.status) && typeof b?.name === 'string' && typeof b?.password === 'string') ||
         (where === '/api/signup' && [201, 409].includes(r.status))) counted.push(what);
@@ -95,6 +98,24 @@ test('random header sets, bodies and paths: no 500, no stack trace, no other pla
   assert.equal(JSON.parse(me.text).name, 'Victim', 'the victim is still signed in');
   assert.equal(server.process.exitCode, null);
   assert.doesNotMatch(server.output(), /\n\s+at /);
+});
+
+test('matchmaking refused in front of the matchmaker (another site, a body too long, unknown length) names only the site\'s origin, as the matchmaker does', async () => {
+  const own = { origin: server.url, 'content-type': 'application/json' };
+  const cases = [
+    ['the matchmaker\'s own answer', own, 200],
+    ['another site', { ...own, origin: 'https://evil.example' }, 403],
+    ['a foreign page claiming this site', { ...own, 'sec-fetch-site': 'cross-site' }, 403],
+    ['a body too long', { ...own, 'content-length': '9000' }, 413],
+    ['a body of unknown length', { ...own, 'transfer-encoding': 'chunked' }, 411],
+  ];
+  for (const [what, headers, status] of cases) {
+    const r = await raw(server.port, 'POST', '/matchmake/joinOrCreate/lobby', headers, status === 200 ? '{}' : '');
+    assert.equal(r.status, status, `${what}: ${r.text}`);
+    assert.deepEqual([r.headers['access-control-allow-origin'], r.headers['access-control-allow-credentials']],
+                     headers.origin === server.url ? [server.url, 'true'] : [undefined, undefined], what);
+    if (status !== 200) assert.equal(typeof JSON.parse(r.text).error, 'string', `${what}: the reason, readable by the page`);
+  }
 });
 
 test('random forwarded headers and cookies on well-formed sign-ins: one address, one limit', async () => {
