@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/game_access.h"
 #include "opponent/level.h"
 #include "platform/running_hash.h"
 #include "replay/new_game.h"
@@ -111,7 +110,7 @@ std::string ComputerLine(RoomGame& r, int levelNumber) {
   r.lastAt = at;
   if (r.missed > corv::kDirections) return {};
   r.level.SetLevel(levelNumber);
-  const corv::LatticePosition root = corv::GameTestAccess::ExpertView(g);
+  const corv::LatticePosition root = g.Lattice();
   int dir = 0;
   if (root.Phase == corv::TurnPhase::Kick) {
     r.kickedFrom.push_back(root.Board.Fingerprint());

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "field/landing_points.h"
-#include "game/game_access.h"
+#include "game/game.h"
 #include "replay/notation.h"
 
 namespace corv {
@@ -26,7 +26,7 @@ std::vector<PlayedTurn> CollectTurns(const std::vector<ScriptEvent>& events, con
   if (game == nullptr) return turns;
   for (std::size_t i = 0; i < events.size() && !game->Ended(); ++i) {
     const MatchState was = game->State();
-    LatticePosition before = GameTestAccess::ExpertView(*game);
+    LatticePosition before = game->Lattice();
     ApplyEvent(*game, events[i]);
     const MatchState& now = game->State();
     if (was.OnTitleScreen) {
@@ -37,7 +37,7 @@ std::vector<PlayedTurn> CollectTurns(const std::vector<ScriptEvent>& events, con
     const bool goal = now.LimeGoals != was.LimeGoals || now.AquaGoals != was.AquaGoals;
     const Side scorer = now.LimeGoals != was.LimeGoals ? Side::Lime : Side::Aqua;
     if (!goal && now.FromX == was.FromX && now.FromY == was.FromY) continue;
-    const LatticePosition after = GameTestAccess::ExpertView(*game);
+    const LatticePosition after = game->Lattice();
     if (!was.KickoffGiven && now.KickoffGiven) before.ToMove = Side::Aqua;
     if ((was.Mode == GameMode::Novice || was.Mode == GameMode::Advanced) && before.ToMove == Side::Aqua &&
         !was.FreeKickActive)
