@@ -19,6 +19,8 @@ export const DEFAULTS = Object.freeze({
   // comes in the answer's time after it, the page takes the connection for lost.
   CORVANTA_SILENT_SECONDS: '5',
   CORVANTA_ANSWER_SECONDS: '5',
+  // How long a process's people stay online after it last renewed them (a process that dies).
+  CORVANTA_ONLINE_SECONDS: '10',
 });
 
 // A clock never starts above ten hours, nor gains more than ten minutes a turn.
@@ -74,6 +76,7 @@ export function readConfig(env = process.env) {
     pingSeconds: number(env, 'CORVANTA_PING_SECONDS', { min: 0.1, max: 3600 }),
     silentSeconds: number(env, 'CORVANTA_SILENT_SECONDS', { min: 0.1, max: 3600 }),
     answerSeconds: number(env, 'CORVANTA_ANSWER_SECONDS', { min: 0.1, max: 3600 }),
+    onlineSeconds: number(env, 'CORVANTA_ONLINE_SECONDS', { min: 0.5, max: 3600 }),
   };
 }
 

@@ -28,6 +28,8 @@
 //   CORVANTA_MAX_LINES           the largest match, in log lines (default 10000)
 //   CORVANTA_MAX_UNSENT_KB       what may wait unsent for one client before it is cut (default 1024)
 //   CORVANTA_CONNECTIONS_PER_ADDRESS  open connections one address may hold (default 64)
+//   CORVANTA_ONLINE_SECONDS      how long a process's people stay online after it last renewed them
+//                                (default 10: a process that died drops out of who is online)
 //   CORVANTA_REDIS_RETRIES       reconnection tries a Redis command waits through before it fails
 //                                (default 20, about 45 s)
 import { existsSync } from 'node:fs';
@@ -43,6 +45,7 @@ import { loadCore } from './game-core.mjs';
 import { mountApi } from './http-api.mjs';
 import { mountChatApi } from './chat-api.mjs';
 import { configureDirectChallenges } from './direct-challenge.mjs';
+import { online } from './presence.mjs';
 import { openRecords } from './records.mjs';
 import { JoinLimit, limitMatchmaking } from './limits.mjs';
 import { log } from './log.mjs';
@@ -119,6 +122,7 @@ configureComputerSeat({ records, log: (line) => log.info(line) });
 configurePairing({ timeControls: settings.timeControls, matchRoom: ROOM_NAME, records });
 configureDirectChallenges({ records, timeControls: settings.timeControls, matchRoom: ROOM_NAME,
                             challengeSeconds: settings.challengeSeconds, log: (line) => log.info(line) });
+online.configure({ seconds: settings.onlineSeconds, log: (line) => log.info(line) });
 
 let presence, driver;
 if (env.REDIS_URL) {

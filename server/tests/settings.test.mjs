@@ -29,6 +29,7 @@ test('the environment: defaults, good values, and a message naming the variable 
     ['CORVANTA_MAX_LINES', '1', /CORVANTA_MAX_LINES must be a whole number from 2/],
     ['CORVANTA_MAX_UNSENT_KB', '8', /CORVANTA_MAX_UNSENT_KB must be a whole number from 16/],
     ['CORVANTA_CONNECTIONS_PER_ADDRESS', '0', /CORVANTA_CONNECTIONS_PER_ADDRESS/],
+    ['CORVANTA_ONLINE_SECONDS', '0', /CORVANTA_ONLINE_SECONDS must be a number from 0.5/],
   ]) {
     assert.throws(() => readConfig({ [key]: value }), message, `${key}=${value}`);
   }

@@ -9,6 +9,7 @@ import { RematchRefusal } from '../src/rematch.mjs';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { Client, freePort, matchLines, nativeTrace, startRedis, startServer, until, watch } from './helpers.mjs';
 
 const ENV = { CORVANTA_TIME_CONTROLS: '0.02+1,3+5', CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_JOINS_PER_MINUTE: '100000',
@@ -247,22 +248,45 @@ test('who is online: the lobby counts its people (a page\'s tabs once) and names
   await first.leave();
 });
 
-test('two processes sharing one redis-server: each counts the people of both, and a challenge made on one reaches a player on the other', async () => {
+test('two processes sharing one redis-server: one count of people across both, a challenge made on one reaches a player on the other, a killed process drops out', async () => {
   const redis = await startRedis();
   const data = mkdtempSync(joinPath(tmpdir(), 'corvanta-social-'));
   const servers = [];
   try {
     for (const port of [await freePort(), await freePort()]) {
       servers.push(await startServer({ ...ENV, PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`,
-                                       CORVANTA_DATA: joinPath(data, 'shared.sqlite') }));
+                                       CORVANTA_DATA: joinPath(data, 'shared.sqlite'), CORVANTA_ONLINE_SECONDS: '1' }));
     }
     const [fay, gus] = [await signUp(unique('Fay'), servers[0].url), await signUp(unique('Gus'), servers[1].url)];
-    const f = collect(await sdk(fay, servers[0].url).create('lobby'));
-    const g = collect(await sdk(gus, servers[1].url).create('lobby'));
-    for (const room of [f, g]) {
-      await until(() => room.got.online.at(-1)?.count === 2 &&
-                        room.got.online.at(-1).players.join() === [fay.name, gus.name].sort().join(), 'both online, on both');
-    }
+    // A lobby of `who` asked of process `s`, and the process it opened on (its public address):
+    // the matchmaker may open it on any process.
+    const address = (s) => `127.0.0.1:${s.port}`;
+    const lobbyOf = async (who, s, options) => {
+      const client = sdk(who, s.url);
+      let at = null;
+      const consume = client.consumeSeatReservation.bind(client);
+      client.consumeSeatReservation = (reservation, ...rest) => { at = reservation.publicAddress; return consume(reservation, ...rest); };
+      const room = collect(await client.create('lobby', options));
+      return { room, at };
+    };
+    // One on process `s`: the matchmaker opens a room on the process with the fewest as the
+    // processes last told each other (once a second), so one opened elsewhere is left and asked
+    // for again until the counts have caught up.
+    const lobbyOn = (who, s, options) => until(async () => {
+      const { room, at } = await lobbyOf(who, s, options);
+      if (at === address(s)) return room;
+      await room.leave();
+      return null;
+    }, `a lobby on ${address(s)}`);
+    const { room: g, at } = await lobbyOf(gus, servers[1]);
+    const [kept, doomed] = address(servers[0]) === at ? [servers[1], servers[0]] : [servers[0], servers[1]];
+    // Fay and a guest's page each on both processes: each is one person.
+    const f = await lobbyOn(fay, kept);
+    const f2 = await lobbyOn(fay, doomed);
+    const page = pageId();
+    const tabs = [await lobbyOn(null, kept, { player: page }), await lobbyOn(null, doomed, { player: page })];
+    const both = { count: 3, players: [fay.name, gus.name].sort(), more: 0 };
+    for (const room of [f, g, f2]) await until(() => isDeepStrictEqual(room.got.online.at(-1), both), 'one count, the same on both');
     f.send('challenge', { to: gus.name, timeControl: '3+5' });
     const offer = await until(() => g.got.challenged[0], 'the challenge across processes');
     g.send('challengeAnswer', { id: offer.id, accept: true });
@@ -271,7 +295,16 @@ test('two processes sharing one redis-server: each counts the people of both, an
     const mf = collect(await sdk(fay, servers[0].url).joinById(fm.room, { key: fm.key }));
     const mg = collect(await sdk(gus, servers[1].url).joinById(gm.room, { key: gm.key }));
     await until(() => mf.state.limeConnected && mf.state.aquaConnected, 'both in the match');
-    await leaveAll(mf, mg, f, g);
+    await leaveAll(mf, mg);
+    // Renewed all along (each process's entries live a second): nobody was ever counted twice.
+    for (const room of [f, g, f2]) assert.ok(room.got.online.every((o) => o.count <= 3), JSON.stringify(room.got.online));
+    // Gus's process killed: its people drop out, Fay and the guest stay (they are on the other too).
+    doomed.process.kill('SIGKILL');
+    await doomed.exited;
+    await until(() => isDeepStrictEqual(f.got.online.at(-1), { count: 2, players: [fay.name], more: 0 }), `Gus gone, Fay and the guest still online: ${JSON.stringify(f.got.online.at(-1))}`);
+    await leaveAll(tabs[0]);
+    await until(() => f.got.online.at(-1).count === 1, 'the guest gone');
+    await leaveAll(f);
   } finally {
     for (const s of servers) await s.stop();
     await redis.stop();
