@@ -9,14 +9,13 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser, reads } from './browser.mjs';
-import { match, nativePng, openPage, samePicture, webDir } from './online.mjs';
+import { button, match, nativePng, onlinePages, quickMatch, samePicture, status, webDir } from './online.mjs';
 import { startServer, until } from '../../../server/tests/helpers.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'corvanta-lobby-test-'));
 // The second server's only time control runs out in 3 s.
 const SHORT = '0.05+1';
 let browser, server, shortServer;
-const opened = [];
 
 before(async () => {
   [server, shortServer] = await Promise.all([
@@ -33,36 +32,8 @@ after(async () => {
 
 const NAME_PROBLEM = 'Names are 2 to 20 letters, digits, spaces, - or _.';
 
-// A page on `at` with the lobby joined, its player named `name`.
-async function player(at, name, prepare = null) {
-  const p = await openPage(browser, at.url + '/', {}, prepare);
-  opened.push(p);
-  assert.equal(await p.page.evaluate(() => window.corvanta.lobby), true, 'the lobby');
-  await p.page.getByLabel('Your name').fill(name);
-  return p;
-}
-async function closeAll() {
-  for (const p of opened.splice(0)) {
-    assert.deepEqual(p.problems, []);
-    await p.context.close();
-  }
-}
-const status = (p) => p.page.textContent('#online-status');
-const button = (p, name) => p.page.getByRole('button', { name, exact: true });
+const { person, closeAll } = onlinePages(() => browser);
 const list = (p, name) => p.page.getByRole('list', { name });
-
-// Two pages press Quick match; answers them by side once both are seated.
-async function quickMatch(a, b, timeControl = null) {
-  for (const p of [a, b]) {
-    if (timeControl) await p.page.getByLabel('Time control', { exact: true }).selectOption(timeControl);
-    await button(p, 'Quick match').click();
-    if (p === a) await until(async () => /Looking for an opponent: \d+ s/.test(await p.page.textContent('#waited')), 'the wait');
-  }
-  await until(async () => (await match(a)).seat && (await match(b)).seat, 'the seats');
-  const seats = { [(await match(a)).seat]: a, [(await match(b)).seat]: b };
-  assert.deepEqual(Object.keys(seats).sort(), ['aqua', 'lime']);
-  return seats;
-}
 
 // The side to move makes a step to the right (the arrow and Enter, pressed faster than the page
 // may send them; three steps make a turn); every page sees the same log, and its canvas the
@@ -85,8 +56,8 @@ async function step(sides, viewers, k) {
 }
 
 test('quick match pairs two pages that play; a third finds the match under Live matches and watches; your move is told', async () => {
-  const a = await player(server, 'Zoë-Ω 9'), b = await player(server, 'Bob_2');
-  const sides = await quickMatch(a, b);
+  const a = await person(server, 'Zoë-Ω 9'), b = await person(server, 'Bob_2');
+  const sides = await quickMatch([a, b]);
   const pages = [sides.lime, sides.aqua];
   for (const p of pages) {
     // Guests, shown as guests.
@@ -108,7 +79,7 @@ test('quick match pairs two pages that play; a third finds the match under Live 
   await reads(() => sides.aqua.page.title(), 'Corvanta', 'aqua\'s title back');
 
   // A third page finds the match by its names and watches it.
-  const c = await player(server, 'Watcher');
+  const c = await person(server, 'Watcher');
   const row = list(c, 'Live matches').getByRole('listitem').filter({ hasText: 'Zoë-Ω 9' });
   await until(async () => (await row.count()) === 1, 'the match in the list');
   const text = await row.textContent();
@@ -131,7 +102,7 @@ test('quick match pairs two pages that play; a third finds the match under Live 
 });
 
 test('names: markup is refused with the message; an unusual name shows as text in the lists; a challenge is accepted, then aborted', async () => {
-  const a = await player(server, '<b>x</b>');
+  const a = await person(server, '<b>x</b>');
   await reads(() => a.page.getByRole('alert').textContent(), NAME_PROBLEM, 'the name\'s problem');
   await button(a, 'Post a challenge').click();
   await button(a, 'Quick match').click();
@@ -142,7 +113,7 @@ test('names: markup is refused with the message; an unusual name shows as text i
   await reads(() => a.page.evaluate(() => localStorage.getItem('corvanta-name')), 'Zoë-Ω 9', 'the name kept');
 
   await button(a, 'Post a challenge').click();
-  const b = await player(server, 'Bea');
+  const b = await person(server, 'Bea');
   const rowOf = (p) => list(p, 'Open challenges').getByRole('listitem').filter({ hasText: 'Zoë-Ω 9' });
   await until(async () => (await rowOf(b).count()) === 1 && (await rowOf(a).count()) === 1, 'the challenge in both lists');
   await reads(() => rowOf(b).locator('span').textContent(), 'Zoë-Ω 9 (guest) \u00b7 3 min + 5 s', 'the challenge\'s row');
@@ -163,9 +134,9 @@ test('names: markup is refused with the message; an unusual name shows as text i
 });
 
 test('a short clock runs out on screen, counted down between the room\'s updates', async () => {
-  const a = await player(shortServer, 'Ann'), b = await player(shortServer, 'Ben');
+  const a = await person(shortServer, 'Ann'), b = await person(shortServer, 'Ben');
   assert.deepEqual(await a.page.$$eval('#time-control option', (o) => o.map((x) => x.value)), [SHORT]);
-  const sides = await quickMatch(a, b);
+  const sides = await quickMatch([a, b]);
   const clock = (p) => p.page.getByRole('timer', { name: 'Lime clock' }).textContent();
   await reads(() => clock(sides.lime), '0:03.0', 'lime\'s full clock');
   await sides.lime.page.keyboard.press('ArrowRight');  // lime's first input starts lime's clock
@@ -181,7 +152,7 @@ test('a short clock runs out on screen, counted down between the room\'s updates
 });
 
 test('Play the computer opens a match against the chosen level, apart from the page\'s own Computer button', async () => {
-  const p = await player(server, 'Human');
+  const p = await person(server, 'Human');
   await p.page.click('#computer-options summary');
   await p.page.selectOption('#online-level', '2');
   await p.page.click('#play-level-online');
@@ -194,7 +165,7 @@ test('Play the computer opens a match against the chosen level, apart from the p
 
 test('with nobody found for 30 s, quick match offers a level of the computer, which leaves the queue', async () => {
   // The page's clock, run ahead by the test.
-  const p = await player(server, 'Lonely', (context) => context.clock.install());
+  const p = await person(server, 'Lonely', { prepare: (context) => context.clock.install() });
   await button(p, 'Quick match').click();
   await until(async () => /Looking for an opponent: 0 s/.test(await p.page.textContent('#waited')), 'the wait');
   assert.equal(await p.page.isVisible('#play-level'), false);
@@ -206,7 +177,7 @@ test('with nobody found for 30 s, quick match offers a level of the computer, wh
   await reads(() => p.page.isVisible('#waiting'), false, 'the wait closed');
   await reads(() => p.page.textContent('#aqua-name'), /Level 4 \(computer\)/, 'the computer\'s name');
   // Out of the queue: another page waits alone rather than being paired with it.
-  const q = await player(server, 'Other');
+  const q = await person(server, 'Other');
   await button(q, 'Quick match').click();
   await p.page.clock.runFor(2000);
   await new Promise((r) => setTimeout(r, 1500));
