@@ -26,6 +26,7 @@
   const TICK_MS = 100;  // the clocks' tenths
   const tokenKey = (code) => `corvanta-match-${code}`;
   const seatKey = (code) => `corvanta-seat-${code}`;  // the seat's key, from the room's log
+  const sideKey = (code) => `corvanta-side-${code}`;  // the side this tab played, for an end told later
   // The SDK's own reconnection finds a room whose process lives; after these tries the page comes
   // back by the seat key (rejoin.mjs: a try a second for a minute).
   const SDK_RETRIES = 3;
@@ -61,7 +62,9 @@
   const leaveButton = $('leave');
   const resignButton = el('button', { type: 'button', id: 'resign', hidden: '' }, 'Resign');
   const newOpponentButton = el('button', { type: 'button', id: 'new-opponent', hidden: '' }, 'New opponent');
-  leaveButton.before(resignButton, newOpponentButton);
+  // After the end: the match's record in the archive, with its replay (records.js).
+  const recordLink = el('a', { id: 'match-record', hidden: '' }, 'Record and replay');
+  leaveButton.before(resignButton, newOpponentButton, recordLink);
   // The chat: a list of messages (text only), the quick messages, free text for signed-in
   // players, and the switches.
   const chat = el('div', { id: 'chat', role: 'group', 'aria-label': 'Chat', hidden: '' });
@@ -104,6 +107,7 @@
   let seen = null;          // the room's state as last shown, kept after the room is gone
   let endedWith = null;     // the room's `ended` message
   let messages = [];        // the chat as this page heard it
+  let code = null;          // the match's code, kept once its room is gone
   const pageTitle = document.title;
   const online = corvanta.onlineMatch = { lines: () => lines.slice(), seat: () => seat, toMove: () => toMove,
                                          leave: () => leaveMatch(),
@@ -132,6 +136,8 @@
     $('rematch').hidden = !afterEnd || !inMatch || !s?.[`${other(seat)}Connected`] || s?.kind === 'computer';
     $('rematch').disabled = Boolean(s?.[`${seat}Rematch`]);
     newOpponentButton.hidden = !afterEnd;
+    recordLink.hidden = over === null || endedWith === null || !code;
+    if (code) recordLink.href = `#archive=${encodeURIComponent(code)}`;
     resignButton.hidden = !playing || waitingForAccept(s) || !s?.limeConnected || !s?.aquaConnected;
     showChat(inMatch, s);
     $('invite').hidden = $('copy-invite').hidden = !inMatch || (s?.kind || 'invite') !== 'invite';
@@ -408,6 +414,7 @@
 
   function enter(r) {
     room = r;
+    code = r.roomId;
     over = null;
     ratings = null;
     seen = null;
@@ -436,6 +443,7 @@
     };
     r.onMessage('log', (log) => {
       seat = log.seat;
+      if (seat === 'lime' || seat === 'aqua') sessionStorage.setItem(sideKey(r.roomId), seat);
       // With the seat's key the page soon stops waiting for a room that may be gone with its process.
       if (typeof log.key === 'string') {
         sessionStorage.setItem(seatKey(r.roomId), log.key);
@@ -550,11 +558,54 @@
       reconnecting = null;
       room = null;
       sessionStorage.removeItem(seatKey(code));
-      // A match that ended meanwhile is refused with its result.
-      over = /not in play any more/.test(e.message) ? e.message
-        : `The match ${code} could not be reached again (${e.message}).`;
+      // A match that ended meanwhile is refused with its result, which the archive has in full.
+      const ended = /not in play any more/.test(e.message);
+      if (ended && await showEnded(code)) return;
+      over = ended ? e.message : `The match ${code} could not be reached again (${e.message}).`;
       show();
     }
+  }
+
+  // A match whose room is gone, ended while the page was away (reloaded, or back from elsewhere):
+  // shown from the archive as an end in the room is, with its result as the room told it, the
+  // rating change, the clocks and the final picture. False when the archive has no end of it.
+  async function showEnded(matchCode) {
+    const m = await fetch(`api/matches/${encodeURIComponent(matchCode)}`).then((r) => (r.ok ? r.json() : null))
+      .catch(() => null);
+    if (!m || m.state === 'playing' || !Array.isArray(m.log) || !m.lime || !m.aqua) return false;
+    if (room || reconnecting) return true;  // another match was entered meanwhile
+    const mine = sessionStorage.getItem(sideKey(matchCode));
+    const me = corvanta.account();
+    seat = mine === 'lime' || mine === 'aqua' ? mine
+      : ['lime', 'aqua'].find((side) => me && m[side].player && m[side].name === me) ?? 'watcher';
+    code = matchCode;
+    seen = { rated: m.rated, timeControl: m.timeControl, goalsToWin: m.goalsToWin, ended: true,
+             kind: m.lime.computer || m.aqua.computer ? 'computer' : undefined };
+    for (const side of ['lime', 'aqua']) {
+      Object.assign(seen, { [`${side}Name`]: m[side].name, [`${side}Guest`]: !m[side].player,
+                            [`${side}Rating`]: m[side].ratingBefore ?? 0, [`${side}Goals`]: m[side].goals ?? 0 });
+    }
+    const rated = (side) => m[side].ratingBefore != null && m[side].ratingAfter != null;
+    ratings = m.rated && rated('lime') && rated('aqua')
+      ? Object.fromEntries(['lime', 'aqua'].map((side) => [side, { before: m[side].ratingBefore, after: m[side].ratingAfter }]))
+      : null;
+    const winner = m.winner === 'lime' || m.winner === 'aqua' ? m.winner : null;
+    endedWith = { winner, how: m.reason,
+                  reason: m.result || (winner ? `${title(winner)} wins.` : 'The match has ended.') };
+    over = endedWith.reason;
+    corvanta.play.restart();
+    lines = [];
+    for (const line of ['key F2', ...m.log]) apply(line);
+    // The clocks after the last input; a loss on time ran the loser's out.
+    const last = (m.clocks ?? []).filter(Boolean).at(-1);
+    clocks = last ? { lime: last.lime, aqua: last.aqua, running: false, first: 0, toMove, at: performance.now(),
+                      timed: Boolean(m.timeControl) } : null;
+    if (clocks && winner && m.reason === 'time') clocks[other(winner)] = 0;
+    clearInterval(ticker);
+    ticker = null;
+    if (location.hash !== `#match=${matchCode}`) history.replaceState(null, '', `#match=${matchCode}`);
+    show();
+    return true;
   }
 
   // Signed in and asking for a rated match, the page says so as it opens or joins one.
@@ -574,6 +625,7 @@
       enter(r);
     } catch (e) {
       const missing = /not found|disposed|locked/.test(e.message);
+      if (missing && await showEnded(code)) return;
       over = missing ? `There is no match ${code}: it has ended, or the link is wrong.`
                      : `The match ${code} could not be joined (${e.message}).`;
       show();
@@ -634,6 +686,8 @@
       sessionStorage.removeItem(seatKey(r.roomId));
       r.leave();
     }
+    if (code) sessionStorage.removeItem(sideKey(code));
+    code = null;
     over = null;
     seen = null;
     endedWith = null;
@@ -718,7 +772,7 @@
   $('save-game').addEventListener('click', () => {
     const a = document.createElement('a');
     a.href = URL.createObjectURL(new Blob([lines.join('\n') + '\n'], { type: 'text/plain' }));
-    a.download = `corvanta-${room?.roomId || 'match'}.txt`;
+    a.download = `corvanta-${code || 'match'}.txt`;
     a.click();
     setTimeout(() => URL.revokeObjectURL(a.href), 1000);
   });

@@ -259,7 +259,7 @@ export function archive(db, kind, { now = Date.now } = {}) {
       const m = await db.selectFrom('matches')
         .leftJoin('players as l', 'l.id', 'matches.lime_id').leftJoin('players as a', 'a.id', 'matches.aqua_id')
         .select(['matches.id', 'code', 'state', 'rated', 'time_control', 'goals_to_win', 'started_at', 'ended_at', 'winner',
-                 'reason', 'lime_goals', 'aqua_goals', 'lime_guest', 'aqua_guest', 'l.name as lime_name',
+                 'reason', 'result', 'lime_goals', 'aqua_goals', 'lime_guest', 'aqua_guest', 'l.name as lime_name',
                  'a.name as aqua_name', 'lime_rating_before', 'lime_rating_after', 'aqua_rating_before',
                  'aqua_rating_after', 'l.is_computer as lime_computer', 'a.is_computer as aqua_computer'])
         .where('code', '=', code).executeTakeFirst();
@@ -272,7 +272,7 @@ export function archive(db, kind, { now = Date.now } = {}) {
       });
       return {
         code: m.code, state: m.state, rated: !!m.rated, timeControl: m.time_control, goalsToWin: m.goals_to_win,
-        startedAt: m.started_at, endedAt: m.ended_at, winner: m.winner, reason: m.reason,
+        startedAt: m.started_at, endedAt: m.ended_at, winner: m.winner, reason: m.reason, result: m.result ?? null,
         lime: side('lime'), aqua: side('aqua'),
         log: inputs.map((i) => i.line),
         clocks: inputs.map((i) => (i.lime_ms == null ? null : { lime: i.lime_ms, aqua: i.aqua_ms })),

@@ -6,13 +6,12 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './browser.mjs';
-import { match, openPage, webDir } from './online.mjs';
+import { button, match, onlinePages, quickMatch, seated, status, statusIs, unique, webDir } from './online.mjs';
 import { startServer, until } from '../../../server/tests/helpers.mjs';
 
 // The only time control runs out in 3 s.
 const SHORT = '0.05+1';
 let browser, server;
-const opened = [];
 before(async () => {
   server = await startServer({ CORVANTA_WEB_DIR: webDir, CORVANTA_TIME_CONTROLS: `${SHORT},3+5`, CORVANTA_SIGNIN_TRIES: '1000',
                                CORVANTA_REMATCH_SECONDS: '60' });
@@ -23,53 +22,16 @@ after(async () => {
   await server?.stop();
 });
 
-let count = 0;
-const unique = (name) => `${name}${++count}${process.pid % 1000}`;
+const pages = onlinePages(() => browser);
+const { closeAll } = pages;
 // A page with the lobby joined: signed up as `name`, or a guest of that name.
-async function person(name, { account = true } = {}) {
-  const p = await openPage(browser, `${server.url}/`, {}, async (context) => {
-    if (!account) return;
-    const r = await context.request.post(`${server.url}/api/signup`, { data: { name, password: 'correct horse' },
-                                                                         headers: { origin: new URL(server.url).origin } });
-    assert.equal(r.status(), 201);
-  });
-  opened.push(p);
-  assert.equal(await p.page.evaluate(() => window.corvanta.lobby), true, 'the lobby');
-  if (account) await until(async () => (await p.page.textContent('#signed-in')).includes(name), 'signed in');
-  else await p.page.getByLabel('Your name').fill(name);
-  p.name = name;
-  return p;
-}
-async function closeAll() {
-  for (const p of opened.splice(0)) {
-    assert.deepEqual(p.problems, []);
-    await p.context.close();
-  }
-}
-const status = (p) => p.page.textContent('#online-status');
-const button = (p, name) => p.page.getByRole('button', { name, exact: true });
-const statusIs = (p, re, what) => until(async () => re.test(await status(p)), `${what}: ${re}`);
+const person = (name, { account = true } = {}) => pages.person(server, name, { account });
 
-async function quickMatch(pages, timeControl = SHORT) {
-  for (const p of pages) {
-    await p.page.getByLabel('Time control', { exact: true }).selectOption(timeControl);
-    await button(p, 'Quick match').click();
-  }
-  return seated(pages);
-}
-// The pages by side, once both are seated.
-async function seated([a, b], not = null) {
-  await until(async () => {
-    const [sa, sb] = [(await match(a)).seat, (await match(b)).seat];
-    return sa && sb && sa !== sb && sa !== 'watcher' && sb !== 'watcher' && (!not || not.lime !== (sa === 'lime' ? a : b));
-  }, 'both seated');
-  return (await match(a)).seat === 'lime' ? { lime: a, aqua: b } : { lime: b, aqua: a };
-}
 const chatLines = (p) => p.page.$$eval('#chat-log li', (li) => li.map((x) => x.textContent));
 
 test('a match ended by time: each page told its result, names and ratings kept, the header\'s new rating; Rematch on both pages swaps the sides; chat as text; Resign; New opponent', async () => {
   const a = await person(unique('Ann')), b = await person(unique('Bo'));
-  const sides = await quickMatch([a, b]);
+  const sides = await quickMatch([a, b], SHORT);
   await until(async () => (await sides.lime.page.textContent('#match-kind')).startsWith('Rated'), 'a rated match');
   // Rematch is not offered during play; Resign is.
   assert.equal(await button(sides.lime, 'Rematch').isVisible(), false);
@@ -144,6 +106,51 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   await button(next.aqua, 'Leave').click();
   await until(async () => next.aqua.page.isVisible('#quick-match'), 'the lobby again');
   await closeAll();
+});
+
+test('a match that ended while its page was away: back on its link, the page shows the result, the rating change and the way to the record and a new match', async () => {
+  // Its room closes a second after the end, with nobody left in it.
+  const quick = await startServer({ CORVANTA_WEB_DIR: webDir, CORVANTA_TIME_CONTROLS: SHORT, CORVANTA_SIGNIN_TRIES: '1000',
+                                    CORVANTA_REMATCH_SECONDS: '1' });
+  try {
+    const a = await pages.person(quick, unique('Ida'), { account: true }), b = await pages.person(quick, unique('Jo'), { account: true });
+    const sides = await quickMatch([a, b], SHORT);
+    const link = await sides.lime.page.evaluate(() => location.href);
+    const code = new URL(link).hash.slice('#match='.length);
+    await sides.lime.page.keyboard.press('ArrowRight');  // lime's clock runs, and runs out while lime is away
+    await until(async () => (await match(sides.lime)).lines.length === 2, 'lime\'s first input kept');
+    await sides.lime.page.goto('about:blank');
+    await statusIs(sides.aqua, /^You won on time\./, 'aqua\'s result');
+    await until(() => sides.aqua.page.evaluate(() => !window.corvanta.online.inMatch()), 'the room closed');
+    // Lime comes back in the same tab; a page that never saw the match opens its link.
+    await sides.lime.page.goto(link);
+    await sides.lime.page.evaluate(() => window.corvanta.ready);
+    const other = await pages.person(quick, 'Kit Guest');
+    await other.page.goto(link);
+    await other.page.evaluate(() => window.corvanta.ready);
+    for (const [p, result] of [[sides.lime, /^You lost on time\.$/], [other, /^Aqua wins on time\.$/]]) {
+      await statusIs(p, result, 'the result');
+      assert.match(await p.page.textContent('#lime-rating'), /^\d+ \(\u2212\d+\)$/);
+      assert.match(await p.page.textContent('#aqua-rating'), /^\d+ \(\+\d+\)$/);
+      assert.equal(await p.page.textContent('#lime-name'), `${sides.lime.name}${p === other ? '' : ' (you)'}`);
+      assert.match(await p.page.textContent('#match-kind'), /^Rated\b/);
+      assert.equal(await p.page.getByRole('timer', { name: 'Lime clock' }).textContent(), '0:00.0');
+      assert.equal(await button(p, 'New opponent').isVisible(), p !== other);
+      assert.equal(await button(p, 'Leave').isVisible(), true);
+    }
+    // The record, with its replay.
+    await sides.lime.page.getByRole('link', { name: 'Record and replay' }).click();
+    const record = sides.lime.page.getByRole('dialog', { name: `Match ${code}` });
+    await until(async () => (await record.getByRole('link', { name: 'Replay' }).count()) === 1, 'the record');
+    await sides.lime.page.keyboard.press('Escape');
+    await until(async () => !(await record.isVisible()), 'the record closed');
+    // New opponent: the queue at once.
+    await button(sides.lime, 'New opponent').click();
+    await until(async () => /Looking for an opponent/.test(await sides.lime.page.textContent('#waited')), 'in the queue');
+    await closeAll();
+  } finally {
+    await quick.stop();
+  }
 });
 
 test('a challenge from a profile, declined then accepted; the lobby shows who is online', async () => {
