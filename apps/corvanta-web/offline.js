@@ -12,9 +12,13 @@
     corvanta.offline = Promise.resolve(false);
     return;
   }
-  const served = navigator.serviceWorker.controller !== null;
+  // The build that served this page, if one did. A build that has just installed takes over
+  // every page open then, maybe this one a moment before this line ran, with the change still to
+  // be told: only a change from the build that served the page to another loads it again.
+  const served = navigator.serviceWorker.controller;
   navigator.serviceWorker.addEventListener('controllerchange', () => {
-    if (served && corvanta.page.script.length === 0 && !corvanta.viewer) location.reload();
+    const now = navigator.serviceWorker.controller;
+    if (served && now !== served && corvanta.page.script.length === 0 && !corvanta.viewer) location.reload();
   });
   // Resolves to true once a build of the page is kept for offline use.
   corvanta.offline = navigator.serviceWorker.register('sw.js')

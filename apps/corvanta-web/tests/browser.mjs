@@ -124,6 +124,15 @@ export const pngPixels = {
   },
 };
 
+// Waits for the page's script and its game's start, and answers whether the game started. The
+// page's own script defines window.corvanta before the load event, but a page may load itself
+// again on the way (offline.js, when a newer build's service worker takes over), and during that
+// load there is no window.corvanta yet: what the test reads is waited for, in whichever document.
+export async function pageReady(page) {
+  await page.waitForFunction(() => window.corvanta?.ready !== undefined, null, { polling: 50, timeout: 60000 });
+  return page.evaluate(() => window.corvanta.ready);
+}
+
 // What a test file of the page needs: the page folder served (site), Chromium (browser) and a
 // scratch folder, made before its tests and removed after them; the native driver and copies of
 // the page folder in that scratch folder; and pages in contexts of their own.
@@ -149,7 +158,7 @@ export function pageTests(name) {
     const problems = [];
     page.on('pageerror', (e) => problems.push(e.message));
     await page.goto(url);
-    const started = await page.evaluate(() => window.corvanta.ready);
+    const started = await pageReady(page);
     return { page, context, started, problems };
   };
   return env;

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { appendFileSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { LAUNCH, pageTests, pictureHash, repo, webDir } from './browser.mjs';
+import { LAUNCH, pageReady, pageTests, pictureHash, repo, webDir } from './browser.mjs';
 import { serve } from '../serve.mjs';
 
 const env = pageTests('device');
@@ -278,7 +278,7 @@ test('offline: the page, a match and the music after the first M; a new build is
 
     await context.setOffline(true);
     await page.reload();
-    assert.equal(await page.evaluate(() => window.corvanta.ready), true);
+    assert.equal(await pageReady(page), true);
     assert.equal(await canvasHash(page), native.states[0].picture);
     for (const key of keys) await page.keyboard.press(key);
     assert.equal(await canvasHash(page), native.states.at(-1).picture);
@@ -296,7 +296,7 @@ test('offline: the page, a match and the music after the first M; a new build is
     const good = readFileSync(join(dir, 'fit.js'));
     appendFileSync(join(dir, 'fit.js'), '// of no build\n');
     await page.goto(s.url);
-    assert.equal(await page.evaluate(() => window.corvanta.ready), true);
+    assert.equal(await pageReady(page), true);
     assert.equal(await page.evaluate(async () => {
       const reg = await navigator.serviceWorker.getRegistration();
       // The navigation may have begun the update already: then its worker is installing.
@@ -320,7 +320,7 @@ test('offline: the page, a match and the music after the first M; a new build is
     s.requests.length = 0;
     await page.goto(s.url);
     await until(page, () => window.corvantaBuild === 2);
-    assert.equal(await page.evaluate(() => window.corvanta.ready), true);
+    assert.equal(await pageReady(page), true);
     assert.equal(await page.evaluate(() => document.querySelector('meta[name=build]') !== null), true);
     assert.equal(await canvasHash(page), native.states[0].picture);
     assert.ok(!s.requests.includes('/TimGM6mb.sf2'));
@@ -336,7 +336,7 @@ test('offline: the page, a match and the music after the first M; a new build is
     assert.ok(caches.keys.includes(`TimGM6mb.sf2?sha256=${hashes['TimGM6mb.sf2']}`));
     await context.setOffline(true);
     await page.reload();
-    assert.equal(await page.evaluate(() => window.corvanta.ready), true);
+    assert.equal(await pageReady(page), true);
     assert.equal(await page.evaluate(() => window.corvantaBuild), 2);
   } finally {
     await context.close();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { pngPixels, repo } from './browser.mjs';
+import { pageReady, pngPixels, repo } from './browser.mjs';
 import { until } from '../../../server/tests/helpers.mjs';
 
 export const webDir = resolve(process.env.CORVANTA_WEB_DIR || join(repo, 'build-web'));
@@ -29,7 +29,7 @@ export async function openPage(browser, url, options = {}, prepare = null) {
   // The server's Content-Security-Policy: anything of the page it blocks is a problem too.
   page.on('console', (m) => { if (/Content Security Policy/i.test(m.text())) problems.push(m.text()); });
   await page.goto(url);
-  await page.evaluate(() => window.corvanta.ready);
+  await pageReady(page);
   return { page, context, problems };
 }
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, reads } from './browser.mjs';
+import { launchBrowser, pageReady, reads } from './browser.mjs';
 import { match, nativePng as png, openPage as open, samePicture, webDir } from './online.mjs';
 import { startServer, until } from '../../../server/tests/helpers.mjs';
 
@@ -88,7 +88,7 @@ test('two pages play a match through the invite link; a watcher, a reload and th
     if (i === 7) {
       // Aqua reloads: the same seat, the same picture.
       await aqua.page.reload();
-      await aqua.page.evaluate(() => window.corvanta.ready);
+      await pageReady(aqua.page);
       await until(async () => (await match(aqua)).lines.length === lines.length, 'aqua back in the match');
       assert.equal((await match(aqua)).seat, 'aqua');
       assert.equal(await samePicture(aqua, want), null, 'aqua\'s picture after the reload');

@@ -5,7 +5,7 @@
 // profile declined and accepted (told by a notification while the tab is hidden), and who is online. Run by ./test.sh (node --test).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, pageReady } from './browser.mjs';
 import { button, match, onlinePages, quickMatch, seated, status, statusIs, unique, webDir } from './online.mjs';
 import { startServer, until } from '../../../server/tests/helpers.mjs';
 
@@ -58,7 +58,7 @@ test('a match ended by time: each page told its result, names and ratings kept, 
   await until(async () => (await sides.aqua.page.textContent('#signed-in')).endsWith(`\u00b7 ${after}?`), 'the header\'s rating');
   // A reload while the room waits comes back to the ended match, in its seat.
   await sides.aqua.page.reload();
-  await sides.aqua.page.evaluate(() => window.corvanta.lobby);
+  await pageReady(sides.aqua.page);
   await statusIs(sides.aqua, /^You won on time\./, 'the result after a reload');
   assert.match(await sides.aqua.page.textContent('#aqua-rating'), new RegExp(`^${after} \\(\\+\\d+\\)$`));
 
@@ -124,10 +124,10 @@ test('a match that ended while its page was away: back on its link, the page sho
     await until(() => sides.aqua.page.evaluate(() => !window.corvanta.online.inMatch()), 'the room closed');
     // Lime comes back in the same tab; a page that never saw the match opens its link.
     await sides.lime.page.goto(link);
-    await sides.lime.page.evaluate(() => window.corvanta.ready);
+    await pageReady(sides.lime.page);
     const other = await pages.person(quick, 'Kit Guest');
     await other.page.goto(link);
-    await other.page.evaluate(() => window.corvanta.ready);
+    await pageReady(other.page);
     for (const [p, result] of [[sides.lime, /^You lost on time\.$/], [other, /^Aqua wins on time\.$/]]) {
       await statusIs(p, result, 'the result');
       assert.match(await p.page.textContent('#lime-rating'), /^\d+ \(\u2212\d+\)$/);
