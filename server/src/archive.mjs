@@ -6,6 +6,7 @@ import { sql } from 'kysely';
 import { Refused } from './accounts.mjs';
 import { rateMatch as rateBoth } from './ratings.mjs';
 import { groupCommit } from './store/group-commit.mjs';
+import { statement } from './store/prepared.mjs';
 
 export const SIDES = ['lime', 'aqua'];
 const seatHash = (key) => createHash('sha256').update(key).digest('hex');
@@ -21,7 +22,9 @@ export class Superseded extends Refused {
 // The number a match's first room holds it by (migration 006-holder).
 export const FIRST_HOLDER = 1;
 
-export function archive(db, kind, { now = Date.now } = {}) {
+// `latency(ms)` hears how long each appendInput took (the store's latency metric): timed here, on
+// the input's path, rather than by a wrapper around the call.
+export function archive(db, kind, { now = Date.now, latency = () => {} } = {}) {
   const forUpdate = (q) => (kind === 'postgres' ? q.forUpdate() : q);  // SQLite writes one at a time
 
   // Rates an ended, rated match between two players, once, in transaction `tx`: the state moves
@@ -53,21 +56,22 @@ export function archive(db, kind, { now = Date.now } = {}) {
   }
   const rate = (code) => db.transaction().execute((tx) => rateIn(tx, code));
 
-  // One input, only when it is the next of a match in play: its seq is one past the last kept
-  // (the key (match, seq) and this check refuse a repeat or a gap, also from two processes at
-  // once). Never an error for a refused line, which would undo the other inputs of its commit.
-  const appendOne = async (tx, { code, seq, line, clocks, holder }) => {
-    const r = await tx.insertInto('match_inputs')
-      .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
-      .expression((eb) => eb.selectFrom('matches')
-        .select(['id', eb.cast(eb.val(seq), 'integer').as('seq'), eb.cast(eb.val(line), 'text').as('line'),
-                 eb.cast(eb.val(clocks ? clocks.lime : null), 'bigint').as('lime_ms'),
-                 eb.cast(eb.val(clocks ? clocks.aqua : null), 'bigint').as('aqua_ms')])
-        .where('code', '=', code).where('state', '=', 'playing').where('holder', '=', holder)
-        .where(sql`coalesce((SELECT max(seq) FROM match_inputs WHERE match_id = matches.id), -1) + 1 = ${seq}`))
-      .onConflict((oc) => oc.columns(['match_id', 'seq']).doNothing())
-      .executeTakeFirst();
-    return Number(r.numInsertedOrUpdatedRows) === 1;
+  // One input, only when it is the next of a match in play held by the writer: its seq is one past
+  // the last kept (the key (match, seq) and this check refuse a repeat or a gap, also from two
+  // processes at once). Never an error for a refused line, which would undo the other inputs of
+  // its commit. Every input runs it: compiled once, kept prepared (store/prepared.mjs).
+  const insertInput = statement(db, (v) => db.insertInto('match_inputs')
+    .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
+    .expression((eb) => eb.selectFrom('matches')
+      .select(['id', eb.cast(eb.val(v.seq), 'integer').as('seq'), eb.cast(eb.val(v.line), 'text').as('line'),
+               eb.cast(eb.val(v.limeMs), 'bigint').as('lime_ms'), eb.cast(eb.val(v.aquaMs), 'bigint').as('aqua_ms')])
+      .where('code', '=', v.code).where('state', '=', 'playing').where('holder', '=', v.holder)
+      .where(sql`coalesce((SELECT max(seq) FROM match_inputs WHERE match_id = matches.id), -1) + 1 = ${v.seq}`))
+    .onConflict((oc) => oc.columns(['match_id', 'seq']).doNothing()));
+  const appendOne = async (q, { code, seq, line, clocks, holder }) => {
+    const r = await insertInput(q, { code, seq, line, holder, limeMs: clocks ? clocks.lime : null,
+                                     aquaMs: clocks ? clocks.aqua : null });
+    return Number(r.numAffectedRows) === 1;
   };
 
   const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite' });
@@ -128,9 +132,14 @@ export function archive(db, kind, { now = Date.now } = {}) {
     // seq that is not the match's next, or a match that is not in play, is refused; so is any
     // write of a room whose `holder` is not the match's (Superseded).
     async appendInput(code, seq, line, clocks = null, holder = FIRST_HOLDER) {
-      if (!(await append({ code, seq, line, clocks, holder }))) {
-        throw await refusal(code, holder,
-                            new Refused(409, `Input ${seq} is not the next of match ${code}, or the match is not in play.`));
+      const t = performance.now();
+      try {
+        if (!(await append({ code, seq, line, clocks, holder }))) {
+          throw await refusal(code, holder,
+                              new Refused(409, `Input ${seq} is not the next of match ${code}, or the match is not in play.`));
+        }
+      } finally {
+        latency(performance.now() - t);
       }
     },
 

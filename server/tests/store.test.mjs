@@ -353,11 +353,17 @@ test('sqlite: processes sharing one file keep every input of theirs at once, non
   } finally { await s.close(); }
 });
 
-test('postgres: a connection the database ends is replaced, and nothing else happens', async () => {
+test('postgres: a connection the database ends is replaced, its kept statements prepared again, and nothing else happens', async () => {
   const env = await kinds.postgres();
   const s = await setUp('postgres', env);
+  // Inputs on several connections at once, each keeping the input's statement prepared.
+  const keep = (from, to) => Promise.all(['PG1', 'PG2', 'PG3'].map(async (code) => {
+    for (let seq = from; seq < to; ++seq) await s.archive.appendInput(code, seq, `key ${seq}`);
+  }));
   try {
     await s.accounts.signUp('Before', PASSWORD, 'x');
+    for (const code of ['PG1', 'PG2', 'PG3']) await s.archive.startMatch(code, { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+    await keep(0, 5);
     const { default: pg } = await import('pg');
     const admin = new pg.Client({ connectionString: env.DATABASE_URL });
     await admin.connect();
@@ -367,6 +373,10 @@ test('postgres: a connection the database ends is replaced, and nothing else hap
     assert.ok(ended.length >= 1);
     await new Promise((r) => setTimeout(r, 200));
     assert.equal((await s.players.profile('before')).name, 'Before');
+    await keep(5, 10);
+    for (const code of ['PG1', 'PG2', 'PG3']) {
+      assert.deepEqual((await s.archive.match(code)).log, Array.from({ length: 10 }, (_, i) => `key ${i}`));
+    }
   } finally { await s.close(); }
 });
 

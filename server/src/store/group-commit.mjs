@@ -1,4 +1,4 @@
-import { sql } from 'kysely';
+import { statement } from './prepared.mjs';
 
 // Group commit: what arrives while a commit is under way waits for the next one, and every item
 // of one round is written in one transaction. A synchronous commit costs one disk sync however
@@ -10,15 +10,17 @@ import { sql } from 'kysely';
 export function groupCommit(db, write, { immediate = false } = {}) {
   let waiting = [];
   let running = false;
+  const [begin, commit, rollback] = immediate
+    ? ['BEGIN IMMEDIATE', 'COMMIT', 'ROLLBACK'].map((text) => statement(db, () => text)) : [];
   const transaction = immediate
     ? (work) => db.connection().execute(async (conn) => {
-      await sql`BEGIN IMMEDIATE`.execute(conn);
+      await begin(conn);
       try {
         const out = await work(conn);
-        await sql`COMMIT`.execute(conn);
+        await commit(conn);
         return out;
       } catch (e) {
-        await sql`ROLLBACK`.execute(conn).catch(() => {});
+        await rollback(conn).catch(() => {});
         throw e;
       }
     })

@@ -1,0 +1,67 @@
+// The few statements every input runs (its insert, a shared commit's BEGIN and COMMIT) are built
+// and compiled by Kysely once, and the database keeps them prepared: building, compiling and
+// preparing a statement anew cost more than running it. Everything else builds its query each
+// time, as Kysely queries do.
+//
+// `statement(db, build)` compiles `build(slots)` once, where `slots.name` stands for a value given
+// at each run: `run(q, { name: value, ... })` executes it on `q` (the store or a transaction, so
+// it goes through Kysely's connections, locks and transactions like any query) and answers
+// Kysely's raw result ({ rows, numAffectedRows }). `build` may also answer a SQL text without
+// values. The stores openStore opens keep these texts prepared: SQLite keeps one better-sqlite3
+// statement for each, PostgreSQL a named statement on each connection (parsed and planned once
+// per connection, then only bound and run).
+import { CompiledQuery } from 'kysely';
+
+class Slot {
+  constructor(name) { this.name = name; }
+}
+const slots = new Proxy({}, { get: (_, name) => new Slot(name) });
+
+// The Kysely instances openStore made, each with the function that keeps a SQL text prepared.
+const keepers = new WeakMap();
+export const keepPreparedFor = (db, keep) => keepers.set(db, keep);
+
+export function statement(db, build) {
+  const built = build(slots);
+  const compiled = typeof built === 'string' ? CompiledQuery.raw(built) : built.compile();
+  keepers.get(db)?.(compiled.sql);
+  const given = compiled.parameters.map((p) => (p instanceof Slot ? p.name : null));
+  if (!given.some((name) => name !== null)) return (q) => q.executeQuery(compiled);
+  const fixed = compiled.parameters;
+  const { sql, query, queryId } = compiled;
+  return (q, values) => q.executeQuery({
+    sql, query, queryId, parameters: given.map((name, i) => (name === null ? fixed[i] : values[name])),
+  });
+}
+
+// SQLite: `database` (better-sqlite3) as Kysely's dialect sees it, preparing each kept text once.
+export function keptStatements(database) {
+  const kept = new Map();  // SQL text -> its statement, prepared at its first run
+  return {
+    keep: (text) => { if (!kept.has(text)) kept.set(text, null); },
+    database: {
+      prepare(text) {
+        const known = kept.get(text);
+        if (known) return known;
+        const stmt = database.prepare(text);
+        if (known === null) kept.set(text, stmt);
+        return stmt;
+      },
+      close: () => database.close(),
+    },
+  };
+}
+
+// PostgreSQL: a pg Client class whose queries of a kept text run as a named statement.
+export function namedStatements(Client) {
+  const names = new Map();  // SQL text -> its statement's name, the same on every connection
+  return {
+    keep: (text) => { if (!names.has(text)) names.set(text, `corvanta_${names.size + 1}`); },
+    Client: class extends Client {
+      query(config, values, callback) {
+        const name = typeof config === 'string' ? names.get(config) : undefined;
+        return name ? super.query({ name, text: config, values }, callback) : super.query(config, values, callback);
+      }
+    },
+  };
+}
