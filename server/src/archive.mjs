@@ -6,7 +6,7 @@ import { sql } from 'kysely';
 import { Refused } from './accounts.mjs';
 import { rateMatch as rateBoth } from './ratings.mjs';
 import { groupCommit } from './store/group-commit.mjs';
-import { statement } from './store/prepared.mjs';
+import { atOnce, statement } from './store/prepared.mjs';
 
 export const SIDES = ['lime', 'aqua'];
 const seatHash = (key) => createHash('sha256').update(key).digest('hex');
@@ -68,13 +68,14 @@ export function archive(db, kind, { now = Date.now, latency = () => {} } = {}) {
       .where('code', '=', v.code).where('state', '=', 'playing').where('holder', '=', v.holder)
       .where(sql`coalesce((SELECT max(seq) FROM match_inputs WHERE match_id = matches.id), -1) + 1 = ${v.seq}`))
     .onConflict((oc) => oc.columns(['match_id', 'seq']).doNothing()));
-  const appendOne = async (q, { code, seq, line, clocks, holder }) => {
-    const r = await insertInput(q, { code, seq, line, holder, limeMs: clocks ? clocks.lime : null,
-                                     aquaMs: clocks ? clocks.aqua : null });
-    return Number(r.numAffectedRows) === 1;
-  };
+  const inputValues = ({ code, seq, line, clocks, holder }) => ({
+    code, seq, line, holder, limeMs: clocks ? clocks.lime : null, aquaMs: clocks ? clocks.aqua : null });
+  const appendOne = async (q, input) => Number((await insertInput(q, inputValues(input))).numAffectedRows) === 1;
+  // SQLite runs a round's inserts at once, without Kysely's steps between them.
+  const appendNow = insertInput.now && ((inputs) => atOnce(db, () => inputs.map((input) =>
+    Number(insertInput.now(inputValues(input)).numAffectedRows) === 1), inputs.length > 1));
 
-  const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite' });
+  const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite', now: appendNow });
 
   // After a refused write: a Superseded when the match's holder is past `holder` (holders only
   // grow, so this reading cannot be out of date the other way), else `otherwise`.

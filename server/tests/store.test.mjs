@@ -228,6 +228,33 @@ for (const kind of Object.keys(kinds)) {
       } finally { await s.close(); }
     });
 
+    test('inputs kept while another transaction is open are not part of it: undone, it takes none of them', async () => {
+      const s = await setUp(kind);
+      try {
+        for (const code of ['HELD', 'ONE', 'TWO']) await s.archive.startMatch(code, { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+        let opened, undo;
+        const open = new Promise((r) => { opened = r; });
+        const held = s.db.transaction().execute(async (tx) => {
+          await tx.updateTable('matches').set({ listed: 1 }).where('code', '=', 'HELD').execute();
+          opened();
+          await new Promise((r) => { undo = r; });
+          throw new Error('undone');
+        });
+        await open;
+        // One input alone, then two that share a commit, while the transaction waits.
+        const alone = s.archive.appendInput('ONE', 0, 'key Left');
+        await new Promise((r) => setImmediate(r));
+        const together = [s.archive.appendInput('ONE', 1, 'key Up'), s.archive.appendInput('TWO', 0, 'key Down')];
+        await new Promise((r) => setImmediate(r));
+        undo();
+        await assert.rejects(held, /undone/);
+        await Promise.all([alone, ...together]);
+        assert.deepEqual((await s.archive.match('ONE')).log, ['key Left', 'key Up']);
+        assert.deepEqual((await s.archive.match('TWO')).log, ['key Down']);
+        assert.equal((await rows(s.db, 'matches')).find((m) => m.code === 'HELD').listed, 0);
+      } finally { await s.close(); }
+    });
+
     test('inputs that come together share a commit; a repeat, a gap or a match not in play is refused alone', async () => {
       const s = await setUp(kind);
       try {

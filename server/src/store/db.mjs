@@ -64,7 +64,7 @@ async function sqlite(file) {
   const statements = keptStatements(database);
   return {
     dialect: new SqliteDialect({ database: statements.database }),
-    keep: statements.keep,
+    statements,
     // One migrator at a time across processes: the write lock of the file itself, taken before
     // the migrator reads which steps ran, and held until they are committed.
     async migrate(migrator) {
@@ -100,7 +100,7 @@ async function postgres(url) {
   pool.on('error', (e) => console.error(`store: a database connection ended: ${e.message}`));
   return {
     dialect: new PostgresDialect({ pool }),
-    keep: statements.keep,
+    statements,
     // One migrator at a time across processes: an advisory lock on a connection of its own,
     // taken before the migrator makes its own tables.
     async migrate(migrator) {
@@ -125,7 +125,7 @@ export async function openStore(env = process.env) {
   const where = kind === 'postgres' ? shownUrl(env.DATABASE_URL) : resolve(env.CORVANTA_DATA || DEFAULT_DATA);
   const opened = kind === 'postgres' ? await postgres(env.DATABASE_URL) : await sqlite(where);
   const db = new Kysely({ dialect: opened.dialect });
-  keepPreparedFor(db, opened.keep);
+  keepPreparedFor(db, opened.statements);
   const close = async () => {
     await opened.close();
     await db.destroy();

@@ -17,38 +17,53 @@ class Slot {
 }
 const slots = new Proxy({}, { get: (_, name) => new Slot(name) });
 
-// The Kysely instances openStore made, each with the function that keeps a SQL text prepared.
-const keepers = new WeakMap();
-export const keepPreparedFor = (db, keep) => keepers.set(db, keep);
+// The Kysely instances openStore made, each with what its store does with a kept text: `keep`
+// it; on SQLite also run it `now`, and run a piece of work `atOnce` (below).
+const stores = new WeakMap();
+export const keepPreparedFor = (db, store) => stores.set(db, store);
 
 export function statement(db, build) {
   const built = build(slots);
   const compiled = typeof built === 'string' ? CompiledQuery.raw(built) : built.compile();
-  keepers.get(db)?.(compiled.sql);
-  const given = compiled.parameters.map((p) => (p instanceof Slot ? p.name : null));
-  if (!given.some((name) => name !== null)) return (q) => q.executeQuery(compiled);
-  const fixed = compiled.parameters;
-  const { sql, query, queryId } = compiled;
-  return (q, values) => q.executeQuery({
-    sql, query, queryId, parameters: given.map((name, i) => (name === null ? fixed[i] : values[name])),
-  });
+  const store = stores.get(db);
+  store?.keep(compiled.sql);
+  const { sql, query, queryId, parameters: fixed } = compiled;
+  const given = fixed.map((p) => (p instanceof Slot ? p.name : null));
+  const bind = (values) => given.map((name, i) => (name === null ? fixed[i] : values[name]));
+  const run = (q, values) => q.executeQuery({ sql, query, queryId, parameters: bind(values) });
+  // SQLite: the statement run at once, answering what `run` would resolve to; only inside atOnce.
+  run.now = store?.now && ((values) => store.now(sql, bind(values)));
+  return run;
 }
+
+// SQLite: `work()` (statements run `now`) done at once, as one statement committed on its own or,
+// `together`, in one transaction that takes the file's write lock as it begins; answers what work
+// answered. null when a transaction of Kysely's is open on the connection (it is between two of
+// its statements): the caller then goes through Kysely, which waits for it. Nothing can come
+// between the statements of work, which never waits.
+export const atOnce = (db, work, together) => stores.get(db)?.atOnce?.(work, together) ?? null;
 
 // SQLite: `database` (better-sqlite3) as Kysely's dialect sees it, preparing each kept text once.
 export function keptStatements(database) {
   const kept = new Map();  // SQL text -> its statement, prepared at its first run
+  const prepare = (text) => {
+    const known = kept.get(text);
+    if (known) return known;
+    const stmt = database.prepare(text);
+    if (known === null) kept.set(text, stmt);
+    return stmt;
+  };
+  const inOne = database.transaction((work) => work());
   return {
     keep: (text) => { if (!kept.has(text)) kept.set(text, null); },
-    database: {
-      prepare(text) {
-        const known = kept.get(text);
-        if (known) return known;
-        const stmt = database.prepare(text);
-        if (known === null) kept.set(text, stmt);
-        return stmt;
-      },
-      close: () => database.close(),
+    // As Kysely's SQLite connection answers a query.
+    now(text, parameters) {
+      const stmt = prepare(text);
+      if (stmt.reader) return { rows: stmt.all(parameters) };
+      return { numAffectedRows: BigInt(stmt.run(parameters).changes), rows: [] };
     },
+    atOnce: (work, together) => (database.inTransaction ? null : together ? inOne.immediate(work) : work()),
+    database: { prepare, close: () => database.close() },
   };
 }
 
