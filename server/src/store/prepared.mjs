@@ -1,15 +1,15 @@
-// The few statements every input runs (its insert, a shared commit's BEGIN and COMMIT) are built
-// and compiled by Kysely once, and the database keeps them prepared: building, compiling and
-// preparing a statement anew cost more than running it. Everything else builds its query each
-// time, as Kysely queries do.
+// The few statements every input and every end run (an input's insert, a shared commit's BEGIN
+// and COMMIT, the end and its rating) are built and compiled by Kysely once, and the database keeps
+// them prepared: building, compiling and preparing a statement anew cost more than running it.
+// Everything else builds its query each time, as Kysely queries do.
 //
 // `statement(db, build)` compiles `build(slots)` once, where `slots.name` stands for a value given
 // at each run: `run(q, { name: value, ... })` executes it on `q` (the store or a transaction, so
 // it goes through Kysely's connections, locks and transactions like any query) and answers
-// Kysely's raw result ({ rows, numAffectedRows }). `build` may also answer a SQL text without
-// values. The stores openStore opens keep these texts prepared: SQLite keeps one better-sqlite3
-// statement for each, PostgreSQL a named statement on each connection (parsed and planned once
-// per connection, then only bound and run).
+// Kysely's raw result ({ rows, numAffectedRows }); a value left undefined is null. `build` may
+// also answer a SQL text without values. The stores openStore opens keep these texts prepared:
+// SQLite one better-sqlite3 statement for each, PostgreSQL a named statement on each connection
+// (parsed and planned once per connection, then only bound and run).
 import { CompiledQuery } from 'kysely';
 
 class Slot {
@@ -29,7 +29,7 @@ export function statement(db, build) {
   store?.keep(compiled.sql);
   const { sql, query, queryId, parameters: fixed } = compiled;
   const given = fixed.map((p) => (p instanceof Slot ? p.name : null));
-  const bind = (values) => given.map((name, i) => (name === null ? fixed[i] : values[name]));
+  const bind = (values) => given.map((name, i) => (name === null ? fixed[i] : values[name] ?? null));
   const run = (q, values) => q.executeQuery({ sql, query, queryId, parameters: bind(values) });
   // SQLite: the statement run at once, answering what `run` would resolve to; only inside atOnce.
   run.now = store?.now && ((values) => store.now(sql, bind(values)));
