@@ -10,8 +10,8 @@
 // Prints the latency of appendInput (median, 99th percentile, worst), the inputs kept a second,
 // and the processor time per stored input: this process's main thread (user + system), its other
 // threads (the checkpointer, the thread pool, the collector) and, for PostgreSQL, the database's
-// processes. A first run with a store that keeps nothing measures the benchmark's own scheduling,
-// which "store" leaves out of the main thread's figure.
+// processes. A first run with a store that keeps nothing measures the benchmark's own scheduling
+// and collecting, which the store's figures leave out (shown with it in brackets).
 import { readdirSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -99,10 +99,12 @@ async function run(kind, env) {
 const us = (x) => `${x.toFixed(1)} µs`;
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const alone = await run('nothing');
-console.log(`${''.padEnd(10)} the benchmark alone: main thread ${us(alone.main)} an input (load ${load()})`);
+console.log(`${''.padEnd(10)} the benchmark alone: main thread ${us(alone.main)}, other threads ${us(alone.others)} ` +
+            `an input (load ${load()})`);
 function report(used) {
   console.log(`${''.padEnd(10)} processor per stored input: store ${us(used.main - alone.main)} on the main thread ` +
-              `(${us(used.main)} with the benchmark's own, ${us(used.system)} of it in the system), other threads ${us(used.others)}` +
+              `(${us(used.main)} with the benchmark's own, ${us(used.system)} of it in the system), other threads ` +
+              `${us(used.others - alone.others)} (${us(used.others)})` +
               `${used.database ? `, the database ${us(used.database)}` : ''} (load ${load()})`);
 }
 
