@@ -6,6 +6,7 @@ import { sql } from 'kysely';
 import { Refused } from './accounts.mjs';
 import { rateMatch as rateBoth } from './ratings.mjs';
 import { groupCommit } from './store/group-commit.mjs';
+import { atOnce, statement } from './store/prepared.mjs';
 
 export const SIDES = ['lime', 'aqua'];
 const seatHash = (key) => createHash('sha256').update(key).digest('hex');
@@ -21,56 +22,76 @@ export class Superseded extends Refused {
 // The number a match's first room holds it by (migration 006-holder).
 export const FIRST_HOLDER = 1;
 
-export function archive(db, kind, { now = Date.now } = {}) {
+// `latency(ms)` hears how long each appendInput took (the store's latency metric): timed here, on
+// the input's path, rather than by a wrapper around the call.
+export function archive(db, kind, { now = Date.now, latency = () => {} } = {}) {
   const forUpdate = (q) => (kind === 'postgres' ? q.forUpdate() : q);  // SQLite writes one at a time
+
+  // Every end runs these (compiled once, kept prepared: store/prepared.mjs).
+  const endOne = statement(db, (v) => db.updateTable('matches').set({
+    state: 'ended', winner: v.winner, reason: v.reason, lime_goals: v.limeGoals, aqua_goals: v.aquaGoals,
+    ended_at: v.at, result: v.result, rated: sql`CASE WHEN ${v.counts} = 1 THEN rated ELSE 0 END`,
+  }).where('code', '=', v.code).where('state', '=', 'playing').where('holder', '=', v.holder)
+    .returning(['rated', 'lime_id', 'aqua_id']));
+  const claimRating = statement(db, (v) => db.updateTable('matches').set({ state: 'rated' })
+    .where('code', '=', v.code).where('state', '=', 'ended').where('rated', '=', 1)
+    .where('lime_id', 'is not', null).where('aqua_id', 'is not', null)
+    .returning(['id', 'lime_id', 'aqua_id', 'winner', 'ended_at']));
+  const ratingsNow = statement(db, (v) => forUpdate(db.selectFrom('players')
+    .select(['id', 'rating', 'deviation', 'volatility', 'last_rated_at']).where('id', 'in', [v.lime, v.aqua])));
+  const rePlayer = statement(db, (v) => db.updateTable('players')
+    .set({ rating: v.rating, deviation: v.deviation, volatility: v.volatility, last_rated_at: v.at })
+    .where('id', '=', v.id));
+  const historyRow = statement(db, (v) => db.insertInto('rating_history').values({
+    player_id: v.id, match_id: v.match, rating: v.rating, deviation: v.deviation, at: v.at }));
+  const ratedMatch = statement(db, (v) => db.updateTable('matches').set({
+    lime_rating_before: v.limeBefore, lime_rating_after: v.limeAfter,
+    aqua_rating_before: v.aquaBefore, aqua_rating_after: v.aquaAfter,
+  }).where('id', '=', v.match));
 
   // Rates an ended, rated match between two players, once, in transaction `tx`: the state moves
   // from ended to rated with the ratings it writes, so a second call finds nothing to do.
   async function rateIn(tx, code) {
-      const claimed = await tx.updateTable('matches').set({ state: 'rated' })
-        .where('code', '=', code).where('state', '=', 'ended').where('rated', '=', 1)
-        .where('lime_id', 'is not', null).where('aqua_id', 'is not', null)
-        .returning(['id', 'lime_id', 'aqua_id', 'winner', 'ended_at']).executeTakeFirst();
+      const [claimed] = (await claimRating(tx, { code })).rows;
       if (!claimed) throw new Refused(409, 'This match is not waiting for its rating.');
       const ids = [claimed.lime_id, claimed.aqua_id];
-      const rows = await forUpdate(tx.selectFrom('players')
-        .select(['id', 'rating', 'deviation', 'volatility', 'last_rated_at']).where('id', 'in', ids)).execute();
+      const { rows } = await ratingsNow(tx, { lime: ids[0], aqua: ids[1] });
       const [lime, aqua] = ids.map((id) => rows.find((r) => r.id === id))
         .map((r) => ({ rating: r.rating, deviation: r.deviation, volatility: r.volatility, lastRatedAt: r.last_rated_at }));
       const at = claimed.ended_at;
       const score = claimed.winner === 'lime' ? 1 : claimed.winner === 'aqua' ? 0 : 0.5;
       const after = rateBoth(lime, aqua, score, at);
       for (const [i, id] of ids.entries()) {
-        await tx.updateTable('players').set({ ...after[i], last_rated_at: at }).where('id', '=', id).execute();
-        await tx.insertInto('rating_history').values({ player_id: id, match_id: claimed.id, rating: after[i].rating,
-                                                        deviation: after[i].deviation, at }).execute();
+        const { rating, deviation, volatility } = after[i];
+        await rePlayer(tx, { id, rating, deviation, volatility, at });
+        await historyRow(tx, { id, match: claimed.id, rating, deviation, at });
       }
-      await tx.updateTable('matches').set({
-        lime_rating_before: lime.rating, lime_rating_after: after[0].rating,
-        aqua_rating_before: aqua.rating, aqua_rating_after: after[1].rating,
-      }).where('id', '=', claimed.id).execute();
+      await ratedMatch(tx, { match: claimed.id, limeBefore: lime.rating, limeAfter: after[0].rating,
+                             aquaBefore: aqua.rating, aquaAfter: after[1].rating });
       return { lime: { ...after[0], before: lime.rating }, aqua: { ...after[1], before: aqua.rating } };
   }
   const rate = (code) => db.transaction().execute((tx) => rateIn(tx, code));
 
-  // One input, only when it is the next of a match in play: its seq is one past the last kept
-  // (the key (match, seq) and this check refuse a repeat or a gap, also from two processes at
-  // once). Never an error for a refused line, which would undo the other inputs of its commit.
-  const appendOne = async (tx, { code, seq, line, clocks, holder }) => {
-    const r = await tx.insertInto('match_inputs')
-      .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
-      .expression((eb) => eb.selectFrom('matches')
-        .select(['id', eb.cast(eb.val(seq), 'integer').as('seq'), eb.cast(eb.val(line), 'text').as('line'),
-                 eb.cast(eb.val(clocks ? clocks.lime : null), 'bigint').as('lime_ms'),
-                 eb.cast(eb.val(clocks ? clocks.aqua : null), 'bigint').as('aqua_ms')])
-        .where('code', '=', code).where('state', '=', 'playing').where('holder', '=', holder)
-        .where(sql`coalesce((SELECT max(seq) FROM match_inputs WHERE match_id = matches.id), -1) + 1 = ${seq}`))
-      .onConflict((oc) => oc.columns(['match_id', 'seq']).doNothing())
-      .executeTakeFirst();
-    return Number(r.numInsertedOrUpdatedRows) === 1;
-  };
+  // One input, only when it is the next of a match in play held by the writer: its seq is one past
+  // the last kept (the key (match, seq) and this check refuse a repeat or a gap, also from two
+  // processes at once). Never an error for a refused line, which would undo the other inputs of
+  // its commit. Every input runs it: compiled once, kept prepared (store/prepared.mjs).
+  const insertInput = statement(db, (v) => db.insertInto('match_inputs')
+    .columns(['match_id', 'seq', 'line', 'lime_ms', 'aqua_ms'])
+    .expression((eb) => eb.selectFrom('matches')
+      .select(['id', eb.cast(eb.val(v.seq), 'integer').as('seq'), eb.cast(eb.val(v.line), 'text').as('line'),
+               eb.cast(eb.val(v.limeMs), 'bigint').as('lime_ms'), eb.cast(eb.val(v.aquaMs), 'bigint').as('aqua_ms')])
+      .where('code', '=', v.code).where('state', '=', 'playing').where('holder', '=', v.holder)
+      .where(sql`coalesce((SELECT max(seq) FROM match_inputs WHERE match_id = matches.id), -1) + 1 = ${v.seq}`))
+    .onConflict((oc) => oc.columns(['match_id', 'seq']).doNothing()));
+  const inputValues = ({ code, seq, line, clocks, holder }) => ({
+    code, seq, line, holder, limeMs: clocks ? clocks.lime : null, aquaMs: clocks ? clocks.aqua : null });
+  const appendOne = async (q, input) => Number((await insertInput(q, inputValues(input))).numAffectedRows) === 1;
+  // SQLite runs a round's inserts at once, without Kysely's steps between them.
+  const appendNow = insertInput.now && ((inputs) => atOnce(db, () => inputs.map((input) =>
+    Number(insertInput.now(inputValues(input)).numAffectedRows) === 1), inputs.length > 1));
 
-  const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite' });
+  const append = groupCommit(db, appendOne, { immediate: kind === 'sqlite', now: appendNow });
 
   // After a refused write: a Superseded when the match's holder is past `holder` (holders only
   // grow, so this reading cannot be out of date the other way), else `otherwise`.
@@ -128,9 +149,14 @@ export function archive(db, kind, { now = Date.now } = {}) {
     // seq that is not the match's next, or a match that is not in play, is refused; so is any
     // write of a room whose `holder` is not the match's (Superseded).
     async appendInput(code, seq, line, clocks = null, holder = FIRST_HOLDER) {
-      if (!(await append({ code, seq, line, clocks, holder }))) {
-        throw await refusal(code, holder,
-                            new Refused(409, `Input ${seq} is not the next of match ${code}, or the match is not in play.`));
+      const t = performance.now();
+      try {
+        if (!(await append({ code, seq, line, clocks, holder }))) {
+          throw await refusal(code, holder,
+                              new Refused(409, `Input ${seq} is not the next of match ${code}, or the match is not in play.`));
+        }
+      } finally {
+        latency(performance.now() - t);
       }
     },
 
@@ -149,11 +175,8 @@ export function archive(db, kind, { now = Date.now } = {}) {
                            rate: counts = true, holder = FIRST_HOLDER }) {
       if (winner !== null && !SIDES.includes(winner)) throw new Refused(400, `No side ${winner}.`);
       const answer = await db.transaction().execute(async (tx) => {
-        const ended = await tx.updateTable('matches').set({
-          state: 'ended', winner, reason, lime_goals: limeGoals, aqua_goals: aquaGoals, ended_at: now(), result,
-          ...(counts ? {} : { rated: 0 }),
-        }).where('code', '=', code).where('state', '=', 'playing').where('holder', '=', holder)
-          .returning(['rated', 'lime_id', 'aqua_id']).executeTakeFirst();
+        const [ended] = (await endOne(tx, { code, holder, winner, reason, limeGoals, aquaGoals, at: now(), result,
+                                            counts: counts ? 1 : 0 })).rows;
         if (!ended) return null;
         const ratings = ended.rated && ended.lime_id != null && ended.aqua_id != null ? await rateIn(tx, code) : null;
         return { ratings };

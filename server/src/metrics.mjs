@@ -51,5 +51,16 @@ export async function timed(promise) {
   }
 }
 
+// `f` (a store call) with each call timed into the latency histogram; a call that throws answers a
+// rejected promise, as an async call would.
+export const timedCall = (f) => async (...args) => {
+  const t = performance.now();
+  try {
+    return await f(...args);
+  } finally {
+    storeLatency(performance.now() - t);
+  }
+};
+
 export const contentType = registry.contentType;
 export const text = () => registry.metrics();

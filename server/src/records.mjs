@@ -6,12 +6,13 @@ import { chatStore } from './chat-store.mjs';
 import { computerPlayers } from './computer-players.mjs';
 import { players } from './players.mjs';
 import { sql } from 'kysely';
-import { timed } from './metrics.mjs';
+import { storeLatency, timed, timedCall } from './metrics.mjs';
 import { openStore } from './store/db.mjs';
 
-// Every call of a module's functions timed into the store's latency (metrics.mjs).
-const timedCalls = (module) => Object.fromEntries(Object.entries(module).map(([name, f]) => [
-  name, typeof f === 'function' ? (...args) => timed(Promise.resolve().then(() => f(...args))) : f]));
+// Every call of a module's functions timed into the store's latency (metrics.mjs), except those
+// that time themselves (`own`: the input's, whose path takes no step more for it).
+const timedCalls = (module, own = []) => Object.fromEntries(Object.entries(module).map(([name, f]) => [
+  name, typeof f === 'function' && !own.includes(name) ? timedCall(f) : f]));
 
 export async function openRecords(env = process.env) {
   const triesPerMinute = env.CORVANTA_SIGNIN_TRIES ? Number(env.CORVANTA_SIGNIN_TRIES) : undefined;
@@ -26,7 +27,7 @@ export async function openRecords(env = process.env) {
   return {
     kind: store.kind,
     accounts: timedCalls(accounts(store.db, { triesPerMinute, backoffMs })),
-    archive: timedCalls(archive(store.db, store.kind)),
+    archive: timedCalls(archive(store.db, store.kind, { latency: storeLatency }), ['appendInput']),
     players: timedCalls(players(store.db)),
     chat: timedCalls(chatStore(store.db)),
     // The store answers (for /healthz).

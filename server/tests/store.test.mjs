@@ -228,6 +228,33 @@ for (const kind of Object.keys(kinds)) {
       } finally { await s.close(); }
     });
 
+    test('inputs kept while another transaction is open are not part of it: undone, it takes none of them', async () => {
+      const s = await setUp(kind);
+      try {
+        for (const code of ['HELD', 'ONE', 'TWO']) await s.archive.startMatch(code, { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+        let opened, undo;
+        const open = new Promise((r) => { opened = r; });
+        const held = s.db.transaction().execute(async (tx) => {
+          await tx.updateTable('matches').set({ listed: 1 }).where('code', '=', 'HELD').execute();
+          opened();
+          await new Promise((r) => { undo = r; });
+          throw new Error('undone');
+        });
+        await open;
+        // One input alone, then two that share a commit, while the transaction waits.
+        const alone = s.archive.appendInput('ONE', 0, 'key Left');
+        await new Promise((r) => setImmediate(r));
+        const together = [s.archive.appendInput('ONE', 1, 'key Up'), s.archive.appendInput('TWO', 0, 'key Down')];
+        await new Promise((r) => setImmediate(r));
+        undo();
+        await assert.rejects(held, /undone/);
+        await Promise.all([alone, ...together]);
+        assert.deepEqual((await s.archive.match('ONE')).log, ['key Left', 'key Up']);
+        assert.deepEqual((await s.archive.match('TWO')).log, ['key Down']);
+        assert.equal((await rows(s.db, 'matches')).find((m) => m.code === 'HELD').listed, 0);
+      } finally { await s.close(); }
+    });
+
     test('inputs that come together share a commit; a repeat, a gap or a match not in play is refused alone', async () => {
       const s = await setUp(kind);
       try {
@@ -353,11 +380,17 @@ test('sqlite: processes sharing one file keep every input of theirs at once, non
   } finally { await s.close(); }
 });
 
-test('postgres: a connection the database ends is replaced, and nothing else happens', async () => {
+test('postgres: a connection the database ends is replaced, its kept statements prepared again, and nothing else happens', async () => {
   const env = await kinds.postgres();
   const s = await setUp('postgres', env);
+  // Inputs on several connections at once, each keeping the input's statement prepared.
+  const keep = (from, to) => Promise.all(['PG1', 'PG2', 'PG3'].map(async (code) => {
+    for (let seq = from; seq < to; ++seq) await s.archive.appendInput(code, seq, `key ${seq}`);
+  }));
   try {
     await s.accounts.signUp('Before', PASSWORD, 'x');
+    for (const code of ['PG1', 'PG2', 'PG3']) await s.archive.startMatch(code, { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+    await keep(0, 5);
     const { default: pg } = await import('pg');
     const admin = new pg.Client({ connectionString: env.DATABASE_URL });
     await admin.connect();
@@ -367,6 +400,10 @@ test('postgres: a connection the database ends is replaced, and nothing else hap
     assert.ok(ended.length >= 1);
     await new Promise((r) => setTimeout(r, 200));
     assert.equal((await s.players.profile('before')).name, 'Before');
+    await keep(5, 10);
+    for (const code of ['PG1', 'PG2', 'PG3']) {
+      assert.deepEqual((await s.archive.match(code)).log, Array.from({ length: 10 }, (_, i) => `key ${i}`));
+    }
   } finally { await s.close(); }
 });
 

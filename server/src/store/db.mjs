@@ -11,6 +11,7 @@ import { Kysely, PostgresDialect, SqliteDialect, sql } from 'kysely';
 import { Migrator } from 'kysely/migration';
 import { startCheckpointer } from './checkpointer.mjs';
 import { migrations } from './migrations/index.mjs';
+import { keepPreparedFor, keptStatements, namedStatements } from './prepared.mjs';
 
 export const DEFAULT_DATA = 'data/corvanta.sqlite';
 // Any number, the same in every process: the PostgreSQL advisory lock that one migrator holds.
@@ -60,8 +61,10 @@ async function sqlite(file) {
     throw new Error(`the SQLite store ${file} cannot be opened: ${e.message}`);
   }
   const checkpointer = startCheckpointer(file);
+  const statements = keptStatements(database);
   return {
-    dialect: new SqliteDialect({ database }),
+    dialect: new SqliteDialect({ database: statements.database }),
+    statements,
     // One migrator at a time across processes: the write lock of the file itself, taken before
     // the migrator reads which steps ran, and held until they are committed.
     async migrate(migrator) {
@@ -89,12 +92,15 @@ async function postgres(url) {
   const types = { getTypeParser: (oid, format) => (oid === 20 ? Number : pg.types.getTypeParser(oid, format)) };
   // Commits are synchronous (the server's default): a commit returns once it is on the
   // database's disk.
-  const pool = new pg.Pool({ connectionString: url, types, max: 10, connectionTimeoutMillis: 10000 });
+  const statements = namedStatements(pg.Client);
+  const pool = new pg.Pool({ connectionString: url, types, max: 10, connectionTimeoutMillis: 10000,
+                             Client: statements.Client });
   // An idle connection that the database ends (a restart, a shutdown) is dropped from the pool and
   // made anew when needed; unheard, the pool's report of it would end the process.
   pool.on('error', (e) => console.error(`store: a database connection ended: ${e.message}`));
   return {
     dialect: new PostgresDialect({ pool }),
+    statements,
     // One migrator at a time across processes: an advisory lock on a connection of its own,
     // taken before the migrator makes its own tables.
     async migrate(migrator) {
@@ -119,6 +125,7 @@ export async function openStore(env = process.env) {
   const where = kind === 'postgres' ? shownUrl(env.DATABASE_URL) : resolve(env.CORVANTA_DATA || DEFAULT_DATA);
   const opened = kind === 'postgres' ? await postgres(env.DATABASE_URL) : await sqlite(where);
   const db = new Kysely({ dialect: opened.dialect });
+  keepPreparedFor(db, opened.statements);
   const close = async () => {
     await opened.close();
     await db.destroy();
