@@ -419,3 +419,25 @@ test('sqlite: a new file another process holds alone for a moment is waited for,
   const store = await openStore(env);
   await store.close();
 });
+
+test('sqlite: a server started with flags of its own (here `-e`) still has its log copied into the file', async () => {
+  const env = await kinds.sqlite();
+  const script = `
+    import { statSync } from 'node:fs';
+    import { openRecords } from '../src/records.mjs';
+    const { archive } = await openRecords();
+    await archive.startMatch('CKPT', { lime: { guest: 'a' }, aqua: { guest: 'b' } });
+    for (let seq = 0; seq < 300; ++seq) await archive.appendInput('CKPT', seq, 'key ' + seq);
+    const size = () => statSync(process.env.CORVANTA_DATA).size;
+    const before = size();
+    const poll = setInterval(() => { if (size() > before) { console.log('copied'); process.exit(0); } }, 50);`;
+  const child = spawn(process.execPath, ['--input-type=module', '-e', script],
+                      { cwd: import.meta.dirname, env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '', err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  try {
+    await new Promise((ok) => child.stdout.on('data', () => out.includes('copied') && ok()));
+    assert.doesNotMatch(err, /checkpointer/);
+  } finally { child.kill('SIGKILL'); }
+});

@@ -23,11 +23,18 @@ if (!isMainThread && workerData?.checkpoint) {
   });
 }
 
-// Starts the thread for `file`; `stop()` ends it once its checkpoint in progress is done.
-export function startCheckpointer(file, report = console.error) {
-  const worker = new Worker(new URL(import.meta.url), { workerData: { checkpoint: file } });
+// Starts the thread for `file`; `stop()` ends it once its checkpoint in progress is done. When
+// the thread cannot run, `failed()` is called: the log must then be checkpointed some other way,
+// or it grows for ever.
+export function startCheckpointer(file, report = console.error, failed = () => {}) {
+  // Not the process's own flags: a server started with `--input-type` or `-e` would give the
+  // thread flags it refuses, and the log would then never be checkpointed.
+  const worker = new Worker(new URL(import.meta.url), { workerData: { checkpoint: file }, execArgv: [] });
   worker.on('message', report);
-  worker.on('error', (e) => report(`checkpointer: ${e.message}`));
+  worker.on('error', (e) => {
+    report(`checkpointer: ${e.message}`);
+    failed();
+  });
   worker.unref();
   const exited = new Promise((r) => worker.once('exit', r));
   return {

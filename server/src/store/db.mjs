@@ -60,7 +60,8 @@ async function sqlite(file) {
     database?.close();
     throw new Error(`the SQLite store ${file} cannot be opened: ${e.message}`);
   }
-  const checkpointer = startCheckpointer(file);
+  // Without its thread, SQLite's own checkpoints inside a commit: slower commits, a bounded log.
+  const checkpointer = startCheckpointer(file, console.error, () => database.pragma('wal_autocheckpoint = 1000'));
   const statements = keptStatements(database);
   return {
     dialect: new SqliteDialect({ database: statements.database }),
