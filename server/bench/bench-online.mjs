@@ -3,7 +3,7 @@
 // for SECONDS; against one server process, or several sharing a redis-server.
 //   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1]
 //       [--workers 4] [--ramp STEP --max-p99 50 --max-matches N] [--nice=N] [--time-inputs]
-//       [--server-cpus LIST] [--bot-cpus LIST] [--idle SECONDS] [--server-node-args 'ARGS']
+//       [--server-cpus LIST] [--bot-cpus LIST] [--idle SECONDS] [--server-node-args 'ARGS'] [--perf]
 // The bots are lean clients (bench/lean-client.mjs) spread over WORKERS processes (bench/bots.mjs),
 // so that the server, not the bots, is what is measured. On a machine with two processors or
 // more, the servers and redis-server are kept on the first (taskset) and the bots on the others.
@@ -15,6 +15,8 @@
 // With --ramp, plays SECONDS at MATCHES, then STEP more, and so on while the 99th percentile
 // stays under MAX_P99 ms, and prints the largest load that did.
 // --time-inputs also times each accepted input inside the servers' rooms (time-inputs.mjs).
+// --perf also splits the first server's processor time while playing into its parts (perf record,
+// bench/perf-split.mjs): the store's share apart from the rest.
 // scripts/bench-online.sh runs it.
 import { execFile, execFileSync, fork } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -31,7 +33,7 @@ const { values: opt } = parseArgs({ options: {
   'time-inputs': { type: 'boolean', default: false }, idle: { type: 'string', default: '10' },
   'server-cpus': { type: 'string' }, 'bot-cpus': { type: 'string' },
   bare: { type: 'boolean', default: false }, 'no-floor': { type: 'boolean', default: false },
-  'server-node-args': { type: 'string' },
+  'server-node-args': { type: 'string' }, perf: { type: 'boolean', default: false },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
 // Every bot comes from 127.0.0.1: the servers' limits on matchmaking requests and connections
@@ -95,7 +97,8 @@ const mb = (b) => (b / 1048576).toFixed(1);
 // with the bots' (the kernel divides a session's share among the processors it runs on).
 const serverSide = { cpus: serverCpus, session: Boolean(niceness) };
 // --server-node-args: node's options for the servers alone (--perf-basic-prof, --trace-gc...).
-const serverNodeArgs = opt['server-node-args']?.split(/\s+/).filter(Boolean) ?? [];
+const serverNodeArgs = [...(opt['server-node-args']?.split(/\s+/).filter(Boolean) ?? []),
+                        ...(opt.perf ? ['--perf-basic-prof-only-functions'] : [])];
 const sessionNice = (pid) => {
   try {
     if (niceness && existsSync(`/proc/${pid}/autogroup`)) writeFileSync(`/proc/${pid}/autogroup`, String(niceness));
@@ -198,9 +201,14 @@ async function playRound() {
   const watched = [...servers.map((_, k) => delayFile(k)), ...workers.map((_, k) => botDelayFile(k))];
   for (const f of watched) writeFileSync(`${f}.start`, '');
   for (const end = Date.now() + 2000; watched.some((f) => existsSync(`${f}.start`)) && Date.now() < end;) await sleep(20);
+  // --perf: the first server's samples while playing, split into parts (perf-split.mjs).
+  const perfFile = opt.perf && !opt.bare ? joinPath(delayDir, 'perf.data') : null;
+  const recording = perfFile && new Promise((ok) => execFile('perf', ['record', '-F', '999', '-g', '-p', String(serverPids[0]), '-o', perfFile,
+                                                                      '--', 'sleep', String(Math.max(1, SECONDS - 1))], (e) => ok(e)));
   const t0 = performance.now();
   const answers = await ask(workers.map(() => ({ do: 'play', seconds: SECONDS })));
   const wall = (performance.now() - t0) / 1000;
+  const perfError = recording && await recording;
   await sleep(300);  // written four times a second
   const readLoop = (f) => {
     try {
@@ -222,7 +230,8 @@ async function playRound() {
   const lat = answers.flatMap((a) => a.latencies).sort((a, b) => a - b);
   const sum = (k) => answers.reduce((n, a) => n + a[k], 0);
   return { matches: opened, wall, cpu, lat, p50: percentile(lat, 0.5), p99: percentile(lat, 0.99), max: lat.at(-1),
-           answered: sum('answered'), refused: sum('refused'), unanswered: sum('unanswered'), closed: sum('closed'), loops, botLoops };
+           answered: sum('answered'), refused: sum('refused'), unanswered: sum('unanswered'), closed: sum('closed'), loops, botLoops,
+           perf: perfFile && (perfError ? `perf record failed: ${perfError.message.split('\n')[0]}` : perfFile) };
 }
 
 let lastPerInput = null;  // the servers' processor ms per input in the last round
@@ -246,6 +255,14 @@ function report(r) {
                 `p99 ${ms(worst((l) => l.p99))} ms, max ${ms(worst((l) => l.max))} ms; garbage collection: ` +
                 `${loops.reduce((n, l) => n + l.gc.minor, 0)} minor and ${loops.reduce((n, l) => n + l.gc.major, 0)} major pauses, ` +
                 `the longest ${ms(worst((l) => l.gc.longestMs))} ms, ${ms(worst((l) => l.gc.pausedMs))} ms in all`);
+  }
+  if (r.perf) {
+    const text = r.perf.endsWith('.data')
+      ? execFileSync('bash', ['-c', `perf script -F comm,pid,tid,ip,sym -i "$0" 2>/dev/null | "${process.execPath}" "$1" "$2"`,
+                              r.perf, joinPath(repo, 'server/bench/perf-split.mjs'), String(lastPerInput)], { maxBuffer: 1 << 26 }).toString()
+      : r.perf;
+    console.log(`  the first server's processor time while playing (perf, ${r.perf.endsWith('.data') ? 'parts' : 'not split'}):\n` +
+                text.trim().split('\n').map((l) => `    ${l}`).join('\n'));
   }
   // The machine is shared: other work on the same processors is part of what was measured.
   console.log(`  other work on the machine: ${(100 * r.cpu.othersOnServers / r.wall).toFixed(0)} % of the servers' processor` +

@@ -1,6 +1,6 @@
 // Loaded into a server process with NODE_OPTIONS=--import=<this file> (bench-online.mjs does in
-// every run): the event loop's delay (perf_hooks' histogram, 1 ms resolution) and the garbage
-// collector's pauses, written as JSON to CORVANTA_LOOP_DELAY four times a second. The figures
+// every run): the event loop's delay (perf_hooks' histogram; its timer every 10 ms costs
+// about a millisecond of processor a second) and the garbage collector's pauses, written as JSON to CORVANTA_LOOP_DELAY four times a second. The figures
 // start again when the file CORVANTA_LOOP_DELAY.start appears (the benchmark makes it as play
 // begins), which is then removed. What the bots' latency cannot tell apart: a server that
 // stalls, and bots that were slow to read.
@@ -9,8 +9,9 @@ import { PerformanceObserver, constants, monitorEventLoopDelay } from 'node:perf
 import { isMainThread } from 'node:worker_threads';
 
 const out = process.env.CORVANTA_LOOP_DELAY;
+const RESOLUTION_MS = 10;
 if (out && isMainThread) {
-  const delay = monitorEventLoopDelay({ resolution: 1 });
+  const delay = monitorEventLoopDelay({ resolution: RESOLUTION_MS });
   delay.enable();
   let gc;
   const reset = () => {
@@ -26,7 +27,9 @@ if (out && isMainThread) {
       gc.longestMs = Math.max(gc.longestMs, e.duration);
     }
   }).observe({ entryTypes: ['gc'] });
-  const ms = (ns) => ns / 1e6;
+  // The histogram holds the time from one of its timer's turns to the next: the delay is what
+  // goes past the period.
+  const ms = (ns) => Math.max(0, ns / 1e6 - RESOLUTION_MS);
   setInterval(() => {
     if (existsSync(`${out}.start`)) {
       rmSync(`${out}.start`, { force: true });
