@@ -1,8 +1,9 @@
 // Loaded into a server process with NODE_OPTIONS=--import=<this file> (bench-online.mjs does in
-// every run): the event loop's delay (perf_hooks' histogram; its timer every 10 ms costs
-// about a millisecond of processor a second) and the garbage collector's pauses, written as JSON to CORVANTA_LOOP_DELAY four times a second. The figures
-// start again when the file CORVANTA_LOOP_DELAY.start appears (the benchmark makes it as play
-// begins), which is then removed. What the bots' latency cannot tell apart: a server that
+// every run): the event loop's delay (perf_hooks' histogram; its timer every 10 ms costs about
+// a millisecond of processor a second) and the garbage collector's pauses, written as JSON to
+// CORVANTA_LOOP_DELAY four times a second. The figures start again when the file
+// CORVANTA_LOOP_DELAY.start appears (the benchmark makes it as play begins), which is then
+// removed. What the bots' latency cannot tell apart: a server that
 // stalls, and bots that were slow to read.
 import { existsSync, rmSync, writeFileSync } from 'node:fs';
 import { PerformanceObserver, constants, monitorEventLoopDelay } from 'node:perf_hooks';
