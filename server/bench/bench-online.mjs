@@ -3,19 +3,23 @@
 // for SECONDS; against one server process, or several sharing a redis-server.
 //   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1]
 //       [--workers 4] [--ramp STEP --max-p99 50 --max-matches N] [--nice=N] [--time-inputs]
-//       [--server-cpus LIST] [--bot-cpus LIST] [--idle SECONDS]
+//       [--server-cpus LIST] [--bot-cpus LIST] [--idle SECONDS] [--server-node-args 'ARGS'] [--perf]
 // The bots are lean clients (bench/lean-client.mjs) spread over WORKERS processes (bench/bots.mjs),
 // so that the server, not the bots, is what is measured. On a machine with two processors or
 // more, the servers and redis-server are kept on the first (taskset) and the bots on the others.
 // Prints the latency from one bot's send to the other bot's receipt (median, 99th percentile),
 // the servers' processor time per input (/proc, over the played window) apart from the bots',
-// resident memory per match, and whether every bot's log replays to the room's final hash.
+// resident memory per match, the servers' and the bots' event loop delay and garbage collector
+// pauses while playing (loop-delay.mjs), and whether every bot's log replays to the room's final
+// hash.
 // With --ramp, plays SECONDS at MATCHES, then STEP more, and so on while the 99th percentile
 // stays under MAX_P99 ms, and prints the largest load that did.
 // --time-inputs also times each accepted input inside the servers' rooms (time-inputs.mjs).
+// --perf also splits the first server's processor time while playing into its parts (perf record,
+// bench/perf-split.mjs): the store's share apart from the rest.
 // scripts/bench-online.sh runs it.
 import { execFile, execFileSync, fork } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -29,6 +33,7 @@ const { values: opt } = parseArgs({ options: {
   'time-inputs': { type: 'boolean', default: false }, idle: { type: 'string', default: '10' },
   'server-cpus': { type: 'string' }, 'bot-cpus': { type: 'string' },
   bare: { type: 'boolean', default: false }, 'no-floor': { type: 'boolean', default: false },
+  'server-node-args': { type: 'string' }, perf: { type: 'boolean', default: false },
 } });
 const MATCHES = Number(opt.matches), SECONDS = Number(opt.seconds), PROCESSES = Number(opt.processes);
 // Every bot comes from 127.0.0.1: the servers' limits on matchmaking requests and connections
@@ -91,6 +96,9 @@ const mb = (b) => (b / 1048576).toFixed(1);
 // The servers' side is a session of its own, so that its priority is its own and not shared
 // with the bots' (the kernel divides a session's share among the processors it runs on).
 const serverSide = { cpus: serverCpus, session: Boolean(niceness) };
+// --server-node-args: node's options for the servers alone (--perf-basic-prof, --trace-gc...).
+const serverNodeArgs = [...(opt['server-node-args']?.split(/\s+/).filter(Boolean) ?? []),
+                        ...(opt.perf ? ['--perf-basic-prof-only-functions'] : [])];
 const sessionNice = (pid) => {
   try {
     if (niceness && existsSync(`/proc/${pid}/autogroup`)) writeFileSync(`/proc/${pid}/autogroup`, String(niceness));
@@ -99,8 +107,8 @@ const sessionNice = (pid) => {
   }
 };
 // The floor (--bare): bench/bare-server.mjs in the servers' place.
-async function startBare(how) {
-  const s = child(process.execPath, [joinPath(repo, 'server/bench/bare-server.mjs')], { PORT: '0' },
+async function startBare(env, how) {
+  const s = child(process.execPath, [joinPath(repo, 'server/bench/bare-server.mjs')], { PORT: '0', ...env },
                   (t) => /served at http:\/\/localhost:(\d+)\//.exec(t), how);
   s.url = `http://127.0.0.1:${(await s.ready)[1]}`;
   return s;
@@ -110,13 +118,18 @@ const redis = PROCESSES > 1 ? await startRedis(serverSide) : null;
 if (redis) sessionNice(redis.process.pid);
 const servers = [];
 const timesDir = opt['time-inputs'] ? mkdtempSync(joinPath(tmpdir(), 'corvanta-time-inputs-')) : null;
+// Every server's event loop delay and garbage collector pauses (loop-delay.mjs), in files here.
+const delayDir = mkdtempSync(joinPath(tmpdir(), 'corvanta-loop-delay-'));
+const delayFile = (k) => joinPath(delayDir, `${k}.json`);
 for (let i = 0; i < PROCESSES; ++i) {
   const port = await freePort();
-  const timing = timesDir ? { NODE_OPTIONS: `--import=${repo}/server/bench/time-inputs.mjs`,
-                              CORVANTA_TIME_INPUTS: joinPath(timesDir, `${i}.json`) } : {};
+  const imports = [`--import=${repo}/server/bench/loop-delay.mjs`, ...(timesDir ? [`--import=${repo}/server/bench/time-inputs.mjs`] : [])];
+  const timing = { NODE_OPTIONS: imports.join(' '), CORVANTA_LOOP_DELAY: delayFile(i),
+                   ...(timesDir ? { CORVANTA_TIME_INPUTS: joinPath(timesDir, `${i}.json`) } : {}) };
   const env = redis ? { PORT: String(port), REDIS_URL: redis.url, PUBLIC_ADDRESS: `127.0.0.1:${port}`, ...timing }
                     : { PORT: String(port), ...timing };
-  servers.push(opt.bare ? await startBare(serverSide) : await startServer(env, serverSide));
+
+  servers.push(opt.bare ? await startBare(timing, serverSide) : await startServer(env, { ...serverSide, nodeArgs: serverNodeArgs }));
   sessionNice(servers.at(-1).process.pid);
 }
 const serverPids = servers.map((s) => s.process.pid);
@@ -130,8 +143,12 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 }
 
 // The bots' processes, and a request to all of them at once.
+// Their event loops are watched too: a bot process that stalls adds to the latency it reads.
+const botDelayFile = (k) => delayFile(`bots-${k}`);
 const workers = Array.from({ length: WORKERS }, (_, k) => fork(new URL('./bots.mjs', import.meta.url), [], {
-  env: { ...process.env, CORVANTA_BOTS_INDEX: String(k) }, stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
+  env: { ...process.env, CORVANTA_BOTS_INDEX: String(k), CORVANTA_LOOP_DELAY: botDelayFile(k) },
+  execArgv: [...process.execArgv, `--import=${repo}/server/bench/loop-delay.mjs`],
+  stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
 }));
 const botPids = [process.pid, ...workers.map((w) => w.pid)];
 const ask = (msgs) => Promise.all(workers.map((w, k) => new Promise((ok, fail) => {
@@ -180,9 +197,27 @@ async function idleRound(seconds) {
 async function playRound() {
   const c0 = { server: cpuOf(serverPids), redis: redis ? cpuOf([redis.process.pid]) : 0, bots: cpuOf(botPids), busy: busy(),
                serverWait: waitOf(serverPids), botWait: waitOf(botPids) };
+  // The servers' and bots' loop figures start again with play.
+  const watched = [...servers.map((_, k) => delayFile(k)), ...workers.map((_, k) => botDelayFile(k))];
+  for (const f of watched) writeFileSync(`${f}.start`, '');
+  for (const end = Date.now() + 2000; watched.some((f) => existsSync(`${f}.start`)) && Date.now() < end;) await sleep(20);
+  // --perf: the first server's samples while playing, split into parts (perf-split.mjs).
+  const perfFile = opt.perf && !opt.bare ? joinPath(delayDir, 'perf.data') : null;
+  const recording = perfFile && new Promise((ok) => execFile('perf', ['record', '-F', '999', '-g', '-p', String(serverPids[0]), '-o', perfFile,
+                                                                      '--', 'sleep', String(Math.max(1, SECONDS - 1))], (e) => ok(e)));
   const t0 = performance.now();
   const answers = await ask(workers.map(() => ({ do: 'play', seconds: SECONDS })));
   const wall = (performance.now() - t0) / 1000;
+  const perfError = recording && await recording;
+  await sleep(300);  // written four times a second
+  const readLoop = (f) => {
+    try {
+      return JSON.parse(readFileSync(f, 'utf8'));
+    } catch {
+      return null;
+    }
+  };
+  const loops = servers.map((_, k) => readLoop(delayFile(k))), botLoops = workers.map((_, k) => readLoop(botDelayFile(k)));
   const cpu = { server: cpuOf(serverPids) - c0.server, redis: (redis ? cpuOf([redis.process.pid]) : 0) - c0.redis,
                 bots: cpuOf(botPids) - c0.bots };
   cpu.serverWait = waitOf(serverPids) - c0.serverWait;
@@ -195,7 +230,8 @@ async function playRound() {
   const lat = answers.flatMap((a) => a.latencies).sort((a, b) => a - b);
   const sum = (k) => answers.reduce((n, a) => n + a[k], 0);
   return { matches: opened, wall, cpu, lat, p50: percentile(lat, 0.5), p99: percentile(lat, 0.99), max: lat.at(-1),
-           answered: sum('answered'), refused: sum('refused'), unanswered: sum('unanswered'), closed: sum('closed') };
+           answered: sum('answered'), refused: sum('refused'), unanswered: sum('unanswered'), closed: sum('closed'), loops, botLoops,
+           perf: perfFile && (perfError ? `perf record failed: ${perfError.message.split('\n')[0]}` : perfFile) };
 }
 
 let lastPerInput = null;  // the servers' processor ms per input in the last round
@@ -210,6 +246,24 @@ function report(r) {
               `${(100 * r.cpu.server / r.wall).toFixed(0)} % of a processor)` +
               `${redis ? `; redis-server ${(1000 * r.cpu.redis / inputs).toFixed(3)} ms per input (${(100 * r.cpu.redis / r.wall).toFixed(0)} %)` : ''}` +
               `; bots ${(1000 * r.cpu.bots / inputs).toFixed(3)} ms per input (${(100 * r.cpu.bots / r.wall).toFixed(0)} %)`);
+  // A server that stalls delays every room at once: the slowest process's figures.
+  for (const [who, all] of [['servers\'', r.loops], ['bots\'', r.botLoops]]) {
+    const loops = all.filter(Boolean);
+    if (!loops.length) continue;
+    const worst = (f) => Math.max(...loops.map(f));
+    console.log(`  ${who} event loops while playing (the slowest process): delay p50 ${ms(worst((l) => l.p50))} ms, ` +
+                `p99 ${ms(worst((l) => l.p99))} ms, max ${ms(worst((l) => l.max))} ms; garbage collection: ` +
+                `${loops.reduce((n, l) => n + l.gc.minor, 0)} minor and ${loops.reduce((n, l) => n + l.gc.major, 0)} major pauses, ` +
+                `the longest ${ms(worst((l) => l.gc.longestMs))} ms, ${ms(worst((l) => l.gc.pausedMs))} ms in all`);
+  }
+  if (r.perf) {
+    const text = r.perf.endsWith('.data')
+      ? execFileSync('bash', ['-c', `perf script -F comm,pid,tid,ip,sym -i "$0" 2>/dev/null | "${process.execPath}" "$1" "$2"`,
+                              r.perf, joinPath(repo, 'server/bench/perf-split.mjs'), String(lastPerInput)], { maxBuffer: 1 << 26 }).toString()
+      : r.perf;
+    console.log(`  the first server's processor time while playing (perf, ${r.perf.endsWith('.data') ? 'parts' : 'not split'}):\n` +
+                text.trim().split('\n').map((l) => `    ${l}`).join('\n'));
+  }
   // The machine is shared: other work on the same processors is part of what was measured.
   console.log(`  other work on the machine: ${(100 * r.cpu.othersOnServers / r.wall).toFixed(0)} % of the servers' processor` +
               `${serverCpus ? `, ${(100 * r.cpu.othersOnBots / r.wall).toFixed(0)} % of the bots'` : ''}; ` +
@@ -262,6 +316,7 @@ await sleep(500);
 for (const s of servers) await s.stop();
 await redis?.stop();
 for (const w of workers) w.kill();
+rmSync(delayDir, { recursive: true, force: true });
 
 // The floor: the same bots, matches and seconds on the same processors against the bare server.
 if (!opt.bare && !opt['no-floor'] && !RAMP && PROCESSES === 1) {

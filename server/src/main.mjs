@@ -57,6 +57,7 @@ import { LOBBY_NAME, MatchList, listLive } from './lists.mjs';
 import { MatchRoom, ROOM_NAME, configureMatches } from './match-room.mjs';
 import { COMPUTER_ROOM, ComputerMatchRoom, configureComputerSeat, seatComputerAgain } from './computer-seat.mjs';
 import { PairingQueue, QUEUE_NAME, configurePairing } from './pairing.mjs';
+import { spreadPings } from './pings.mjs';
 import { redisReachable, refuseMatchmakingWhile } from './reachable.mjs';
 import { startSweeper } from './sweeper.mjs';
 import { restoreWhenBack, staysUpWithoutRedis } from './redis-away.mjs';
@@ -166,7 +167,8 @@ limitUnsent(settings.maxUnsentBytes, (client, bytes) => {
 });
 corsForThisSite(matchMaker.controller);
 const server = new Server({
-  transport: new WebSocketTransport({ pingInterval: Math.round(settings.pingSeconds * 1000) }),
+  // Pings go out spread over their interval (pings.mjs), not all at once from the transport.
+  transport: new WebSocketTransport({ pingInterval: 0 }),
   presence,
   driver,
   publicAddress: env.PUBLIC_ADDRESS || undefined,
@@ -204,6 +206,7 @@ try {
 } catch (e) {
   fail(`cannot listen on port ${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.message}`);
 }
+spreadPings(server.transport.wss, Math.round(settings.pingSeconds * 1000));
 limitMatchmaking(server.transport.server, new JoinLimit(settings.joinsPerMinute), metrics.refused);
 limitConnections(server.transport.server, server.transport.wss, settings.connectionsPerAddress, clientAddress);
 if (presence) refuseMatchmakingWhile(server.transport.server, () => redisReachable(presence, driver) && !checkingRooms());

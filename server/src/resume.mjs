@@ -26,7 +26,10 @@ async function refuseEnded(archive, code) {
 
 // True when a room `code` lives in a process that answers. A room left behind in the shared
 // list by a process that was killed is removed from it here (Colyseus's health check).
+// A room of this process is found in its own map: the process's own list (no Redis) finds a
+// room by walking every room, and the sweep asks for every match in play.
 export async function liveRoom(code) {
+  if (matchMaker.getLocalRoomById(code)) return true;
   const room = await matchMaker.driver.findOne({ roomId: code });
   if (!room) return false;
   if (room.processId === matchMaker.processId) return true;

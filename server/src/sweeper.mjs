@@ -61,6 +61,9 @@ export function startSweeper({ core, archive, holdSeconds, log = console.log,
       for (let after = ''; ;) {
         const codes = await archive.playing({ after });
         if (!codes.length) break;
+        // SQLite answers at once: without a turn of the event loop between pages, a sweep over
+        // thousands of matches would hold every room up until it is done.
+        await new Promise((r) => setImmediate(r));
         after = codes.at(-1);
         for (const code of codes) {
           seen.add(code);

@@ -69,10 +69,10 @@ export function child(command, args, env, ready, { cpus, session } = {}) {
 }
 
 // A game server (server/src/main.mjs) on 127.0.0.1; `env` adds to its environment. Its records
-// go to a file of its own unless `env` names the store.
-export async function startServer(env = {}, how = {}) {
+// go to a file of its own unless `env` names the store. `how.nodeArgs`: node's own options.
+export async function startServer(env = {}, { nodeArgs = [], ...how } = {}) {
   const data = joinPath(mkdtempSync(joinPath(tmpdir(), 'corvanta-server-data-')), 'corvanta.sqlite');
-  const s = child(process.execPath, [joinPath(repo, 'server/src/main.mjs')],
+  const s = child(process.execPath, [...nodeArgs, joinPath(repo, 'server/src/main.mjs')],
                   { HOST: '127.0.0.1', PORT: '0', CORVANTA_DATA: data, ...env },
                   (t) => /served at http:\/\/localhost:(\d+)\//.exec(t), how);
   const stop = s.stop;
