@@ -3,7 +3,7 @@
 // for SECONDS; against one server process, or several sharing a redis-server.
 //   node server/bench/bench-online.mjs [--matches 1000] [--seconds 60] [--processes 1]
 //       [--workers 4] [--ramp STEP --max-p99 50 --max-matches N] [--nice=N] [--time-inputs]
-//       [--server-cpus LIST] [--bot-cpus LIST] [--idle SECONDS] [--server-node-args 'ARGS'] [--perf]
+//       [--server-cpus LIST] [--bot-cpus LIST] [--idle SECONDS] [--server-node-args='ARGS'] [--perf]
 // The bots are lean clients (bench/lean-client.mjs) spread over WORKERS processes (bench/bots.mjs),
 // so that the server, not the bots, is what is measured. On a machine with two processors or
 // more, the servers and redis-server are kept on the first (taskset) and the bots on the others.
@@ -96,7 +96,7 @@ const mb = (b) => (b / 1048576).toFixed(1);
 // The servers' side is a session of its own, so that its priority is its own and not shared
 // with the bots' (the kernel divides a session's share among the processors it runs on).
 const serverSide = { cpus: serverCpus, session: Boolean(niceness) };
-// --server-node-args: node's options for the servers alone (--perf-basic-prof, --trace-gc...).
+// --server-node-args='ARGS' (with '=': the value starts with a dash): node's options for the servers alone.
 const serverNodeArgs = [...(opt['server-node-args']?.split(/\s+/).filter(Boolean) ?? []),
                         ...(opt.perf ? ['--perf-basic-prof-only-functions'] : [])];
 const sessionNice = (pid) => {
