@@ -51,6 +51,24 @@ constexpr Keys kKeys;
 constexpr std::array<std::uint8_t, kDirections> kTowardsRight = {4, 3, 5, 2, 6, 1, 7, 8};
 constexpr std::array<std::uint8_t, kDirections> kTowardsLeft = {8, 1, 7, 2, 6, 3, 5, 4};
 
+// The possible directions of each set (bits 1..8 of the set, shifted down by one) in each
+// side's order above, four bits a direction, the first lowest.
+struct Orders {
+  std::array<std::array<std::uint32_t, 256>, 2> packed{};
+  constexpr Orders() {
+    for (int side = 0; side < 2; ++side)
+      for (unsigned set = 0; set < 256; ++set) {
+        const auto& order = side == 1 ? kTowardsRight : kTowardsLeft;
+        std::uint32_t dirs = 0;
+        int n = 0;
+        for (std::uint8_t d : order)
+          if (((set >> (d - 1)) & 1u) != 0) dirs |= std::uint32_t{d} << (4 * n++);
+        packed[side][set] = dirs;
+      }
+  }
+};
+constexpr Orders kOrders;
+
 int RowsOffMouth(int row) {
   return row < kMouthFirstRow ? kMouthFirstRow - row : (row > kMouthLastRow ? row - kMouthLastRow : 0);
 }
@@ -137,22 +155,28 @@ int ExpertSearch::Evaluate() const {
 int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
                                std::uint16_t allowed) const {
   const LatticePosition& p = pos_;
-  const auto& order = p.Actor() == Side::Aqua ? kTowardsRight : kTowardsLeft;
-  auto possible = [this, &p](int d) {
-    return p.Phase == TurnPhase::Kick ? rays_->Length(d, p.Board.BallCol, p.Board.BallRow) > 0 : p.Board.CanStep(d);
-  };
+  const LatticeBoard& b = p.Board;
+  const bool aqua = p.Actor() == Side::Aqua;
+  const bool kick = p.Phase == TurnPhase::Kick;
+  unsigned possible = (kick ? rays_->KickDirs(b.BallCol, b.BallRow) : b.StepDirs()) & allowed;
   int n = 0;
   // The table's move may come from another position with the same key: it is checked too.
-  if (first != 0 && ((allowed >> first) & 1u) != 0 && possible(first)) dirs[n++] = first;
+  if (first != 0 && ((possible >> first) & 1u) != 0) {
+    dirs[n++] = first;
+    possible &= ~(1u << first);
+  }
   const int firstRest = n;
-  for (std::uint8_t d : order)
-    if (d != first && ((allowed >> d) & 1u) != 0 && possible(d)) dirs[n++] = d;
+  const int rest = __builtin_popcount(possible);
+  std::uint32_t packed = kOrders.packed[aqua][possible >> 1];
+  for (int k = 0; k < rest; ++k, packed >>= 4) dirs[n++] = static_cast<std::uint8_t>(packed & 15u);
+  if (rest < 2) return n;
   // The rest by how often each cut the search off from this point, ties in the order above.
-  const auto& cuts = (*history_)[p.Actor() == Side::Aqua][p.Phase == TurnPhase::Kick][p.Board.BallRow][p.Board.BallCol];
+  const auto& cuts = (*history_)[aqua][kick][b.BallRow][b.BallCol];
   for (int i = firstRest + 1; i < n; ++i) {
     const std::uint8_t d = dirs[i];
+    const std::uint32_t cd = cuts[d];
     int j = i;
-    for (; j > firstRest && cuts[dirs[j - 1]] < cuts[d]; --j) dirs[j] = dirs[j - 1];
+    for (; j > firstRest && cuts[dirs[j - 1]] < cd; --j) dirs[j] = dirs[j - 1];
     dirs[j] = d;
   }
   return n;

@@ -43,6 +43,16 @@ struct LatticeBoard {
   bool CanStep(int dir) const {
     return Bit(StepFree, BallCol + kRayCol[dir], BallRow + kRayRow[dir]);
   }
+  // CanStep of every direction at once: bit `dir` set when a step that way is possible.
+  std::uint16_t StepDirs() const {
+    const int c = BallCol - 1;
+    const std::uint64_t up = StepFree[BallRow - 1] >> c, mid = StepFree[BallRow] >> c,
+                        down = StepFree[BallRow + 1] >> c;
+    // Directions 1..3 are the row above left to right, 4 the right, 5..7 the row below right to
+    // left, 8 the left.
+    return static_cast<std::uint16_t>((up & 7u) << 1 | (mid & 4u) << 2 | (down & 4u) << 3 | (down & 2u) << 5 |
+                                      (down & 1u) << 7 | (mid & 1u) << 8);
+  }
   // The game's blocked test at the ball: no free neighbour it counts (a diagonal only through
   // an open cell), and not beside a goal mouth, where the ball is always free.
   inline bool Blocked() const;
@@ -119,10 +129,13 @@ class RayTable {
   // Makes the table for `b`'s border unless it holds that border already.
   void Prepare(const LatticeBoard& b);
   int Length(int dir, int col, int row) const { return length_[dir][row][col]; }
+  // The directions whose ray from the point is not empty, bit `dir` for each.
+  std::uint16_t KickDirs(int col, int row) const { return kickDirs_[row][col]; }
 
  private:
   LatticeBoard::Rows blue_{};
   bool ready_ = false;
+  std::array<std::array<std::uint16_t, kLatticeCols>, kLatticeRows> kickDirs_{};
   std::array<std::array<std::array<std::uint8_t, kLatticeCols>, kLatticeRows>, kDirections + 1> length_{};
 };
 
