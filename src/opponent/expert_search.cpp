@@ -115,7 +115,7 @@ std::uint64_t ExpertSearch::Key() const {
                     static_cast<unsigned>(p.StepsInTurn)];
 }
 
-int ExpertSearch::Evaluate() const {
+inline int ExpertSearch::Evaluate() const {
   const LatticePosition& p = pos_;
   const LatticeBoard& b = p.Board;
   const Side actor = p.Actor();
@@ -231,17 +231,28 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
     const std::uint64_t savedHash = hash_;
     ++nodes_;
     ActionUndo undo;
-    const ActionResult result = MakeAction(pos_, d, rays_->Length(d, pos_.Board.BallCol, pos_.Board.BallRow), undo);
-    hash_ ^= ChangeKey(undo);
+    const ActionResult result =
+        MakeAction(pos_, d, phase == TurnPhase::Kick ? rays_->Length(d, pos_.Board.BallCol, pos_.Board.BallRow) : 1, undo);
     int v;
     kickRun_[ply + 1] = phase == TurnPhase::Kick && pos_.Phase == TurnPhase::Kick ? kickRun_[ply] + 1 : 0;
     if (result != ActionResult::Play) {
       const bool mine = (result == ActionResult::AquaGoal) == (actor == Side::Aqua);
       v = mine ? kWin - ply : -(kWin - ply);
-    } else if (pos_.Actor() == actor) {
-      v = Search(depth, alpha, beta, ply + 1);
     } else {
-      v = -Search(depth - 1, -beta, -alpha, ply + 1);
+      const bool same = pos_.Actor() == actor;
+      const int childDepth = same ? depth : depth - 1;
+      // A leaf is evaluated here, as Search would at once: its key is never needed.
+      const bool leaf = ply + 1 >= kMaxPly - 1 ||
+                        (childDepth <= 0 && pos_.Phase == TurnPhase::Steps && pos_.StepsInTurn == 0) ||
+                        (pos_.Phase == TurnPhase::Kick && kickRun_[ply + 1] >= kKicksInARow);
+      if (leaf) {
+        pvLength_[ply + 1] = ply + 1;
+        const int e = Evaluate();
+        v = same ? e : -e;
+      } else {
+        hash_ ^= ChangeKey(undo);
+        v = same ? Search(depth, alpha, beta, ply + 1) : -Search(depth - 1, -beta, -alpha, ply + 1);
+      }
     }
     UnmakeAction(pos_, undo);
     hash_ = savedHash;
