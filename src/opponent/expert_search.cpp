@@ -69,6 +69,39 @@ struct Orders {
 };
 constexpr Orders kOrders;
 
+// The turn beside the position, numbered as the turn's key reads it: 16 * the side to move +
+// 4 * the phase + the steps made. The search hands it from a node to its children instead of
+// reading the position's fields back, which make/unmake has just written byte by byte.
+unsigned TurnOf(const LatticePosition& p) {
+  return 16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
+         static_cast<unsigned>(p.StepsInTurn);
+}
+constexpr bool TurnKick(unsigned turn) { return (turn & 4u) != 0; }
+constexpr bool TurnStart(unsigned turn) { return (turn & 7u) == 0; }
+// Aqua is side 3 and lime 2: bit 4 says aqua is to move; in a kick the other side acts.
+constexpr bool ActorAqua(unsigned turn) { return (((turn >> 4) ^ (turn >> 2)) & 1u) != 0; }
+
+// The turn after an action that scored no goal, by whether it left the side to move stuck: as
+// MakeAction plays it (a kick is the kicker's whole turn, the third step passes the turn).
+struct ChildTurns {
+  std::array<std::array<std::uint8_t, 2>, 64> turn{};
+  constexpr ChildTurns() {
+    for (unsigned t = 0; t < 64; ++t) {
+      unsigned side = t & 0x30u, steps = 0;
+      if (!TurnKick(t)) {
+        steps = (t & 3u) + 1;
+        if (steps == 3) {
+          steps = 0;
+          side ^= 16u;
+        }
+      }
+      turn[t][0] = static_cast<std::uint8_t>(side | steps);
+      turn[t][1] = static_cast<std::uint8_t>(side | 4u);
+    }
+  }
+};
+constexpr ChildTurns kChildTurns;
+
 int RowsOffMouth(int row) {
   return row < kMouthFirstRow ? kMouthFirstRow - row : (row > kMouthLastRow ? row - kMouthLastRow : 0);
 }
@@ -108,34 +141,26 @@ std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBo
   return h;
 }
 
-std::uint64_t ExpertSearch::Key() const {
-  const LatticePosition& p = pos_;
-  return hash_ ^ kKeys.ball[p.Board.BallRow][p.Board.BallCol] ^
-         kKeys.turn[16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
-                    static_cast<unsigned>(p.StepsInTurn)];
-}
-
-inline int ExpertSearch::Evaluate() const {
-  const LatticePosition& p = pos_;
-  const LatticeBoard& b = p.Board;
-  const Side actor = p.Actor();
+inline int ExpertSearch::Evaluate(bool aqua, bool kick) const {
+  const LatticeBoard& b = pos_.Board;
   const int c = b.BallCol, r = b.BallRow;
-  const int toTarget = std::abs(c - TargetCol(actor));
-  const int toOwn = std::abs(c - OwnGoalCol(actor));
-  int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
-  if (p.Phase == TurnPhase::Kick) {
+  const int target = aqua ? kRightGoalCol : kLeftGoalCol;
+  const int toTarget = aqua ? kRightGoalCol - c : c;
+  const int toOwn = aqua ? c : kRightGoalCol - c;
+  const int offMouth = RowsOffMouth(r);
+  int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * offMouth * (toTarget < toOwn ? 1 : -1);
+  if (kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
       const int n = rays_->Length(d, c, r);
-      if (n > 0 && b.BallCol + n * kRayCol[d] == TargetCol(actor)) return kGoalInReach;
+      if (n > 0 && c + n * kRayCol[d] == target) return kGoalInReach;
     }
     return score;
   }
   // A goal within this turn's three steps (over free points, as a person may step).
-  if (toTarget <= 3 && RowsOffMouth(r) <= 3) {
+  if (toTarget <= 3 && offMouth <= 3) {
     std::uint64_t reach[7] = {};
     reach[3] = std::uint64_t{1} << c;
-    const int goal = TargetCol(actor);
     for (int k = 1; k <= 3; ++k) {
       std::uint64_t next[7] = {};
       for (int i = 0; i < 7; ++i) {
@@ -144,7 +169,7 @@ inline int ExpertSearch::Evaluate() const {
         std::uint64_t around = 0;
         for (int j = std::max(0, i - 1); j <= std::min(6, i + 1); ++j) around |= reach[j];
         next[i] = (around | (around << 1) | (around >> 1)) & b.StepFree[row];
-        if (((next[i] >> goal) & 1u) != 0) return kGoalInReach;
+        if (((next[i] >> target) & 1u) != 0) return kGoalInReach;
       }
       std::memcpy(reach, next, sizeof reach);
     }
@@ -153,11 +178,8 @@ inline int ExpertSearch::Evaluate() const {
 }
 
 int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
-                               std::uint16_t allowed) const {
-  const LatticePosition& p = pos_;
-  const LatticeBoard& b = p.Board;
-  const bool aqua = p.Actor() == Side::Aqua;
-  const bool kick = p.Phase == TurnPhase::Kick;
+                               std::uint16_t allowed, bool aqua, bool kick) const {
+  const LatticeBoard& b = pos_.Board;
   unsigned possible = (kick ? rays_->KickDirs(b.BallCol, b.BallRow) : b.StepDirs()) & allowed;
   int n = 0;
   // The table's move may come from another position with the same key: it is checked too.
@@ -182,20 +204,20 @@ int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std:
   return n;
 }
 
-int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
+int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn) {
   pvLength_[ply] = ply;
-  const LatticePosition& p = pos_;
-  const bool turnStart = p.Phase == TurnPhase::Steps && p.StepsInTurn == 0;
-  if (ply >= kMaxPly - 1 || (depth <= 0 && turnStart)) return Evaluate();
+  const bool kick = TurnKick(turn);
+  const bool aqua = ActorAqua(turn);
+  if (ply >= kMaxPly - 1 || (depth <= 0 && TurnStart(turn))) return Evaluate(aqua, kick);
   // A stuck side may stay stuck kick after kick, each kick with eight ways to go: after two
   // kicks in a row the evaluation looks for the goal of a third.
-  if (p.Phase == TurnPhase::Kick && kickRun_[ply] >= kKicksInARow) return Evaluate();
+  if (kick && kickRun_[ply] >= kKicksInARow) return Evaluate(aqua, kick);
 
-  const std::uint64_t key = Key();
+  const std::uint64_t key = hash_ ^ kKeys.ball[pos_.Board.BallRow][pos_.Board.BallCol] ^ kKeys.turn[turn];
   path_[ply] = key;
   // Only kicks can bring a position back (over points already used): a run of kicks that goes
   // round in a circle decides nothing.
-  if (p.Phase == TurnPhase::Kick)
+  if (kick)
     for (int k = ply - 2; k >= 0; --k)
       if (path_[k] == key) return 0;
   Entry* bucket = &table_[key & ((std::uint64_t{1} << kTableBits) - 2)];
@@ -218,44 +240,43 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   }
 
   std::array<std::uint8_t, kDirections> dirs{};
-  const int n = OrderActions(dirs, first, ply == 0 ? rootDirs_ : 0x1FE);
-  if (n == 0) return Evaluate();
+  const int n = OrderActions(dirs, first, ply == 0 ? rootDirs_ : 0x1FE, aqua, kick);
+  if (n == 0) return Evaluate(aqua, kick);
 
-  const Side actor = p.Actor();
   const int alphaIn = alpha;
   int best = -kInfinity;
   std::uint8_t bestMove = 0;
+  const int ballCol = pos_.Board.BallCol, ballRow = pos_.Board.BallRow;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t d = dirs[i];
-    const TurnPhase phase = pos_.Phase;
-    const std::uint64_t savedHash = hash_;
     ++nodes_;
     ActionUndo undo;
-    const ActionResult result =
-        MakeAction(pos_, d, phase == TurnPhase::Kick ? rays_->Length(d, pos_.Board.BallCol, pos_.Board.BallRow) : 1, undo);
+    const ActionResult result = MakeAction(pos_, d, kick ? rays_->Length(d, ballCol, ballRow) : 1, undo);
     int v;
-    kickRun_[ply + 1] = phase == TurnPhase::Kick && pos_.Phase == TurnPhase::Kick ? kickRun_[ply] + 1 : 0;
+    const bool childKick = pos_.Phase == TurnPhase::Kick;
+    kickRun_[ply + 1] = kick && childKick ? kickRun_[ply] + 1 : 0;
     if (result != ActionResult::Play) {
-      const bool mine = (result == ActionResult::AquaGoal) == (actor == Side::Aqua);
+      const bool mine = (result == ActionResult::AquaGoal) == aqua;
       v = mine ? kWin - ply : -(kWin - ply);
     } else {
-      const bool same = pos_.Actor() == actor;
+      const unsigned childTurn = kChildTurns.turn[turn][childKick];
+      const bool same = ActorAqua(childTurn) == aqua;
       const int childDepth = same ? depth : depth - 1;
       // A leaf is evaluated here, as Search would at once: its key is never needed.
-      const bool leaf = ply + 1 >= kMaxPly - 1 ||
-                        (childDepth <= 0 && pos_.Phase == TurnPhase::Steps && pos_.StepsInTurn == 0) ||
-                        (pos_.Phase == TurnPhase::Kick && kickRun_[ply + 1] >= kKicksInARow);
+      const bool leaf = ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
+                        (childKick && kickRun_[ply + 1] >= kKicksInARow);
       if (leaf) {
         pvLength_[ply + 1] = ply + 1;
-        const int e = Evaluate();
+        const int e = Evaluate(ActorAqua(childTurn), childKick);
         v = same ? e : -e;
       } else {
+        const std::uint64_t savedHash = hash_;
         hash_ ^= ChangeKey(undo);
-        v = same ? Search(depth, alpha, beta, ply + 1) : -Search(depth - 1, -beta, -alpha, ply + 1);
+        v = same ? Search(depth, alpha, beta, ply + 1, childTurn) : -Search(depth - 1, -beta, -alpha, ply + 1, childTurn);
+        hash_ = savedHash;
       }
     }
     UnmakeAction(pos_, undo);
-    hash_ = savedHash;
     if (aborted_) return 0;
     if (ply == 0) ++rootDone_;
     if (v > best) {
@@ -268,8 +289,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
       if (ply == 0) rootBest_ = v;
       if (v > alpha) alpha = v;
       if (alpha >= beta) {
-        (*history_)[actor == Side::Aqua][phase == TurnPhase::Kick][pos_.Board.BallRow][pos_.Board.BallCol][d] +=
-            static_cast<std::uint32_t>(1 + depth * depth);
+        (*history_)[aqua][kick][ballRow][ballCol][d] += static_cast<std::uint32_t>(1 + depth * depth);
         break;
       }
     }
@@ -341,7 +361,9 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;
-    rootDirs_ = OrderActions(dirs, 0, rootDirs) > 0 ? rootDirs : 0x1FE;
+    rootDirs_ = OrderActions(dirs, 0, rootDirs, start.Actor() == Side::Aqua, start.Phase == TurnPhase::Kick) > 0
+                    ? rootDirs
+                    : 0x1FE;
   }
   // Made at the first search and kept: a game that never meets the Expert never holds it.
   if (table_ == nullptr) {
@@ -384,7 +406,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     int score;
     if (decider == actor) {
       rootDone_ = 0;
-      score = Search(depth, -kInfinity, kInfinity, 0);
+      score = Search(depth, -kInfinity, kInfinity, 0, TurnOf(pos_));
       // A depth cut short still tried its first action (the line of the depth before) to the
       // end: what it found then is better seen than that line, and is played.
       if (aborted_) {
@@ -406,7 +428,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     } else {
       // The other side chooses for the actor: every action's exact score, the actor's worst.
       std::array<std::uint8_t, kDirections> dirs{};
-      const int n = OrderActions(dirs, 0, rootDirs_);
+      const int n = OrderActions(dirs, 0, rootDirs_, actor == Side::Aqua, start.Phase == TurnPhase::Kick);
       score = kInfinity;
       std::uint8_t worst = 0;
       for (int i = 0; i < n && !aborted_; ++i) {
@@ -418,9 +440,9 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
         if (result != ActionResult::Play) {
           v = (result == ActionResult::AquaGoal) == (actor == Side::Aqua) ? kWin : -kWin;
         } else if (pos_.Actor() == actor) {
-          v = Search(depth, -kInfinity, kInfinity, 1);
+          v = Search(depth, -kInfinity, kInfinity, 1, TurnOf(pos_));
         } else {
-          v = -Search(depth - 1, -kInfinity, kInfinity, 1);
+          v = -Search(depth - 1, -kInfinity, kInfinity, 1, TurnOf(pos_));
         }
         if (!aborted_ && v < score) {
           score = v;

@@ -62,14 +62,15 @@ class ExpertSearch {
   // Buckets of two: one keeps the deepest result, the other the latest.
   static constexpr int kTableBits = 17;
 
-  int Search(int depth, int alpha, int beta, int ply);
+  // `turn` is the position's turn as TurnOf numbers it.
+  int Search(int depth, int alpha, int beta, int ply, unsigned turn);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
   // actions in goalLine_.
   bool FindGoal(const LatticePosition& p, int ply, int limit);
-  int Evaluate() const;
-  std::uint64_t Key() const;
-  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
-                   std::uint16_t allowed) const;
+  // Both for the side to act (aqua or not) and the phase (kick or not) given.
+  int Evaluate(bool aqua, bool kick) const;
+  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first, std::uint16_t allowed,
+                   bool aqua, bool kick) const;
 
   LatticePosition pos_;
   std::unique_ptr<RayTable> rays_;
