@@ -177,28 +177,21 @@ inline int ExpertSearch::Evaluate(bool aqua, bool kick) const {
   return score;
 }
 
-int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
-                               std::uint16_t allowed, bool aqua, bool kick) const {
+int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint16_t allowed, bool aqua,
+                               bool kick) const {
   const LatticeBoard& b = pos_.Board;
-  unsigned possible = (kick ? rays_->KickDirs(b.BallCol, b.BallRow) : b.StepDirs()) & allowed;
-  int n = 0;
-  // The table's move may come from another position with the same key: it is checked too.
-  if (first != 0 && ((possible >> first) & 1u) != 0) {
-    dirs[n++] = first;
-    possible &= ~(1u << first);
-  }
-  const int firstRest = n;
-  const int rest = __builtin_popcount(possible);
+  const unsigned possible = (kick ? rays_->KickDirs(b.BallCol, b.BallRow) : b.StepDirs()) & allowed;
+  const int n = __builtin_popcount(possible);
   std::uint32_t packed = kOrders.packed[aqua][possible >> 1];
-  for (int k = 0; k < rest; ++k, packed >>= 4) dirs[n++] = static_cast<std::uint8_t>(packed & 15u);
-  if (rest < 2) return n;
-  // The rest by how often each cut the search off from this point, ties in the order above.
+  for (int k = 0; k < n; ++k, packed >>= 4) dirs[k] = static_cast<std::uint8_t>(packed & 15u);
+  if (n < 2) return n;
+  // Then by how often each cut the search off from this point, ties in the order above.
   const auto& cuts = (*history_)[aqua][kick][b.BallRow][b.BallCol];
-  for (int i = firstRest + 1; i < n; ++i) {
+  for (int i = 1; i < n; ++i) {
     const std::uint8_t d = dirs[i];
     const std::uint32_t cd = cuts[d];
     int j = i;
-    for (; j > firstRest && cuts[dirs[j - 1]] < cd; --j) dirs[j] = dirs[j - 1];
+    for (; j > 0 && cuts[dirs[j - 1]] < cd; --j) dirs[j] = dirs[j - 1];
     dirs[j] = d;
   }
   return n;
@@ -221,6 +214,11 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
     for (int k = ply - 2; k >= 0; --k)
       if (path_[k] == key) return 0;
   Entry* bucket = &table_[key & ((std::uint64_t{1} << kTableBits) - 2)];
+  __builtin_prefetch(bucket);
+  // The actions are ordered while the table's bucket comes in; its move, when it has one, is
+  // put first after (the others keep their order).
+  std::array<std::uint8_t, kDirections> dirs{};
+  const int n = OrderActions(dirs, ply == 0 ? rootDirs_ : 0x1FE, aqua, kick);
   const Entry* found = nullptr;
   const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
   if (bucket[0].check == check && bucket[0].Age() == age_) found = &bucket[0];
@@ -239,8 +237,14 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
     }
   }
 
-  std::array<std::uint8_t, kDirections> dirs{};
-  const int n = OrderActions(dirs, first, ply == 0 ? rootDirs_ : 0x1FE, aqua, kick);
+  // The table's move may come from another position with the same key: it is checked too.
+  if (first != 0)
+    for (int i = 0; i < n; ++i)
+      if (dirs[i] == first) {
+        for (; i > 0; --i) dirs[i] = dirs[i - 1];
+        dirs[0] = first;
+        break;
+      }
   if (n == 0) return Evaluate(aqua, kick);
 
   const int alphaIn = alpha;
@@ -361,7 +365,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;
-    rootDirs_ = OrderActions(dirs, 0, rootDirs, start.Actor() == Side::Aqua, start.Phase == TurnPhase::Kick) > 0
+    rootDirs_ = OrderActions(dirs, rootDirs, start.Actor() == Side::Aqua, start.Phase == TurnPhase::Kick) > 0
                     ? rootDirs
                     : 0x1FE;
   }
@@ -428,7 +432,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     } else {
       // The other side chooses for the actor: every action's exact score, the actor's worst.
       std::array<std::uint8_t, kDirections> dirs{};
-      const int n = OrderActions(dirs, 0, rootDirs_, actor == Side::Aqua, start.Phase == TurnPhase::Kick);
+      const int n = OrderActions(dirs, rootDirs_, actor == Side::Aqua, start.Phase == TurnPhase::Kick);
       score = kInfinity;
       std::uint8_t worst = 0;
       for (int i = 0; i < n && !aborted_; ++i) {

@@ -69,8 +69,8 @@ class ExpertSearch {
   bool FindGoal(const LatticePosition& p, int ply, int limit);
   // Both for the side to act (aqua or not) and the phase (kick or not) given.
   int Evaluate(bool aqua, bool kick) const;
-  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first, std::uint16_t allowed,
-                   bool aqua, bool kick) const;
+  // The possible actions among `allowed`, in the order they are tried (without the table's move).
+  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint16_t allowed, bool aqua, bool kick) const;
 
   LatticePosition pos_;
   std::unique_ptr<RayTable> rays_;
