@@ -51,23 +51,17 @@ constexpr Keys kKeys;
 constexpr std::array<std::uint8_t, kDirections> kTowardsRight = {4, 3, 5, 2, 6, 1, 7, 8};
 constexpr std::array<std::uint8_t, kDirections> kTowardsLeft = {8, 1, 7, 2, 6, 3, 5, 4};
 
-// The possible directions of each set (bits 1..8 of the set, shifted down by one) in each
-// side's order above, four bits a direction, the first lowest.
-struct Orders {
-  std::array<std::array<std::uint32_t, 256>, 2> packed{};
-  constexpr Orders() {
-    for (int side = 0; side < 2; ++side)
-      for (unsigned set = 0; set < 256; ++set) {
-        const auto& order = side == 1 ? kTowardsRight : kTowardsLeft;
-        std::uint32_t dirs = 0;
-        int n = 0;
-        for (std::uint8_t d : order)
-          if (((set >> (d - 1)) & 1u) != 0) dirs |= std::uint32_t{d} << (4 * n++);
-        packed[side][set] = dirs;
-      }
+// Each direction's place in each side's order above (index 1 for aqua, 0 for lime).
+struct Ranks {
+  std::array<std::array<std::uint8_t, kDirections + 1>, 2> rank{};
+  constexpr Ranks() {
+    for (std::uint8_t k = 0; k < kDirections; ++k) {
+      rank[1][kTowardsRight[k]] = k;
+      rank[0][kTowardsLeft[k]] = k;
+    }
   }
 };
-constexpr Orders kOrders;
+constexpr Ranks kRanks;
 
 // The turn beside the position, numbered as the turn's key reads it: 16 * the side to move +
 // 4 * the phase + the steps made. The search hands it from a node to its children instead of
@@ -181,20 +175,30 @@ int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std:
                                bool kick) const {
   const LatticeBoard& b = pos_.Board;
   const unsigned possible = (kick ? rays_->KickDirs(b.BallCol, b.BallRow) : b.StepDirs()) & allowed;
-  const int n = __builtin_popcount(possible);
-  std::uint32_t packed = kOrders.packed[aqua][possible >> 1];
-  for (int k = 0; k < n; ++k, packed >>= 4) dirs[k] = static_cast<std::uint8_t>(packed & 15u);
-  if (n < 2) return n;
-  // Then by how often each cut the search off from this point, ties in the order above.
-  const auto& cuts = (*history_)[aqua][kick][b.BallRow][b.BallCol];
-  for (int i = 1; i < n; ++i) {
-    const std::uint8_t d = dirs[i];
-    const std::uint32_t cd = cuts[d];
-    int j = i;
-    for (; j > 0 && cuts[dirs[j - 1]] < cd; --j) dirs[j] = dirs[j - 1];
-    dirs[j] = d;
+  const auto& order = history_->order[aqua][kick][b.BallRow][b.BallCol];
+  int n = 0;
+  // Every direction is written; only the possible ones are kept.
+  for (std::uint8_t d : order) {
+    dirs[static_cast<std::size_t>(n)] = d;
+    n += static_cast<int>((possible >> d) & 1u);
   }
   return n;
+}
+
+void ExpertSearch::CountCut(bool aqua, bool kick, int col, int row, std::uint8_t dir, std::uint32_t weight) {
+  auto& cuts = history_->cuts[aqua][kick][row][col];
+  auto& order = history_->order[aqua][kick][row][col];
+  cuts[dir] += weight;
+  const auto& rank = kRanks.rank[aqua];
+  int i = 0;
+  while (order[static_cast<std::size_t>(i)] != dir) ++i;
+  // Its count only grew: it moves ahead of those it now passes.
+  for (; i > 0; --i) {
+    const std::uint8_t ahead = order[static_cast<std::size_t>(i - 1)];
+    if (cuts[ahead] > cuts[dir] || (cuts[ahead] == cuts[dir] && rank[ahead] < rank[dir])) break;
+    order[static_cast<std::size_t>(i)] = ahead;
+  }
+  order[static_cast<std::size_t>(i)] = dir;
 }
 
 int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn) {
@@ -293,7 +297,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
       if (ply == 0) rootBest_ = v;
       if (v > alpha) alpha = v;
       if (alpha >= beta) {
-        (*history_)[aqua][kick][ballRow][ballCol][d] += static_cast<std::uint32_t>(1 + depth * depth);
+        CountCut(aqua, kick, ballCol, ballRow, d, static_cast<std::uint32_t>(1 + depth * depth));
         break;
       }
     }
@@ -361,7 +365,10 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   if (rays_ == nullptr) rays_ = std::make_unique<RayTable>();
   rays_->Prepare(start.Board);
   if (history_ == nullptr) history_ = std::make_unique<History>();
-  std::memset(static_cast<void*>(history_.get()), 0, sizeof(History));
+  std::memset(static_cast<void*>(&history_->cuts), 0, sizeof(History::cuts));
+  for (int aqua = 0; aqua < 2; ++aqua)
+    for (auto& byPhase : history_->order[aqua])
+      for (auto& byRow : byPhase) byRow.fill(aqua == 1 ? kTowardsRight : kTowardsLeft);
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;

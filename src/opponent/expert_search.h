@@ -81,9 +81,17 @@ class ExpertSearch {
   std::uint16_t rootDirs_ = 0x1FE;
   std::unique_ptr<Entry[]> table_;
   std::uint8_t age_ = 0;
-  // Cut-offs by side, phase, ball point and action (the history of this choice's search).
-  using History = std::array<std::array<std::array<std::array<std::array<std::uint32_t, kDirections + 1>, kLatticeCols>,
-                                                   kLatticeRows>, 2>, 2>;
+  // Cut-offs by side, phase, ball point and action (the history of this choice's search), and
+  // at each point the eight directions in the order they are tried there: most cut-offs first,
+  // ties in the side's own order. The order is kept as the counts grow, so that ordering a
+  // node's actions only picks the possible ones out of it.
+  template <typename T>
+  using ByPoint = std::array<std::array<std::array<std::array<T, kLatticeCols>, kLatticeRows>, 2>, 2>;
+  struct History {
+    ByPoint<std::array<std::uint32_t, kDirections + 1>> cuts;
+    ByPoint<std::array<std::uint8_t, kDirections>> order;
+  };
+  void CountCut(bool aqua, bool kick, int col, int row, std::uint8_t dir, std::uint32_t weight);
   std::unique_ptr<History> history_;
   // The root's actions searched to the end in the running depth, and the best of them.
   int rootDone_ = 0;
