@@ -118,8 +118,9 @@ ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
 std::uint64_t ExpertSearch::ChangeKey(const ActionUndo& undo) {
   std::uint64_t h = 0;
   for (int k = 0; k < undo.Count; ++k) {
-    if ((undo.Was[k] & 3u) != 0) h ^= kKeys.point[undo.Row[k]][undo.Col[k]];
-    if ((undo.Was[k] & 4u) != 0) h ^= kKeys.cell[undo.CellRow[k]][undo.CellCol[k]];
+    const std::uint64_t was = undo.Was[k];
+    h ^= kKeys.point[undo.Row[k]][undo.Col[k]] & (0 - static_cast<std::uint64_t>((was & 3u) != 0));
+    h ^= kKeys.cell[undo.CellRow[k]][undo.CellCol[k]] & (0 - ((was >> 2) & 1u));
   }
   return h;
 }
@@ -259,7 +260,8 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
     const std::uint8_t d = dirs[i];
     ++nodes_;
     ActionUndo undo;
-    const ActionResult result = MakeAction(pos_, d, kick ? rays_->Length(d, ballCol, ballRow) : 1, undo);
+    const ActionResult result =
+        kick ? MakeActionIn<true>(pos_, d, rays_->Length(d, ballCol, ballRow), undo) : MakeActionIn<false>(pos_, d, 1, undo);
     int v;
     const bool childKick = pos_.Phase == TurnPhase::Kick;
     kickRun_[ply + 1] = kick && childKick ? kickRun_[ply] + 1 : 0;
@@ -284,7 +286,8 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
         hash_ = savedHash;
       }
     }
-    UnmakeAction(pos_, undo);
+    if (kick) UnmakeActionIn<true>(pos_, undo);
+    else UnmakeActionIn<false>(pos_, undo);
     if (aborted_) return 0;
     if (ply == 0) ++rootDone_;
     if (v > best) {

@@ -112,7 +112,8 @@ struct ActionUndo {
   std::uint8_t Count;  // points the ball went to
   std::array<std::uint8_t, kMaxPoints> Col, Row;
   // Bit 0: the point was free to step to; bit 1: the blocked test saw it free; bit 2: the cell
-  // crossed on the way to it was open (at CellCol, CellRow).
+  // crossed on the way to it was open (at CellCol, CellRow, which a straight action fills with
+  // a cell it leaves alone).
   std::array<std::uint8_t, kMaxPoints> Was;
   std::array<std::uint8_t, kMaxPoints> CellCol, CellRow;
 };
@@ -121,6 +122,11 @@ struct ActionUndo {
 // from before), ignored for a step; `undo` receives what UnmakeAction needs to restore `p`.
 inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo);
 inline void UnmakeAction(LatticePosition& p, const ActionUndo& undo);
+// The same for a position whose phase the caller knows (kKick: p.Phase is Kick).
+template <bool kKick>
+inline ActionResult MakeActionIn(LatticePosition& p, int dir, int length, ActionUndo& undo);
+template <bool kKick>
+inline void UnmakeActionIn(LatticePosition& p, const ActionUndo& undo);
 
 // Every kick's ray from every point of a board's field (rays depend on the blue border alone),
 // worked out once per border.
@@ -165,33 +171,30 @@ inline bool LatticeBoard::Blocked() const {
   return diagonals == 0;
 }
 
-inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo) {
+template <bool kKick>
+inline ActionResult MakeActionIn(LatticePosition& p, int dir, int length, ActionUndo& undo) {
   LatticeBoard& b = p.Board;
   undo.BallCol = b.BallCol;
   undo.BallRow = b.BallRow;
   undo.StepsInTurn = p.StepsInTurn;
   undo.ToMove = p.ToMove;
   undo.Phase = p.Phase;
-  const bool kick = p.Phase == TurnPhase::Kick;
-  const int n = kick ? length : 1;
+  const int n = kKick ? length : 1;
   const int dc = kRayCol[dir], dr = kRayRow[dir];
-  const bool diagonal = dc != 0 && dr != 0;
+  // A straight action closes no cell: its mask is empty (and the cell's place any valid one).
+  const std::uint64_t diagonal = dc != 0 && dr != 0 ? ~std::uint64_t{0} : 0;
   int c = b.BallCol, r = b.BallRow;
   for (int k = 0; k < n; ++k) {
-    std::uint8_t was = 0;
-    if (diagonal) {
-      const int cc = dc < 0 ? c - 1 : c, cr = dr < 0 ? r - 1 : r;
-      const std::uint64_t cell = std::uint64_t{1} << cc;
-      if ((b.Open[cr] & cell) != 0) was |= 4u;
-      b.Open[cr] &= ~cell;
-      undo.CellCol[k] = static_cast<std::uint8_t>(cc);
-      undo.CellRow[k] = static_cast<std::uint8_t>(cr);
-    }
+    const int cc = dc < 0 ? c - 1 : c, cr = dr < 0 ? r - 1 : r;
+    const std::uint64_t cell = (std::uint64_t{1} << cc) & diagonal;
+    std::uint8_t was = (b.Open[cr] & cell) != 0 ? 4u : 0u;
+    b.Open[cr] &= ~cell;
+    undo.CellCol[k] = static_cast<std::uint8_t>(cc);
+    undo.CellRow[k] = static_cast<std::uint8_t>(cr);
     c += dc;
     r += dr;
     const std::uint64_t bit = std::uint64_t{1} << c;
-    if ((b.StepFree[r] & bit) != 0) was |= 1u;
-    if ((b.TestFree[r] & bit) != 0) was |= 2u;
+    was = static_cast<std::uint8_t>(was | ((b.StepFree[r] >> c) & 1u) | ((b.TestFree[r] >> c) & 1u) << 1);
     b.StepFree[r] &= ~bit;
     b.TestFree[r] &= ~bit;
     undo.Col[k] = static_cast<std::uint8_t>(c);
@@ -201,7 +204,7 @@ inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUn
   undo.Count = static_cast<std::uint8_t>(n);
   b.BallCol = static_cast<std::int8_t>(c);
   b.BallRow = static_cast<std::int8_t>(r);
-  if (kick) {
+  if (kKick) {
     p.StepsInTurn = 0;
     p.Phase = TurnPhase::Steps;
   } else if (++p.StepsInTurn == 3) {
@@ -217,20 +220,30 @@ inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUn
   return ActionResult::Play;
 }
 
-inline void UnmakeAction(LatticePosition& p, const ActionUndo& undo) {
+template <bool kKick>
+inline void UnmakeActionIn(LatticePosition& p, const ActionUndo& undo) {
   LatticeBoard& b = p.Board;
-  for (int k = undo.Count - 1; k >= 0; --k) {
+  for (int k = (kKick ? undo.Count : 1) - 1; k >= 0; --k) {
     const std::uint64_t bit = std::uint64_t{1} << undo.Col[k];
-    const std::uint8_t was = undo.Was[k];
-    if ((was & 1u) != 0) b.StepFree[undo.Row[k]] |= bit;
-    if ((was & 2u) != 0) b.TestFree[undo.Row[k]] |= bit;
-    if ((was & 4u) != 0) b.Open[undo.CellRow[k]] |= std::uint64_t{1} << undo.CellCol[k];
+    const std::uint64_t was = undo.Was[k];
+    b.StepFree[undo.Row[k]] |= bit & (0 - (was & 1u));
+    b.TestFree[undo.Row[k]] |= bit & (0 - ((was >> 1) & 1u));
+    b.Open[undo.CellRow[k]] |= (std::uint64_t{1} << undo.CellCol[k]) & (0 - ((was >> 2) & 1u));
   }
   b.BallCol = undo.BallCol;
   b.BallRow = undo.BallRow;
   p.StepsInTurn = undo.StepsInTurn;
   p.ToMove = undo.ToMove;
   p.Phase = undo.Phase;
+}
+
+inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo) {
+  return p.Phase == TurnPhase::Kick ? MakeActionIn<true>(p, dir, length, undo) : MakeActionIn<false>(p, dir, length, undo);
+}
+
+inline void UnmakeAction(LatticePosition& p, const ActionUndo& undo) {
+  if (undo.Phase == TurnPhase::Kick) UnmakeActionIn<true>(p, undo);
+  else UnmakeActionIn<false>(p, undo);
 }
 
 }  // namespace corv
