@@ -100,10 +100,30 @@ int RowsOffMouth(int row) {
   return row < kMouthFirstRow ? kMouthFirstRow - row : (row > kMouthLastRow ? row - kMouthLastRow : 0);
 }
 
-// The rows a step or kick from `row` may change.
-struct RowSpan {
-  int first, last;
-};
+// The key of the points a ray used and the cells it closed (as RestoreRay reads them).
+template <bool kStep>
+std::uint64_t RayKey(const RayUndo& undo) {
+  const int dir = undo.Dir, dc = kRayCol[dir], dr = kRayRow[dir];
+  const int n = kStep ? 1 : undo.Count;
+  std::uint64_t h = 0;
+  int c = undo.Col, r = undo.Row;
+  for (int k = 0; k < n; ++k) {
+    const std::uint64_t was = undo.Was >> (3 * k);
+    h ^= kKeys.cell[r + kCellRow[dir]][c + kCellCol[dir]] & (0 - ((was >> 2) & 1u));
+    c += dc;
+    r += dr;
+    h ^= kKeys.point[r][c] & (0 - static_cast<std::uint64_t>((was & 3u) != 0));
+  }
+  return h;
+}
+
+// Where a node stands, as the search hands it to Search: the turn (TurnOf) in bits 0..7, the
+// ball's column in bits 8..15 and its row from bit 16. The position's own fields for them stay
+// those of the search's root: only its rows are played on.
+constexpr unsigned At(unsigned turn, int col, int row) {
+  return turn | static_cast<unsigned>(col) << 8 | static_cast<unsigned>(row) << 16;
+}
+unsigned AtOf(const LatticePosition& p) { return At(TurnOf(p), p.Board.BallCol, p.Board.BallRow); }
 
 }  // namespace
 
@@ -115,15 +135,7 @@ ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   return *this;
 }
 
-std::uint64_t ExpertSearch::ChangeKey(const ActionUndo& undo) {
-  std::uint64_t h = 0;
-  for (int k = 0; k < undo.Count; ++k) {
-    const std::uint64_t was = undo.Was[k];
-    h ^= kKeys.point[undo.Row[k]][undo.Col[k]] & (0 - static_cast<std::uint64_t>((was & 3u) != 0));
-    h ^= kKeys.cell[undo.CellRow[k]][undo.CellCol[k]] & (0 - ((was >> 2) & 1u));
-  }
-  return h;
-}
+std::uint64_t ExpertSearch::ChangeKey(const ActionUndo& undo) { return RayKey<false>(undo.Ray); }
 
 std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBoard& p) {
   std::uint64_t h = 0;
@@ -136,9 +148,8 @@ std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBo
   return h;
 }
 
-inline int ExpertSearch::Evaluate(bool aqua, bool kick) const {
+inline int ExpertSearch::Evaluate(bool aqua, bool kick, int c, int r) const {
   const LatticeBoard& b = pos_.Board;
-  const int c = b.BallCol, r = b.BallRow;
   const int target = aqua ? kRightGoalCol : kLeftGoalCol;
   const int toTarget = aqua ? kRightGoalCol - c : c;
   const int toOwn = aqua ? c : kRightGoalCol - c;
@@ -173,10 +184,9 @@ inline int ExpertSearch::Evaluate(bool aqua, bool kick) const {
 }
 
 int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint16_t allowed, bool aqua,
-                               bool kick) const {
-  const LatticeBoard& b = pos_.Board;
-  const unsigned possible = (kick ? rays_->KickDirs(b.BallCol, b.BallRow) : b.StepDirs()) & allowed;
-  const auto& order = history_->order[aqua][kick][b.BallRow][b.BallCol];
+                               bool kick, int c, int r) const {
+  const unsigned possible = (kick ? rays_->KickDirs(c, r) : pos_.Board.StepDirsAt(c, r)) & allowed;
+  const auto& order = history_->order[aqua][kick][r][c];
   int n = 0;
   // Every direction is written; only the possible ones are kept.
   for (std::uint8_t d : order) {
@@ -202,16 +212,18 @@ void ExpertSearch::CountCut(bool aqua, bool kick, int col, int row, std::uint8_t
   order[static_cast<std::size_t>(i)] = dir;
 }
 
-int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn) {
+int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
   pvLength_[ply] = ply;
+  const unsigned turn = at & 0xFFu;
+  const int c = static_cast<int>((at >> 8) & 0xFFu), r = static_cast<int>(at >> 16);
   const bool kick = TurnKick(turn);
   const bool aqua = ActorAqua(turn);
-  if (ply >= kMaxPly - 1 || (depth <= 0 && TurnStart(turn))) return Evaluate(aqua, kick);
+  if (ply >= kMaxPly - 1 || (depth <= 0 && TurnStart(turn))) return Evaluate(aqua, kick, c, r);
   // A stuck side may stay stuck kick after kick, each kick with eight ways to go: after two
   // kicks in a row the evaluation looks for the goal of a third.
-  if (kick && kickRun_[ply] >= kKicksInARow) return Evaluate(aqua, kick);
+  if (kick && kickRun_[ply] >= kKicksInARow) return Evaluate(aqua, kick, c, r);
 
-  const std::uint64_t key = hash_ ^ kKeys.ball[pos_.Board.BallRow][pos_.Board.BallCol] ^ kKeys.turn[turn];
+  const std::uint64_t key = hash_ ^ kKeys.ball[r][c] ^ kKeys.turn[turn];
   path_[ply] = key;
   // Only kicks can bring a position back (over points already used): a run of kicks that goes
   // round in a circle decides nothing.
@@ -223,7 +235,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
   // The actions are ordered while the table's bucket comes in; its move, when it has one, is
   // put first after (the others keep their order).
   std::array<std::uint8_t, kDirections> dirs{};
-  const int n = OrderActions(dirs, ply == 0 ? rootDirs_ : 0x1FE, aqua, kick);
+  const int n = OrderActions(dirs, ply == 0 ? rootDirs_ : 0x1FE, aqua, kick, c, r);
   const Entry* found = nullptr;
   const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
   if (bucket[0].check == check && bucket[0].Age() == age_) found = &bucket[0];
@@ -241,7 +253,6 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
         return s;
     }
   }
-
   // The table's move may come from another position with the same key: it is checked too.
   if (first != 0)
     for (int i = 0; i < n; ++i)
@@ -250,44 +261,55 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
         dirs[0] = first;
         break;
       }
-  if (n == 0) return Evaluate(aqua, kick);
+  if (n == 0) return Evaluate(aqua, kick, c, r);
 
+  LatticeBoard& b = pos_.Board;
   const int alphaIn = alpha;
   int best = -kInfinity;
   std::uint8_t bestMove = 0;
-  const int ballCol = pos_.Board.BallCol, ballRow = pos_.Board.BallRow;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t d = dirs[i];
     ++nodes_;
-    ActionUndo undo;
-    const ActionResult result =
-        kick ? MakeActionIn<true>(pos_, d, rays_->Length(d, ballCol, ballRow), undo) : MakeActionIn<false>(pos_, d, 1, undo);
+    // The action on the board's rows alone; the ball and the turn are this node's to hand on.
+    RayUndo undo;
+    int length = 1;
+    if (kick) {
+      length = rays_->Length(d, c, r);
+      UseRay<false>(b, c, r, d, length, undo);
+    } else {
+      UseRay<true>(b, c, r, d, 1, undo);
+    }
+    const int c2 = c + length * kRayCol[d], r2 = r + length * kRayRow[d];
+    const ActionResult result = GoalAt(c2);
     int v;
-    const bool childKick = pos_.Phase == TurnPhase::Kick;
-    kickRun_[ply + 1] = kick && childKick ? kickRun_[ply] + 1 : 0;
     if (result != ActionResult::Play) {
       const bool mine = (result == ActionResult::AquaGoal) == aqua;
       v = mine ? kWin - ply : -(kWin - ply);
     } else {
+      const bool childKick = b.BlockedAt(c2, r2);
+      const int kickRun = kick && childKick ? kickRun_[ply] + 1 : 0;
       const unsigned childTurn = kChildTurns.turn[turn][childKick];
-      const bool same = ActorAqua(childTurn) == aqua;
+      const bool childAqua = ActorAqua(childTurn);
+      const bool same = childAqua == aqua;
       const int childDepth = same ? depth : depth - 1;
       // A leaf is evaluated here, as Search would at once: its key is never needed.
       const bool leaf = ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
-                        (childKick && kickRun_[ply + 1] >= kKicksInARow);
+                        (childKick && kickRun >= kKicksInARow);
       if (leaf) {
         pvLength_[ply + 1] = ply + 1;
-        const int e = Evaluate(ActorAqua(childTurn), childKick);
+        const int e = Evaluate(childAqua, childKick, c2, r2);
         v = same ? e : -e;
       } else {
+        kickRun_[ply + 1] = kickRun;
         const std::uint64_t savedHash = hash_;
-        hash_ ^= ChangeKey(undo);
-        v = same ? Search(depth, alpha, beta, ply + 1, childTurn) : -Search(depth - 1, -beta, -alpha, ply + 1, childTurn);
+        hash_ ^= kick ? RayKey<false>(undo) : RayKey<true>(undo);
+        const unsigned childAt = At(childTurn, c2, r2);
+        v = same ? Search(depth, alpha, beta, ply + 1, childAt) : -Search(depth - 1, -beta, -alpha, ply + 1, childAt);
         hash_ = savedHash;
       }
     }
-    if (kick) UnmakeActionIn<true>(pos_, undo);
-    else UnmakeActionIn<false>(pos_, undo);
+    if (kick) RestoreRay<false>(b, undo);
+    else RestoreRay<true>(b, undo);
     if (aborted_) return 0;
     if (ply == 0) ++rootDone_;
     if (v > best) {
@@ -300,7 +322,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned turn)
       if (ply == 0) rootBest_ = v;
       if (v > alpha) alpha = v;
       if (alpha >= beta) {
-        CountCut(aqua, kick, ballCol, ballRow, d, static_cast<std::uint32_t>(1 + depth * depth));
+        CountCut(aqua, kick, c, r, d, static_cast<std::uint32_t>(1 + depth * depth));
         break;
       }
     }
@@ -375,7 +397,8 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;
-    rootDirs_ = OrderActions(dirs, rootDirs, start.Actor() == Side::Aqua, start.Phase == TurnPhase::Kick) > 0
+    rootDirs_ = OrderActions(dirs, rootDirs, start.Actor() == Side::Aqua, start.Phase == TurnPhase::Kick,
+                             start.Board.BallCol, start.Board.BallRow) > 0
                     ? rootDirs
                     : 0x1FE;
   }
@@ -420,7 +443,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     int score;
     if (decider == actor) {
       rootDone_ = 0;
-      score = Search(depth, -kInfinity, kInfinity, 0, TurnOf(pos_));
+      score = Search(depth, -kInfinity, kInfinity, 0, AtOf(pos_));
       // A depth cut short still tried its first action (the line of the depth before) to the
       // end: what it found then is better seen than that line, and is played.
       if (aborted_) {
@@ -442,7 +465,8 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     } else {
       // The other side chooses for the actor: every action's exact score, the actor's worst.
       std::array<std::uint8_t, kDirections> dirs{};
-      const int n = OrderActions(dirs, rootDirs_, actor == Side::Aqua, start.Phase == TurnPhase::Kick);
+      const int n = OrderActions(dirs, rootDirs_, actor == Side::Aqua, start.Phase == TurnPhase::Kick,
+                                 start.Board.BallCol, start.Board.BallRow);
       score = kInfinity;
       std::uint8_t worst = 0;
       for (int i = 0; i < n && !aborted_; ++i) {
@@ -454,9 +478,9 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
         if (result != ActionResult::Play) {
           v = (result == ActionResult::AquaGoal) == (actor == Side::Aqua) ? kWin : -kWin;
         } else if (pos_.Actor() == actor) {
-          v = Search(depth, -kInfinity, kInfinity, 1, TurnOf(pos_));
+          v = Search(depth, -kInfinity, kInfinity, 1, AtOf(pos_));
         } else {
-          v = -Search(depth - 1, -kInfinity, kInfinity, 1, TurnOf(pos_));
+          v = -Search(depth - 1, -kInfinity, kInfinity, 1, AtOf(pos_));
         }
         if (!aborted_ && v < score) {
           score = v;

@@ -62,15 +62,17 @@ class ExpertSearch {
   // Buckets of two: one keeps the deepest result, the other the latest.
   static constexpr int kTableBits = 17;
 
-  // `turn` is the position's turn as TurnOf numbers it.
-  int Search(int depth, int alpha, int beta, int ply, unsigned turn);
+  // `at`: the node's turn and ball (At); pos_ holds its rows.
+  int Search(int depth, int alpha, int beta, int ply, unsigned at);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
   // actions in goalLine_.
   bool FindGoal(const LatticePosition& p, int ply, int limit);
-  // Both for the side to act (aqua or not) and the phase (kick or not) given.
-  int Evaluate(bool aqua, bool kick) const;
+  // Both for the side to act (aqua or not), the phase (kick or not) and the ball's point given,
+  // on pos_'s rows.
+  int Evaluate(bool aqua, bool kick, int col, int row) const;
   // The possible actions among `allowed`, in the order they are tried (without the table's move).
-  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint16_t allowed, bool aqua, bool kick) const;
+  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint16_t allowed, bool aqua, bool kick,
+                   int col, int row) const;
 
   LatticePosition pos_;
   std::unique_ptr<RayTable> rays_;
