@@ -125,6 +125,11 @@ constexpr unsigned At(unsigned turn, int col, int row) {
 }
 unsigned AtOf(const LatticePosition& p) { return At(TurnOf(p), p.Board.BallCol, p.Board.BallRow); }
 
+// Whether the evaluation there reads the board's rows (it looks for a goal within three steps).
+bool EvaluationReadsRows(bool aqua, bool kick, int c, int r) {
+  return !kick && (aqua ? kRightGoalCol - c : c) <= 3 && RowsOffMouth(r) <= 3;
+}
+
 }  // namespace
 
 ExpertSearch::ExpertSearch() = default;
@@ -164,7 +169,7 @@ inline int ExpertSearch::Evaluate(bool aqua, bool kick, int c, int r) const {
     return score;
   }
   // A goal within this turn's three steps (over free points, as a person may step).
-  if (toTarget <= 3 && offMouth <= 3) {
+  if (EvaluationReadsRows(aqua, kick, c, r)) {
     std::uint64_t reach[7] = {};
     reach[3] = std::uint64_t{1} << c;
     for (int k = 1; k <= 3; ++k) {
@@ -267,16 +272,21 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
   const int alphaIn = alpha;
   int best = -kInfinity;
   std::uint8_t bestMove = 0;
+  // A step is played on the board only when something reads it there: a goal, the blocked test
+  // where it lands (which reads neither that point nor the cell crossed to it, given that the
+  // ball's own point is used, as it always is) and most evaluations read nothing it changes.
+  const bool lazy = !kick && ((b.TestFree[r] >> c) & 1u) == 0;
   for (int i = 0; i < n; ++i) {
     const std::uint8_t d = dirs[i];
     ++nodes_;
     // The action on the board's rows alone; the ball and the turn are this node's to hand on.
     RayUndo undo;
     int length = 1;
+    bool made = !lazy;
     if (kick) {
       length = rays_->Length(d, c, r);
       UseRay<false>(b, c, r, d, length, undo);
-    } else {
+    } else if (made) {
       UseRay<true>(b, c, r, d, 1, undo);
     }
     const int c2 = c + length * kRayCol[d], r2 = r + length * kRayRow[d];
@@ -297,9 +307,17 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
                         (childKick && kickRun >= kKicksInARow);
       if (leaf) {
         pvLength_[ply + 1] = ply + 1;
+        if (!made && EvaluationReadsRows(childAqua, childKick, c2, r2)) {
+          UseRay<true>(b, c, r, d, 1, undo);
+          made = true;
+        }
         const int e = Evaluate(childAqua, childKick, c2, r2);
         v = same ? e : -e;
       } else {
+        if (!made) {
+          UseRay<true>(b, c, r, d, 1, undo);
+          made = true;
+        }
         kickRun_[ply + 1] = kickRun;
         const std::uint64_t savedHash = hash_;
         hash_ ^= kick ? RayKey<false>(undo) : RayKey<true>(undo);
@@ -309,7 +327,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
       }
     }
     if (kick) RestoreRay<false>(b, undo);
-    else RestoreRay<true>(b, undo);
+    else if (made) RestoreRay<true>(b, undo);
     if (aborted_) return 0;
     if (ply == 0) ++rootDone_;
     if (v > best) {
