@@ -363,14 +363,18 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
   return best;
 }
 
-bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
+bool ExpertSearch::FindGoal(int ply, int limit, int cleared) {
+  LatticePosition& p = goalPos_;
   const Side actor = p.Actor();
-  goalPath_[ply] = p.Board.Fingerprint();
-  // A kick may bring a board back; going round again finds nothing new.
+  // A kick may bring a board back; going round again finds nothing new. Actions only ever clear
+  // bits, so a board on the way is this one when no bit was cleared since and the ball is back.
+  const int ball = p.Board.BallCol | p.Board.BallRow << 8;
+  goalCleared_[ply] = cleared;
+  goalBall_[ply] = ball;
   for (int k = 0; k < ply; ++k)
-    if (goalPath_[k] == goalPath_[ply]) return false;
+    if (goalCleared_[k] == cleared && goalBall_[k] == ball) return false;
   // Where each action takes the ball: a goal at once, or the nearest the target tried first.
-  std::array<int, kDirections> order{}, distance{};
+  std::array<int, kDirections> order{}, distance{}, lengths{};
   int n = 0;
   for (int d = 1; d <= kDirections; ++d) {
     if (ply == 0 && ((rootDirs_ >> d) & 1u) == 0) continue;
@@ -385,6 +389,7 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
     }
     if (col == OwnGoalCol(actor) || ply + 1 >= limit) continue;
     distance[n] = std::max(std::abs(col - TargetCol(actor)), RowsOffMouth(row));
+    lengths[n] = length;
     order[n++] = d;
   }
   std::array<int, kDirections> index{};
@@ -392,12 +397,18 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   std::stable_sort(index.begin(), index.begin() + n,
                    [&distance](int x, int y) { return distance[x] < distance[y]; });
   for (int i = 0; i < n; ++i) {
-    LatticePosition q = p;
     const int d = order[index[i]];
-    PlayAction(q, d);
-    if (q.Actor() != actor) continue;
-    goalLine_[ply] = static_cast<std::uint8_t>(d);
-    if (FindGoal(q, ply + 1, limit)) return true;
+    ActionUndo undo;
+    MakeAction(p, d, lengths[index[i]], undo);
+    bool found = false;
+    if (p.Actor() == actor) {
+      goalLine_[ply] = static_cast<std::uint8_t>(d);
+      int bits = 0;
+      for (std::uint32_t was = undo.Ray.Was; was != 0; was &= was - 1) ++bits;
+      found = FindGoal(ply + 1, limit, cleared + bits);
+    }
+    UnmakeAction(p, undo);
+    if (found) return true;
   }
   return false;
 }
@@ -439,9 +450,10 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   // A goal within the turn is taken whatever the search would see: the search follows runs
   // of kicks only so far, and a goal may lie at the end of a long one.
   goalNodes_ = 0;
+  goalPos_ = start;
   bool goal = false;
   for (int limit = 1; decider == actor && !goal && limit <= kGoalSearchActions; ++limit)
-    goal = FindGoal(start, 0, limit);
+    goal = FindGoal(0, limit, 0);
   if (goal) {
     std::copy(goalLine_.begin(), goalLine_.begin() + goalLength_, line.begin());
     lineLength = goalLength_;

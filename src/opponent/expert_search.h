@@ -66,7 +66,8 @@ class ExpertSearch {
   int Search(int depth, int alpha, int beta, int ply, unsigned at);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
   // actions in goalLine_.
-  bool FindGoal(const LatticePosition& p, int ply, int limit);
+  // It plays on goalPos_; `cleared` counts the bits its actions cleared on the way.
+  bool FindGoal(int ply, int limit, int cleared);
   // Both for the side to act (aqua or not), the phase (kick or not) and the ball's point given,
   // on pos_'s rows.
   int Evaluate(bool aqua, bool kick, int col, int row) const;
@@ -107,7 +108,9 @@ class ExpertSearch {
   std::array<std::uint8_t, kMaxPly> goalLine_{};
   int goalLength_ = 0;
   std::uint64_t goalNodes_ = 0;
-  std::array<std::uint64_t, kMaxPly> goalPath_{};
+  LatticePosition goalPos_;
+  // The boards on the goal search's way: bits cleared since its start, and the ball's point.
+  std::array<int, kMaxPly> goalCleared_{}, goalBall_{};
   // Kicks played in a row before the node, by ply.
   std::array<int, kMaxPly + 1> kickRun_{};
 };
