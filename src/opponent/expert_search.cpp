@@ -239,7 +239,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
   __builtin_prefetch(bucket);
   // The actions are ordered while the table's bucket comes in; its move, when it has one, is
   // put first after (the others keep their order).
-  std::array<std::uint8_t, kDirections> dirs{};
+  std::array<std::uint8_t, kDirections> dirs;  // OrderActions writes all eight
   const int n = OrderActions(dirs, ply == 0 ? rootDirs_ : 0x1FE, aqua, kick, c, r);
   const Entry* found = nullptr;
   const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
