@@ -168,20 +168,23 @@ inline int ExpertSearch::Evaluate(bool aqua, bool kick, int c, int r) const {
     }
     return score;
   }
-  // A goal within this turn's three steps (over free points, as a person may step).
+  // A goal within this turn's three steps (over free points, as a person may step): the points
+  // reached after each step, in the seven rows about the ball (none free outside the field).
   if (EvaluationReadsRows(aqua, kick, c, r)) {
-    std::uint64_t reach[7] = {};
-    reach[3] = std::uint64_t{1} << c;
+    std::uint64_t free[7], reach[9] = {};
+    for (int i = 0; i < 7; ++i) {
+      const int row = r - 3 + i;
+      free[i] = row >= 0 && row < kLatticeRows ? b.StepFree[row] : 0;
+    }
+    reach[4] = std::uint64_t{1} << c;  // reach[1 + i] is row r - 3 + i; 0 and 8 stay empty
     for (int k = 1; k <= 3; ++k) {
-      std::uint64_t next[7] = {};
+      std::uint64_t next[9] = {}, any = 0;
       for (int i = 0; i < 7; ++i) {
-        const int row = r - 3 + i;
-        if (row < 0 || row >= kLatticeRows) continue;
-        std::uint64_t around = 0;
-        for (int j = std::max(0, i - 1); j <= std::min(6, i + 1); ++j) around |= reach[j];
-        next[i] = (around | (around << 1) | (around >> 1)) & b.StepFree[row];
-        if (((next[i] >> target) & 1u) != 0) return kGoalInReach;
+        const std::uint64_t around = reach[i] | reach[i + 1] | reach[i + 2];
+        next[i + 1] = (around | (around << 1) | (around >> 1)) & free[i];
+        any |= next[i + 1];
       }
+      if (((any >> target) & 1u) != 0) return kGoalInReach;
       std::memcpy(reach, next, sizeof reach);
     }
   }
