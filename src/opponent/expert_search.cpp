@@ -295,6 +295,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
     const int c2 = c + length * kRayCol[d], r2 = r + length * kRayRow[d];
     const ActionResult result = GoalAt(c2);
     int v;
+    bool childLine = false;  // the child searched on, leaving its line in pv_[ply + 1]
     if (result != ActionResult::Play) {
       const bool mine = (result == ActionResult::AquaGoal) == aqua;
       v = mine ? kWin - ply : -(kWin - ply);
@@ -309,7 +310,6 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
       const bool leaf = ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
                         (childKick && kickRun >= kKicksInARow);
       if (leaf) {
-        pvLength_[ply + 1] = ply + 1;
         if (!made && EvaluationReadsRows(childAqua, childKick, c2, r2)) {
           UseRay<true>(b, c, r, d, 1, undo);
           made = true;
@@ -325,6 +325,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
         const std::uint64_t savedHash = hash_;
         hash_ ^= kick ? RayKey<false>(undo) : RayKey<true>(undo);
         const unsigned childAt = At(childTurn, c2, r2);
+        childLine = true;
         v = same ? Search(depth, alpha, beta, ply + 1, childAt) : -Search(depth - 1, -beta, -alpha, ply + 1, childAt);
         hash_ = savedHash;
       }
@@ -337,9 +338,11 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
       best = v;
       bestMove = d;
       pv_[ply][ply] = d;
-      for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
-      pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
-      if (result != ActionResult::Play) pvLength_[ply] = ply + 1;
+      pvLength_[ply] = ply + 1;
+      if (childLine) {
+        for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
+        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+      }
       if (ply == 0) rootBest_ = v;
       if (v > alpha) alpha = v;
       if (alpha >= beta) {
