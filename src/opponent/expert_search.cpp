@@ -96,7 +96,7 @@ struct ChildTurns {
 };
 constexpr ChildTurns kChildTurns;
 
-int RowsOffMouth(int row) {
+constexpr int RowsOffMouth(int row) {
   return row < kMouthFirstRow ? kMouthFirstRow - row : (row > kMouthLastRow ? row - kMouthLastRow : 0);
 }
 
@@ -125,9 +125,27 @@ constexpr unsigned At(unsigned turn, int col, int row) {
 }
 unsigned AtOf(const LatticePosition& p) { return At(TurnOf(p), p.Board.BallCol, p.Board.BallRow); }
 
+// The evaluation's part that depends on the ball's point alone, for each side to act, times two,
+// plus one where a goal may lie within three steps (where the board's rows are read).
+struct PointScores {
+  std::array<std::array<std::array<std::int16_t, kLatticeCols>, kLatticeRows>, 2> score{};
+  constexpr PointScores() {
+    for (int aqua = 0; aqua < 2; ++aqua)
+      for (int r = 0; r < kLatticeRows; ++r)
+        for (int c = 0; c < kLatticeCols; ++c) {
+          const int toTarget = aqua ? kRightGoalCol - c : c;
+          const int toOwn = aqua ? c : kRightGoalCol - c;
+          const int offMouth = RowsOffMouth(r);
+          const int base = kColumnWorth * (toOwn - toTarget) - kRowWorth * offMouth * (toTarget < toOwn ? 1 : -1);
+          score[aqua][r][c] = static_cast<std::int16_t>(2 * base + (toTarget <= 3 && offMouth <= 3 ? 1 : 0));
+        }
+  }
+};
+constexpr PointScores kPointScores;
+
 // Whether the evaluation there reads the board's rows (it looks for a goal within three steps).
 bool EvaluationReadsRows(bool aqua, bool kick, int c, int r) {
-  return !kick && (aqua ? kRightGoalCol - c : c) <= 3 && RowsOffMouth(r) <= 3;
+  return !kick && (kPointScores.score[aqua][r][c] & 1) != 0;
 }
 
 }  // namespace
@@ -156,10 +174,8 @@ std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBo
 inline int ExpertSearch::Evaluate(bool aqua, bool kick, int c, int r) const {
   const LatticeBoard& b = pos_.Board;
   const int target = aqua ? kRightGoalCol : kLeftGoalCol;
-  const int toTarget = aqua ? kRightGoalCol - c : c;
-  const int toOwn = aqua ? c : kRightGoalCol - c;
-  const int offMouth = RowsOffMouth(r);
-  int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * offMouth * (toTarget < toOwn ? 1 : -1);
+  const int point = kPointScores.score[aqua][r][c];
+  int score = point >> 1;
   if (kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
@@ -170,7 +186,7 @@ inline int ExpertSearch::Evaluate(bool aqua, bool kick, int c, int r) const {
   }
   // A goal within this turn's three steps (over free points, as a person may step): the points
   // reached after each step, in the seven rows about the ball (none free outside the field).
-  if (EvaluationReadsRows(aqua, kick, c, r)) {
+  if ((point & 1) != 0) {
     std::uint64_t free[7], reach[9] = {};
     for (int i = 0; i < 7; ++i) {
       const int row = r - 3 + i;
