@@ -348,7 +348,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
     }
     if (kick) RestoreRay<false>(b, undo);
     else if (made) RestoreRay<true>(b, undo);
-    if (aborted_) return 0;
+    if (childLine && aborted_) return 0;  // only a child's search runs out of budget
     if (ply == 0) ++rootDone_;
     if (v > best) {
       best = v;
@@ -366,7 +366,7 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
         break;
       }
     }
-    if (nodes_ >= budget_ && budget_ != 0) {
+    if (nodes_ >= budget_) {
       aborted_ = true;
       return 0;
     }
@@ -491,7 +491,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     hash_ = 0;
     aborted_ = false;
     // The first depth always completes: it alone finds every goal of this turn.
-    budget_ = depth == 1 ? 0 : NodeBudget;
+    budget_ = depth == 1 || NodeBudget == 0 ? ~std::uint64_t{0} : NodeBudget;
     int score;
     if (decider == actor) {
       rootDone_ = 0;

@@ -79,7 +79,7 @@ class ExpertSearch {
   std::unique_ptr<RayTable> rays_;
   std::uint64_t hash_ = 0;  // the changes since the root
   std::uint64_t nodes_ = 0;
-  std::uint64_t budget_ = 0;
+  std::uint64_t budget_ = 0;  // the positions this depth may reach (no limit: the most there is)
   bool aborted_ = false;
   std::uint16_t rootDirs_ = 0x1FE;
   std::unique_ptr<Entry[]> table_;
