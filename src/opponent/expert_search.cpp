@@ -236,6 +236,99 @@ void ExpertSearch::CountCut(bool aqua, bool kick, int col, int row, std::uint8_t
   order[static_cast<std::size_t>(i)] = dir;
 }
 
+// The node's actions in their order, each played, scored and taken back, until one cuts the
+// search off; false when the budget ran out (the search then stops). Apart for kicks and steps,
+// so that a step's loop knows it plays one point.
+template <bool kKick>
+bool ExpertSearch::Children(const std::array<std::uint8_t, kDirections>& dirs, int n, int depth, int& alpha, int beta,
+                            int ply, unsigned turn, int c, int r, int& best, std::uint8_t& bestMove) {
+  LatticeBoard& b = pos_.Board;
+  const bool kick = kKick;
+  const bool aqua = ActorAqua(turn);
+  // A step is played on the board only when something reads it there: a goal, the blocked test
+  // where it lands (which reads neither that point nor the cell crossed to it, given that the
+  // ball's own point is used, as it always is) and most evaluations read nothing it changes.
+  const bool lazy = !kick && ((b.TestFree[r] >> c) & 1u) == 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t d = dirs[i];
+    ++nodes_;
+    // The action on the board's rows alone; the ball and the turn are this node's to hand on.
+    RayUndo undo;
+    int length = 1;
+    bool made = !lazy;
+    if (kKick) {
+      length = rays_->Length(d, c, r);
+      UseRay<false>(b, c, r, d, length, undo);
+    } else if (made) {
+      UseRay<true>(b, c, r, d, 1, undo);
+    }
+    const int c2 = c + (kKick ? length * kRayCol[d] : kRayCol[d]), r2 = r + (kKick ? length * kRayRow[d] : kRayRow[d]);
+    const ActionResult result = GoalAt(c2);
+    int v;
+    bool childLine = false;  // the child searched on, leaving its line in pv_[ply + 1]
+    if (result != ActionResult::Play) {
+      const bool mine = (result == ActionResult::AquaGoal) == aqua;
+      v = mine ? kWin - ply : -(kWin - ply);
+    } else {
+      const bool childKick = b.BlockedAt(c2, r2);
+      const int kickRun = kick && childKick ? kickRun_[ply] + 1 : 0;
+      const unsigned childTurn = kChildTurns.turn[turn][childKick];
+      const bool childAqua = ActorAqua(childTurn);
+      const bool same = childAqua == aqua;
+      const int childDepth = same ? depth : depth - 1;
+      // A leaf is evaluated here, as Search would at once: its key is never needed.
+      const bool leaf = ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
+                        (childKick && kickRun >= kKicksInARow);
+      if (leaf) {
+        if (!made && EvaluationReadsRows(childAqua, childKick, c2, r2)) {
+          UseRay<true>(b, c, r, d, 1, undo);
+          made = true;
+        }
+        const int e = Evaluate(childAqua, childKick, c2, r2);
+        v = same ? e : -e;
+      } else {
+        if (!made) {
+          UseRay<true>(b, c, r, d, 1, undo);
+          made = true;
+        }
+        kickRun_[ply + 1] = kickRun;
+        const std::uint64_t savedHash = hash_;
+        hash_ ^= RayKey<!kKick>(undo);
+        const unsigned childAt = At(childTurn, c2, r2);
+        childLine = true;
+        v = same ? Search(depth, alpha, beta, ply + 1, childAt) : -Search(depth - 1, -beta, -alpha, ply + 1, childAt);
+        hash_ = savedHash;
+      }
+    }
+    if (kKick) RestoreRay<false>(b, undo);
+    else if (made) RestoreRay<true>(b, undo);
+    if (childLine && aborted_) return false;  // only a child's search runs out of budget
+    if (ply == 0) ++rootDone_;
+    if (v > best) {
+      best = v;
+      bestMove = d;
+      pv_[ply][ply] = d;
+      pvLength_[ply] = ply + 1;
+      if (childLine) {
+        for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
+        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+      }
+      if (ply == 0) rootBest_ = v;
+      if (v > alpha) alpha = v;
+      if (alpha >= beta) {
+        CountCut(aqua, kick, c, r, d, static_cast<std::uint32_t>(1 + depth * depth));
+        break;
+      }
+    }
+    if (nodes_ >= budget_) {
+      aborted_ = true;
+      return false;
+    }
+  }
+
+  return true;
+}
+
 int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
   pvLength_[ply] = ply;
   const unsigned turn = at & 0xFFu;
@@ -287,90 +380,12 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
       }
   if (n == 0) return Evaluate(aqua, kick, c, r);
 
-  LatticeBoard& b = pos_.Board;
   const int alphaIn = alpha;
   int best = -kInfinity;
   std::uint8_t bestMove = 0;
-  // A step is played on the board only when something reads it there: a goal, the blocked test
-  // where it lands (which reads neither that point nor the cell crossed to it, given that the
-  // ball's own point is used, as it always is) and most evaluations read nothing it changes.
-  const bool lazy = !kick && ((b.TestFree[r] >> c) & 1u) == 0;
-  for (int i = 0; i < n; ++i) {
-    const std::uint8_t d = dirs[i];
-    ++nodes_;
-    // The action on the board's rows alone; the ball and the turn are this node's to hand on.
-    RayUndo undo;
-    int length = 1;
-    bool made = !lazy;
-    if (kick) {
-      length = rays_->Length(d, c, r);
-      UseRay<false>(b, c, r, d, length, undo);
-    } else if (made) {
-      UseRay<true>(b, c, r, d, 1, undo);
-    }
-    const int c2 = c + length * kRayCol[d], r2 = r + length * kRayRow[d];
-    const ActionResult result = GoalAt(c2);
-    int v;
-    bool childLine = false;  // the child searched on, leaving its line in pv_[ply + 1]
-    if (result != ActionResult::Play) {
-      const bool mine = (result == ActionResult::AquaGoal) == aqua;
-      v = mine ? kWin - ply : -(kWin - ply);
-    } else {
-      const bool childKick = b.BlockedAt(c2, r2);
-      const int kickRun = kick && childKick ? kickRun_[ply] + 1 : 0;
-      const unsigned childTurn = kChildTurns.turn[turn][childKick];
-      const bool childAqua = ActorAqua(childTurn);
-      const bool same = childAqua == aqua;
-      const int childDepth = same ? depth : depth - 1;
-      // A leaf is evaluated here, as Search would at once: its key is never needed.
-      const bool leaf = ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
-                        (childKick && kickRun >= kKicksInARow);
-      if (leaf) {
-        if (!made && EvaluationReadsRows(childAqua, childKick, c2, r2)) {
-          UseRay<true>(b, c, r, d, 1, undo);
-          made = true;
-        }
-        const int e = Evaluate(childAqua, childKick, c2, r2);
-        v = same ? e : -e;
-      } else {
-        if (!made) {
-          UseRay<true>(b, c, r, d, 1, undo);
-          made = true;
-        }
-        kickRun_[ply + 1] = kickRun;
-        const std::uint64_t savedHash = hash_;
-        hash_ ^= kick ? RayKey<false>(undo) : RayKey<true>(undo);
-        const unsigned childAt = At(childTurn, c2, r2);
-        childLine = true;
-        v = same ? Search(depth, alpha, beta, ply + 1, childAt) : -Search(depth - 1, -beta, -alpha, ply + 1, childAt);
-        hash_ = savedHash;
-      }
-    }
-    if (kick) RestoreRay<false>(b, undo);
-    else if (made) RestoreRay<true>(b, undo);
-    if (childLine && aborted_) return 0;  // only a child's search runs out of budget
-    if (ply == 0) ++rootDone_;
-    if (v > best) {
-      best = v;
-      bestMove = d;
-      pv_[ply][ply] = d;
-      pvLength_[ply] = ply + 1;
-      if (childLine) {
-        for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
-        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
-      }
-      if (ply == 0) rootBest_ = v;
-      if (v > alpha) alpha = v;
-      if (alpha >= beta) {
-        CountCut(aqua, kick, c, r, d, static_cast<std::uint32_t>(1 + depth * depth));
-        break;
-      }
-    }
-    if (nodes_ >= budget_) {
-      aborted_ = true;
-      return 0;
-    }
-  }
+  const bool done = kick ? Children<true>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove)
+                         : Children<false>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove);
+  if (!done) return 0;
 
   int stored = best;
   if (stored > kGoalScores) stored += ply;
