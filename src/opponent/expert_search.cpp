@@ -238,8 +238,9 @@ void ExpertSearch::CountCut(bool aqua, bool kick, int col, int row, std::uint8_t
 
 // The node's actions in their order, each played, scored and taken back, until one cuts the
 // search off; false when the budget ran out (the search then stops). Apart for kicks and steps,
-// so that a step's loop knows it plays one point.
-template <bool kKick>
+// so that a step's loop knows it plays one point, and for the turn's last step one depth from
+// the end (kLastStep: a step node with two steps made, depth 1 or less, short of the last ply).
+template <bool kKick, bool kLastStep>
 bool ExpertSearch::Children(const std::array<std::uint8_t, kDirections>& dirs, int n, int depth, int& alpha, int beta,
                             int ply, unsigned turn, int c, int r, int& best, std::uint8_t& bestMove) {
   LatticeBoard& b = pos_.Board;
@@ -273,12 +274,15 @@ bool ExpertSearch::Children(const std::array<std::uint8_t, kDirections>& dirs, i
       const bool childKick = b.BlockedAt(c2, r2);
       const int kickRun = kick && childKick ? kickRun_[ply] + 1 : 0;
       const unsigned childTurn = kChildTurns.turn[turn][childKick];
-      const bool childAqua = ActorAqua(childTurn);
-      const bool same = childAqua == aqua;
+      // A leaf is evaluated here, as Search would at once: its key is never needed. At the
+      // turn's last step one depth from the end, every step that leaves the other side free is
+      // a leaf, and one that leaves it stuck is this side's kick, searched on.
+      const bool childAqua = kLastStep ? childKick == aqua : ActorAqua(childTurn);
+      const bool same = kLastStep ? childKick : childAqua == aqua;
       const int childDepth = same ? depth : depth - 1;
-      // A leaf is evaluated here, as Search would at once: its key is never needed.
-      const bool leaf = ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
-                        (childKick && kickRun >= kKicksInARow);
+      const bool leaf = kLastStep ? !childKick
+                                  : ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
+                                        (childKick && kickRun >= kKicksInARow);
       if (leaf) {
         if (!made && EvaluationReadsRows(childAqua, childKick, c2, r2)) {
           UseRay<true>(b, c, r, d, 1, undo);
@@ -383,8 +387,10 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
   const int alphaIn = alpha;
   int best = -kInfinity;
   std::uint8_t bestMove = 0;
-  const bool done = kick ? Children<true>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove)
-                         : Children<false>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove);
+  const bool lastStep = !kick && (turn & 3u) == 2 && depth <= 1 && ply + 1 < kMaxPly - 1;
+  const bool done = kick ? Children<true, false>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove)
+                    : lastStep ? Children<false, true>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove)
+                               : Children<false, false>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove);
   if (!done) return 0;
 
   int stored = best;

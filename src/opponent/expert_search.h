@@ -64,7 +64,7 @@ class ExpertSearch {
 
   // `at`: the node's turn and ball (At); pos_ holds its rows.
   int Search(int depth, int alpha, int beta, int ply, unsigned at);
-  template <bool kKick>
+  template <bool kKick, bool kLastStep>
   bool Children(const std::array<std::uint8_t, kDirections>& dirs, int n, int depth, int& alpha, int beta, int ply,
                 unsigned turn, int col, int row, int& best, std::uint8_t& bestMove);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
