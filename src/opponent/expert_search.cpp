@@ -300,7 +300,8 @@ bool ExpertSearch::Children(const std::array<std::uint8_t, kDirections>& dirs, i
         hash_ ^= RayKey<!kKick>(undo);
         const unsigned childAt = At(childTurn, c2, r2);
         childLine = true;
-        v = same ? Search(depth, alpha, beta, ply + 1, childAt) : -Search(depth - 1, -beta, -alpha, ply + 1, childAt);
+        v = same ? Search<true>(depth, alpha, beta, ply + 1, childAt)
+                 : -Search<true>(depth - 1, -beta, -alpha, ply + 1, childAt);
         hash_ = savedHash;
       }
     }
@@ -333,16 +334,20 @@ bool ExpertSearch::Children(const std::array<std::uint8_t, kDirections>& dirs, i
   return true;
 }
 
+template <bool kInner>
 int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
   pvLength_[ply] = ply;
   const unsigned turn = at & 0xFFu;
   const int c = static_cast<int>((at >> 8) & 0xFFu), r = static_cast<int>(at >> 16);
   const bool kick = TurnKick(turn);
   const bool aqua = ActorAqua(turn);
-  if (ply >= kMaxPly - 1 || (depth <= 0 && TurnStart(turn))) return Evaluate(aqua, kick, c, r);
-  // A stuck side may stay stuck kick after kick, each kick with eight ways to go: after two
-  // kicks in a row the evaluation looks for the goal of a third.
-  if (kick && kickRun_[ply] >= kKicksInARow) return Evaluate(aqua, kick, c, r);
+  // A node's own loop has found its children that are leaves already.
+  if (!kInner) {
+    if (ply >= kMaxPly - 1 || (depth <= 0 && TurnStart(turn))) return Evaluate(aqua, kick, c, r);
+    // A stuck side may stay stuck kick after kick, each kick with eight ways to go: after two
+    // kicks in a row the evaluation looks for the goal of a third.
+    if (kick && kickRun_[ply] >= kKicksInARow) return Evaluate(aqua, kick, c, r);
+  }
 
   const std::uint64_t key = hash_ ^ kKeys.ball[r][c] ^ kKeys.turn[turn];
   path_[ply] = key;
@@ -516,7 +521,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     int score;
     if (decider == actor) {
       rootDone_ = 0;
-      score = Search(depth, -kInfinity, kInfinity, 0, AtOf(pos_));
+      score = Search<false>(depth, -kInfinity, kInfinity, 0, AtOf(pos_));
       // A depth cut short still tried its first action (the line of the depth before) to the
       // end: what it found then is better seen than that line, and is played.
       if (aborted_) {
@@ -551,9 +556,9 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
         if (result != ActionResult::Play) {
           v = (result == ActionResult::AquaGoal) == (actor == Side::Aqua) ? kWin : -kWin;
         } else if (pos_.Actor() == actor) {
-          v = Search(depth, -kInfinity, kInfinity, 1, AtOf(pos_));
+          v = Search<false>(depth, -kInfinity, kInfinity, 1, AtOf(pos_));
         } else {
-          v = -Search(depth - 1, -kInfinity, kInfinity, 1, AtOf(pos_));
+          v = -Search<false>(depth - 1, -kInfinity, kInfinity, 1, AtOf(pos_));
         }
         if (!aborted_ && v < score) {
           score = v;

@@ -63,6 +63,8 @@ class ExpertSearch {
   static constexpr int kTableBits = 17;
 
   // `at`: the node's turn and ball (At); pos_ holds its rows.
+  // kInner: called from a node's loop, which has already evaluated the leaves.
+  template <bool kInner>
   int Search(int depth, int alpha, int beta, int ply, unsigned at);
   template <bool kKick, bool kLastStep>
   bool Children(const std::array<std::uint8_t, kDirections>& dirs, int n, int depth, int& alpha, int beta, int ply,
