@@ -254,7 +254,7 @@ bool ExpertSearch::Children(const std::array<std::uint8_t, kDirections>& dirs, i
     const std::uint8_t d = dirs[i];
     ++nodes_;
     // The action on the board's rows alone; the ball and the turn are this node's to hand on.
-    RayUndo undo;
+    RayUndo undo{};  // filled when the action is played on the board
     int length = 1;
     bool made = !lazy;
     if (kKick) {
