@@ -51,14 +51,102 @@ constexpr Keys kKeys;
 constexpr std::array<std::uint8_t, kDirections> kTowardsRight = {4, 3, 5, 2, 6, 1, 7, 8};
 constexpr std::array<std::uint8_t, kDirections> kTowardsLeft = {8, 1, 7, 2, 6, 3, 5, 4};
 
-int RowsOffMouth(int row) {
+// Each direction's place in each side's order above (index 1 for aqua, 0 for lime).
+struct Ranks {
+  std::array<std::array<std::uint8_t, kDirections + 1>, 2> rank{};
+  constexpr Ranks() {
+    for (std::uint8_t k = 0; k < kDirections; ++k) {
+      rank[1][kTowardsRight[k]] = k;
+      rank[0][kTowardsLeft[k]] = k;
+    }
+  }
+};
+constexpr Ranks kRanks;
+
+// The turn beside the position, numbered as the turn's key reads it: 16 * the side to move +
+// 4 * the phase + the steps made. The search hands it from a node to its children instead of
+// reading the position's fields back, which make/unmake has just written byte by byte.
+unsigned TurnOf(const LatticePosition& p) {
+  return 16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
+         static_cast<unsigned>(p.StepsInTurn);
+}
+constexpr bool TurnKick(unsigned turn) { return (turn & 4u) != 0; }
+constexpr bool TurnStart(unsigned turn) { return (turn & 7u) == 0; }
+// Aqua is side 3 and lime 2: bit 4 says aqua is to move; in a kick the other side acts.
+constexpr bool ActorAqua(unsigned turn) { return (((turn >> 4) ^ (turn >> 2)) & 1u) != 0; }
+
+// The turn after an action that scored no goal, by whether it left the side to move stuck: as
+// MakeAction plays it (a kick is the kicker's whole turn, the third step passes the turn).
+struct ChildTurns {
+  std::array<std::array<std::uint8_t, 2>, 64> turn{};
+  constexpr ChildTurns() {
+    for (unsigned t = 0; t < 64; ++t) {
+      unsigned side = t & 0x30u, steps = 0;
+      if (!TurnKick(t)) {
+        steps = (t & 3u) + 1;
+        if (steps == 3) {
+          steps = 0;
+          side ^= 16u;
+        }
+      }
+      turn[t][0] = static_cast<std::uint8_t>(side | steps);
+      turn[t][1] = static_cast<std::uint8_t>(side | 4u);
+    }
+  }
+};
+constexpr ChildTurns kChildTurns;
+
+constexpr int RowsOffMouth(int row) {
   return row < kMouthFirstRow ? kMouthFirstRow - row : (row > kMouthLastRow ? row - kMouthLastRow : 0);
 }
 
-// The rows a step or kick from `row` may change.
-struct RowSpan {
-  int first, last;
+// The key of the points a ray used and the cells it closed (as RestoreRay reads them).
+template <bool kStep>
+std::uint64_t RayKey(const RayUndo& undo) {
+  const int dir = undo.Dir, dc = kRayCol[dir], dr = kRayRow[dir];
+  const int n = kStep ? 1 : undo.Count;
+  std::uint64_t h = 0;
+  int c = undo.Col, r = undo.Row;
+  for (int k = 0; k < n; ++k) {
+    const std::uint64_t was = undo.Was >> (3 * k);
+    h ^= kKeys.cell[r + kCellRow[dir]][c + kCellCol[dir]] & (0 - ((was >> 2) & 1u));
+    c += dc;
+    r += dr;
+    h ^= kKeys.point[r][c] & (0 - static_cast<std::uint64_t>((was & 3u) != 0));
+  }
+  return h;
+}
+
+// Where a node stands, as the search hands it to Search: the turn (TurnOf) in bits 0..7, the
+// ball's column in bits 8..15 and its row from bit 16. The position's own fields for them stay
+// those of the search's root: only its rows are played on.
+constexpr unsigned At(unsigned turn, int col, int row) {
+  return turn | static_cast<unsigned>(col) << 8 | static_cast<unsigned>(row) << 16;
+}
+unsigned AtOf(const LatticePosition& p) { return At(TurnOf(p), p.Board.BallCol, p.Board.BallRow); }
+
+// The evaluation's part that depends on the ball's point alone, for each side to act, times two,
+// plus one where a goal may lie within three steps (where the board's rows are read).
+struct PointScores {
+  std::array<std::array<std::array<std::int16_t, kLatticeCols>, kLatticeRows>, 2> score{};
+  constexpr PointScores() {
+    for (int aqua = 0; aqua < 2; ++aqua)
+      for (int r = 0; r < kLatticeRows; ++r)
+        for (int c = 0; c < kLatticeCols; ++c) {
+          const int toTarget = aqua ? kRightGoalCol - c : c;
+          const int toOwn = aqua ? c : kRightGoalCol - c;
+          const int offMouth = RowsOffMouth(r);
+          const int base = kColumnWorth * (toOwn - toTarget) - kRowWorth * offMouth * (toTarget < toOwn ? 1 : -1);
+          score[aqua][r][c] = static_cast<std::int16_t>(2 * base + (toTarget <= 3 && offMouth <= 3 ? 1 : 0));
+        }
+  }
 };
+constexpr PointScores kPointScores;
+
+// Whether the evaluation there reads the board's rows (it looks for a goal within three steps).
+bool EvaluationReadsRows(bool aqua, bool kick, int c, int r) {
+  return !kick && (kPointScores.score[aqua][r][c] & 1) != 0;
+}
 
 }  // namespace
 
@@ -70,14 +158,7 @@ ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   return *this;
 }
 
-std::uint64_t ExpertSearch::ChangeKey(const ActionUndo& undo) {
-  std::uint64_t h = 0;
-  for (int k = 0; k < undo.Count; ++k) {
-    if ((undo.Was[k] & 3u) != 0) h ^= kKeys.point[undo.Row[k]][undo.Col[k]];
-    if ((undo.Was[k] & 4u) != 0) h ^= kKeys.cell[undo.CellRow[k]][undo.CellCol[k]];
-  }
-  return h;
-}
+std::uint64_t ExpertSearch::ChangeKey(const ActionUndo& undo) { return RayKey<false>(undo.Ray); }
 
 std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBoard& p) {
   std::uint64_t h = 0;
@@ -90,91 +171,197 @@ std::uint64_t ExpertSearch::ChangesKey(const LatticeBoard& root, const LatticeBo
   return h;
 }
 
-std::uint64_t ExpertSearch::Key() const {
-  const LatticePosition& p = pos_;
-  return hash_ ^ kKeys.ball[p.Board.BallRow][p.Board.BallCol] ^
-         kKeys.turn[16u * static_cast<unsigned>(p.ToMove) + 4u * static_cast<unsigned>(p.Phase) +
-                    static_cast<unsigned>(p.StepsInTurn)];
-}
-
-int ExpertSearch::Evaluate() const {
-  const LatticePosition& p = pos_;
-  const LatticeBoard& b = p.Board;
-  const Side actor = p.Actor();
-  const int c = b.BallCol, r = b.BallRow;
-  const int toTarget = std::abs(c - TargetCol(actor));
-  const int toOwn = std::abs(c - OwnGoalCol(actor));
-  int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
-  if (p.Phase == TurnPhase::Kick) {
+inline int ExpertSearch::Evaluate(bool aqua, bool kick, int c, int r) const {
+  const LatticeBoard& b = pos_.Board;
+  const int target = aqua ? kRightGoalCol : kLeftGoalCol;
+  const int point = kPointScores.score[aqua][r][c];
+  int score = point >> 1;
+  if (kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
       const int n = rays_->Length(d, c, r);
-      if (n > 0 && b.BallCol + n * kRayCol[d] == TargetCol(actor)) return kGoalInReach;
+      if (n > 0 && c + n * kRayCol[d] == target) return kGoalInReach;
     }
     return score;
   }
-  // A goal within this turn's three steps (over free points, as a person may step).
-  if (toTarget <= 3 && RowsOffMouth(r) <= 3) {
-    std::uint64_t reach[7] = {};
-    reach[3] = std::uint64_t{1} << c;
-    const int goal = TargetCol(actor);
+  // A goal within this turn's three steps (over free points, as a person may step): the points
+  // reached after each step, in the seven rows about the ball (none free outside the field).
+  if ((point & 1) != 0) {
+    std::uint64_t free[7], reach[9] = {};
+    for (int i = 0; i < 7; ++i) {
+      const int row = r - 3 + i;
+      free[i] = row >= 0 && row < kLatticeRows ? b.StepFree[row] : 0;
+    }
+    reach[4] = std::uint64_t{1} << c;  // reach[1 + i] is row r - 3 + i; 0 and 8 stay empty
     for (int k = 1; k <= 3; ++k) {
-      std::uint64_t next[7] = {};
+      std::uint64_t next[9] = {}, any = 0;
       for (int i = 0; i < 7; ++i) {
-        const int row = r - 3 + i;
-        if (row < 0 || row >= kLatticeRows) continue;
-        std::uint64_t around = 0;
-        for (int j = std::max(0, i - 1); j <= std::min(6, i + 1); ++j) around |= reach[j];
-        next[i] = (around | (around << 1) | (around >> 1)) & b.StepFree[row];
-        if (((next[i] >> goal) & 1u) != 0) return kGoalInReach;
+        const std::uint64_t around = reach[i] | reach[i + 1] | reach[i + 2];
+        next[i + 1] = (around | (around << 1) | (around >> 1)) & free[i];
+        any |= next[i + 1];
       }
+      if (((any >> target) & 1u) != 0) return kGoalInReach;
       std::memcpy(reach, next, sizeof reach);
     }
   }
   return score;
 }
 
-int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
-                               std::uint16_t allowed) const {
-  const LatticePosition& p = pos_;
-  const auto& order = p.Actor() == Side::Aqua ? kTowardsRight : kTowardsLeft;
-  auto possible = [this, &p](int d) {
-    return p.Phase == TurnPhase::Kick ? rays_->Length(d, p.Board.BallCol, p.Board.BallRow) > 0 : p.Board.CanStep(d);
-  };
+int ExpertSearch::OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint16_t allowed, bool aqua,
+                               bool kick, int c, int r) const {
+  const unsigned possible = (kick ? rays_->KickDirs(c, r) : pos_.Board.StepDirsAt(c, r)) & allowed;
+  const auto& order = history_->order[aqua][kick][r][c];
   int n = 0;
-  // The table's move may come from another position with the same key: it is checked too.
-  if (first != 0 && ((allowed >> first) & 1u) != 0 && possible(first)) dirs[n++] = first;
-  const int firstRest = n;
-  for (std::uint8_t d : order)
-    if (d != first && ((allowed >> d) & 1u) != 0 && possible(d)) dirs[n++] = d;
-  // The rest by how often each cut the search off from this point, ties in the order above.
-  const auto& cuts = (*history_)[p.Actor() == Side::Aqua][p.Phase == TurnPhase::Kick][p.Board.BallRow][p.Board.BallCol];
-  for (int i = firstRest + 1; i < n; ++i) {
-    const std::uint8_t d = dirs[i];
-    int j = i;
-    for (; j > firstRest && cuts[dirs[j - 1]] < cuts[d]; --j) dirs[j] = dirs[j - 1];
-    dirs[j] = d;
+  // Every direction is written; only the possible ones are kept.
+  for (std::uint8_t d : order) {
+    dirs[static_cast<std::size_t>(n)] = d;
+    n += static_cast<int>((possible >> d) & 1u);
   }
   return n;
 }
 
-int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
-  pvLength_[ply] = ply;
-  const LatticePosition& p = pos_;
-  const bool turnStart = p.Phase == TurnPhase::Steps && p.StepsInTurn == 0;
-  if (ply >= kMaxPly - 1 || (depth <= 0 && turnStart)) return Evaluate();
-  // A stuck side may stay stuck kick after kick, each kick with eight ways to go: after two
-  // kicks in a row the evaluation looks for the goal of a third.
-  if (p.Phase == TurnPhase::Kick && kickRun_[ply] >= kKicksInARow) return Evaluate();
+void ExpertSearch::CountCut(bool aqua, bool kick, int col, int row, std::uint8_t dir, std::uint32_t weight) {
+  auto& cuts = history_->cuts[aqua][kick][row][col];
+  auto& order = history_->order[aqua][kick][row][col];
+  cuts[dir] += weight;
+  const auto& rank = kRanks.rank[aqua];
+  int i = 0;
+  while (order[static_cast<std::size_t>(i)] != dir) ++i;
+  // Its count only grew: it moves ahead of those it now passes.
+  for (; i > 0; --i) {
+    const std::uint8_t ahead = order[static_cast<std::size_t>(i - 1)];
+    if (cuts[ahead] > cuts[dir] || (cuts[ahead] == cuts[dir] && rank[ahead] < rank[dir])) break;
+    order[static_cast<std::size_t>(i)] = ahead;
+  }
+  order[static_cast<std::size_t>(i)] = dir;
+}
 
-  const std::uint64_t key = Key();
+// The node's actions in their order, each played, scored and taken back, until one cuts the
+// search off; false when the budget ran out (the search then stops). Apart for kicks and steps,
+// so that a step's loop knows it plays one point, and for the turn's last step one depth from
+// the end (kLastStep: a step node with two steps made, depth 1 or less, short of the last ply).
+template <bool kKick, bool kLastStep>
+bool ExpertSearch::Children(const std::array<std::uint8_t, kDirections>& dirs, int n, int depth, int& alpha, int beta,
+                            int ply, unsigned turn, int c, int r, int& best, std::uint8_t& bestMove) {
+  LatticeBoard& b = pos_.Board;
+  const bool kick = kKick;
+  const bool aqua = ActorAqua(turn);
+  // A step is played on the board only when something reads it there: a goal, the blocked test
+  // where it lands (which reads neither that point nor the cell crossed to it, given that the
+  // ball's own point is used, as it always is) and most evaluations read nothing it changes.
+  const bool lazy = !kick && ((b.TestFree[r] >> c) & 1u) == 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t d = dirs[i];
+    ++nodes_;
+    // The action on the board's rows alone; the ball and the turn are this node's to hand on.
+    RayUndo undo{};  // filled when the action is played on the board
+    int length = 1;
+    bool made = !lazy;
+    if (kKick) {
+      length = rays_->Length(d, c, r);
+      UseRay<false>(b, c, r, d, length, undo);
+    } else if (made) {
+      UseRay<true>(b, c, r, d, 1, undo);
+    }
+    const int c2 = c + (kKick ? length * kRayCol[d] : kRayCol[d]), r2 = r + (kKick ? length * kRayRow[d] : kRayRow[d]);
+    const ActionResult result = GoalAt(c2);
+    int v;
+    bool childLine = false;  // the child searched on, leaving its line in pv_[ply + 1]
+    if (result != ActionResult::Play) {
+      const bool mine = (result == ActionResult::AquaGoal) == aqua;
+      v = mine ? kWin - ply : -(kWin - ply);
+    } else {
+      const bool childKick = b.BlockedAt(c2, r2);
+      const int kickRun = kick && childKick ? kickRun_[ply] + 1 : 0;
+      const unsigned childTurn = kChildTurns.turn[turn][childKick];
+      // A leaf is evaluated here, as Search would at once: its key is never needed. At the
+      // turn's last step one depth from the end, every step that leaves the other side free is
+      // a leaf, and one that leaves it stuck is this side's kick, searched on.
+      const bool childAqua = kLastStep ? childKick == aqua : ActorAqua(childTurn);
+      const bool same = kLastStep ? childKick : childAqua == aqua;
+      const int childDepth = same ? depth : depth - 1;
+      const bool leaf = kLastStep ? !childKick
+                                  : ply + 1 >= kMaxPly - 1 || (childDepth <= 0 && TurnStart(childTurn)) ||
+                                        (childKick && kickRun >= kKicksInARow);
+      if (leaf) {
+        if (!made && EvaluationReadsRows(childAqua, childKick, c2, r2)) {
+          UseRay<true>(b, c, r, d, 1, undo);
+          made = true;
+        }
+        const int e = Evaluate(childAqua, childKick, c2, r2);
+        v = same ? e : -e;
+      } else {
+        if (!made) {
+          UseRay<true>(b, c, r, d, 1, undo);
+          made = true;
+        }
+        kickRun_[ply + 1] = kickRun;
+        const std::uint64_t savedHash = hash_;
+        hash_ ^= RayKey<!kKick>(undo);
+        const unsigned childAt = At(childTurn, c2, r2);
+        childLine = true;
+        v = same ? Search<true>(depth, alpha, beta, ply + 1, childAt)
+                 : -Search<true>(depth - 1, -beta, -alpha, ply + 1, childAt);
+        hash_ = savedHash;
+      }
+    }
+    if (kKick) RestoreRay<false>(b, undo);
+    else if (made) RestoreRay<true>(b, undo);
+    if (childLine && aborted_) return false;  // only a child's search runs out of budget
+    if (ply == 0) ++rootDone_;
+    if (v > best) {
+      best = v;
+      bestMove = d;
+      pv_[ply][ply] = d;
+      pvLength_[ply] = ply + 1;
+      if (childLine) {
+        for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
+        pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
+      }
+      if (ply == 0) rootBest_ = v;
+      if (v > alpha) alpha = v;
+      if (alpha >= beta) {
+        CountCut(aqua, kick, c, r, d, static_cast<std::uint32_t>(1 + depth * depth));
+        break;
+      }
+    }
+    if (nodes_ >= budget_) {
+      aborted_ = true;
+      return false;
+    }
+  }
+
+  return true;
+}
+
+template <bool kInner>
+int ExpertSearch::Search(int depth, int alpha, int beta, int ply, unsigned at) {
+  pvLength_[ply] = ply;
+  const unsigned turn = at & 0xFFu;
+  const int c = static_cast<int>((at >> 8) & 0xFFu), r = static_cast<int>(at >> 16);
+  const bool kick = TurnKick(turn);
+  const bool aqua = ActorAqua(turn);
+  // A node's own loop has found its children that are leaves already.
+  if (!kInner) {
+    if (ply >= kMaxPly - 1 || (depth <= 0 && TurnStart(turn))) return Evaluate(aqua, kick, c, r);
+    // A stuck side may stay stuck kick after kick, each kick with eight ways to go: after two
+    // kicks in a row the evaluation looks for the goal of a third.
+    if (kick && kickRun_[ply] >= kKicksInARow) return Evaluate(aqua, kick, c, r);
+  }
+
+  const std::uint64_t key = hash_ ^ kKeys.ball[r][c] ^ kKeys.turn[turn];
   path_[ply] = key;
   // Only kicks can bring a position back (over points already used): a run of kicks that goes
   // round in a circle decides nothing.
-  if (p.Phase == TurnPhase::Kick)
+  if (kick)
     for (int k = ply - 2; k >= 0; --k)
       if (path_[k] == key) return 0;
   Entry* bucket = &table_[key & ((std::uint64_t{1} << kTableBits) - 2)];
+  __builtin_prefetch(bucket);
+  // The actions are ordered while the table's bucket comes in; its move, when it has one, is
+  // put first after (the others keep their order).
+  std::array<std::uint8_t, kDirections> dirs;  // OrderActions writes all eight
+  const int n = OrderActions(dirs, ply == 0 ? rootDirs_ : 0x1FE, aqua, kick, c, r);
   const Entry* found = nullptr;
   const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
   if (bucket[0].check == check && bucket[0].Age() == age_) found = &bucket[0];
@@ -192,57 +379,24 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
         return s;
     }
   }
+  // The table's move may come from another position with the same key: it is checked too.
+  if (first != 0)
+    for (int i = 0; i < n; ++i)
+      if (dirs[i] == first) {
+        for (; i > 0; --i) dirs[i] = dirs[i - 1];
+        dirs[0] = first;
+        break;
+      }
+  if (n == 0) return Evaluate(aqua, kick, c, r);
 
-  std::array<std::uint8_t, kDirections> dirs{};
-  const int n = OrderActions(dirs, first, ply == 0 ? rootDirs_ : 0x1FE);
-  if (n == 0) return Evaluate();
-
-  const Side actor = p.Actor();
   const int alphaIn = alpha;
   int best = -kInfinity;
   std::uint8_t bestMove = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::uint8_t d = dirs[i];
-    const TurnPhase phase = pos_.Phase;
-    const std::uint64_t savedHash = hash_;
-    ++nodes_;
-    ActionUndo undo;
-    const ActionResult result = MakeAction(pos_, d, rays_->Length(d, pos_.Board.BallCol, pos_.Board.BallRow), undo);
-    hash_ ^= ChangeKey(undo);
-    int v;
-    kickRun_[ply + 1] = phase == TurnPhase::Kick && pos_.Phase == TurnPhase::Kick ? kickRun_[ply] + 1 : 0;
-    if (result != ActionResult::Play) {
-      const bool mine = (result == ActionResult::AquaGoal) == (actor == Side::Aqua);
-      v = mine ? kWin - ply : -(kWin - ply);
-    } else if (pos_.Actor() == actor) {
-      v = Search(depth, alpha, beta, ply + 1);
-    } else {
-      v = -Search(depth - 1, -beta, -alpha, ply + 1);
-    }
-    UnmakeAction(pos_, undo);
-    hash_ = savedHash;
-    if (aborted_) return 0;
-    if (ply == 0) ++rootDone_;
-    if (v > best) {
-      best = v;
-      bestMove = d;
-      pv_[ply][ply] = d;
-      for (int k = ply + 1; k < pvLength_[ply + 1]; ++k) pv_[ply][k] = pv_[ply + 1][k];
-      pvLength_[ply] = std::max(pvLength_[ply + 1], ply + 1);
-      if (result != ActionResult::Play) pvLength_[ply] = ply + 1;
-      if (ply == 0) rootBest_ = v;
-      if (v > alpha) alpha = v;
-      if (alpha >= beta) {
-        (*history_)[actor == Side::Aqua][phase == TurnPhase::Kick][pos_.Board.BallRow][pos_.Board.BallCol][d] +=
-            static_cast<std::uint32_t>(1 + depth * depth);
-        break;
-      }
-    }
-    if (nodes_ >= budget_ && budget_ != 0) {
-      aborted_ = true;
-      return 0;
-    }
-  }
+  const bool lastStep = !kick && (turn & 3u) == 2 && depth <= 1 && ply + 1 < kMaxPly - 1;
+  const bool done = kick ? Children<true, false>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove)
+                    : lastStep ? Children<false, true>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove)
+                               : Children<false, false>(dirs, n, depth, alpha, beta, ply, turn, c, r, best, bestMove);
+  if (!done) return 0;
 
   int stored = best;
   if (stored > kGoalScores) stored += ply;
@@ -257,14 +411,18 @@ int ExpertSearch::Search(int depth, int alpha, int beta, int ply) {
   return best;
 }
 
-bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
+bool ExpertSearch::FindGoal(int ply, int limit, int cleared) {
+  LatticePosition& p = goalPos_;
   const Side actor = p.Actor();
-  goalPath_[ply] = p.Board.Fingerprint();
-  // A kick may bring a board back; going round again finds nothing new.
+  // A kick may bring a board back; going round again finds nothing new. Actions only ever clear
+  // bits, so a board on the way is this one when no bit was cleared since and the ball is back.
+  const int ball = p.Board.BallCol | p.Board.BallRow << 8;
+  goalCleared_[ply] = cleared;
+  goalBall_[ply] = ball;
   for (int k = 0; k < ply; ++k)
-    if (goalPath_[k] == goalPath_[ply]) return false;
+    if (goalCleared_[k] == cleared && goalBall_[k] == ball) return false;
   // Where each action takes the ball: a goal at once, or the nearest the target tried first.
-  std::array<int, kDirections> order{}, distance{};
+  std::array<int, kDirections> order{}, distance{}, lengths{};
   int n = 0;
   for (int d = 1; d <= kDirections; ++d) {
     if (ply == 0 && ((rootDirs_ >> d) & 1u) == 0) continue;
@@ -279,6 +437,7 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
     }
     if (col == OwnGoalCol(actor) || ply + 1 >= limit) continue;
     distance[n] = std::max(std::abs(col - TargetCol(actor)), RowsOffMouth(row));
+    lengths[n] = length;
     order[n++] = d;
   }
   std::array<int, kDirections> index{};
@@ -286,12 +445,18 @@ bool ExpertSearch::FindGoal(const LatticePosition& p, int ply, int limit) {
   std::stable_sort(index.begin(), index.begin() + n,
                    [&distance](int x, int y) { return distance[x] < distance[y]; });
   for (int i = 0; i < n; ++i) {
-    LatticePosition q = p;
     const int d = order[index[i]];
-    PlayAction(q, d);
-    if (q.Actor() != actor) continue;
-    goalLine_[ply] = static_cast<std::uint8_t>(d);
-    if (FindGoal(q, ply + 1, limit)) return true;
+    ActionUndo undo;
+    MakeAction(p, d, lengths[index[i]], undo);
+    bool found = false;
+    if (p.Actor() == actor) {
+      goalLine_[ply] = static_cast<std::uint8_t>(d);
+      int bits = 0;
+      for (std::uint32_t was = undo.Ray.Was; was != 0; was &= was - 1) ++bits;
+      found = FindGoal(ply + 1, limit, cleared + bits);
+    }
+    UnmakeAction(p, undo);
+    if (found) return true;
   }
   return false;
 }
@@ -302,11 +467,17 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   if (rays_ == nullptr) rays_ = std::make_unique<RayTable>();
   rays_->Prepare(start.Board);
   if (history_ == nullptr) history_ = std::make_unique<History>();
-  std::memset(static_cast<void*>(history_.get()), 0, sizeof(History));
+  std::memset(static_cast<void*>(&history_->cuts), 0, sizeof(History::cuts));
+  for (int aqua = 0; aqua < 2; ++aqua)
+    for (auto& byPhase : history_->order[aqua])
+      for (auto& byRow : byPhase) byRow.fill(aqua == 1 ? kTowardsRight : kTowardsLeft);
   {
     std::array<std::uint8_t, kDirections> dirs{};
     pos_ = start;
-    rootDirs_ = OrderActions(dirs, 0, rootDirs) > 0 ? rootDirs : 0x1FE;
+    rootDirs_ = OrderActions(dirs, rootDirs, start.Actor() == Side::Aqua, start.Phase == TurnPhase::Kick,
+                             start.Board.BallCol, start.Board.BallRow) > 0
+                    ? rootDirs
+                    : 0x1FE;
   }
   // Made at the first search and kept: a game that never meets the Expert never holds it.
   if (table_ == nullptr) {
@@ -327,9 +498,10 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   // A goal within the turn is taken whatever the search would see: the search follows runs
   // of kicks only so far, and a goal may lie at the end of a long one.
   goalNodes_ = 0;
+  goalPos_ = start;
   bool goal = false;
   for (int limit = 1; decider == actor && !goal && limit <= kGoalSearchActions; ++limit)
-    goal = FindGoal(start, 0, limit);
+    goal = FindGoal(0, limit, 0);
   if (goal) {
     std::copy(goalLine_.begin(), goalLine_.begin() + goalLength_, line.begin());
     lineLength = goalLength_;
@@ -345,11 +517,11 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     hash_ = 0;
     aborted_ = false;
     // The first depth always completes: it alone finds every goal of this turn.
-    budget_ = depth == 1 ? 0 : NodeBudget;
+    budget_ = depth == 1 || NodeBudget == 0 ? ~std::uint64_t{0} : NodeBudget;
     int score;
     if (decider == actor) {
       rootDone_ = 0;
-      score = Search(depth, -kInfinity, kInfinity, 0);
+      score = Search<false>(depth, -kInfinity, kInfinity, 0, AtOf(pos_));
       // A depth cut short still tried its first action (the line of the depth before) to the
       // end: what it found then is better seen than that line, and is played.
       if (aborted_) {
@@ -371,7 +543,8 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
     } else {
       // The other side chooses for the actor: every action's exact score, the actor's worst.
       std::array<std::uint8_t, kDirections> dirs{};
-      const int n = OrderActions(dirs, 0, rootDirs_);
+      const int n = OrderActions(dirs, rootDirs_, actor == Side::Aqua, start.Phase == TurnPhase::Kick,
+                                 start.Board.BallCol, start.Board.BallRow);
       score = kInfinity;
       std::uint8_t worst = 0;
       for (int i = 0; i < n && !aborted_; ++i) {
@@ -383,9 +556,9 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
         if (result != ActionResult::Play) {
           v = (result == ActionResult::AquaGoal) == (actor == Side::Aqua) ? kWin : -kWin;
         } else if (pos_.Actor() == actor) {
-          v = Search(depth, -kInfinity, kInfinity, 1);
+          v = Search<false>(depth, -kInfinity, kInfinity, 1, AtOf(pos_));
         } else {
-          v = -Search(depth - 1, -kInfinity, kInfinity, 1);
+          v = -Search<false>(depth - 1, -kInfinity, kInfinity, 1, AtOf(pos_));
         }
         if (!aborted_ && v < score) {
           score = v;

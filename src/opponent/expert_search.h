@@ -62,27 +62,44 @@ class ExpertSearch {
   // Buckets of two: one keeps the deepest result, the other the latest.
   static constexpr int kTableBits = 17;
 
-  int Search(int depth, int alpha, int beta, int ply);
+  // `at`: the node's turn and ball (At); pos_ holds its rows.
+  // kInner: called from a node's loop, which has already evaluated the leaves.
+  template <bool kInner>
+  int Search(int depth, int alpha, int beta, int ply, unsigned at);
+  template <bool kKick, bool kLastStep>
+  bool Children(const std::array<std::uint8_t, kDirections>& dirs, int n, int depth, int& alpha, int beta, int ply,
+                unsigned turn, int col, int row, int& best, std::uint8_t& bestMove);
   // Looks for a goal within the actor's turn alone, kicks after kicks included, and leaves its
   // actions in goalLine_.
-  bool FindGoal(const LatticePosition& p, int ply, int limit);
-  int Evaluate() const;
-  std::uint64_t Key() const;
-  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint8_t first,
-                   std::uint16_t allowed) const;
+  // It plays on goalPos_; `cleared` counts the bits its actions cleared on the way.
+  bool FindGoal(int ply, int limit, int cleared);
+  // Both for the side to act (aqua or not), the phase (kick or not) and the ball's point given,
+  // on pos_'s rows.
+  int Evaluate(bool aqua, bool kick, int col, int row) const;
+  // The possible actions among `allowed`, in the order they are tried (without the table's move).
+  int OrderActions(std::array<std::uint8_t, kDirections>& dirs, std::uint16_t allowed, bool aqua, bool kick,
+                   int col, int row) const;
 
   LatticePosition pos_;
   std::unique_ptr<RayTable> rays_;
   std::uint64_t hash_ = 0;  // the changes since the root
   std::uint64_t nodes_ = 0;
-  std::uint64_t budget_ = 0;
+  std::uint64_t budget_ = 0;  // the positions this depth may reach (no limit: the most there is)
   bool aborted_ = false;
   std::uint16_t rootDirs_ = 0x1FE;
   std::unique_ptr<Entry[]> table_;
   std::uint8_t age_ = 0;
-  // Cut-offs by side, phase, ball point and action (the history of this choice's search).
-  using History = std::array<std::array<std::array<std::array<std::array<std::uint32_t, kDirections + 1>, kLatticeCols>,
-                                                   kLatticeRows>, 2>, 2>;
+  // Cut-offs by side, phase, ball point and action (the history of this choice's search), and
+  // at each point the eight directions in the order they are tried there: most cut-offs first,
+  // ties in the side's own order. The order is kept as the counts grow, so that ordering a
+  // node's actions only picks the possible ones out of it.
+  template <typename T>
+  using ByPoint = std::array<std::array<std::array<std::array<T, kLatticeCols>, kLatticeRows>, 2>, 2>;
+  struct History {
+    ByPoint<std::array<std::uint32_t, kDirections + 1>> cuts;
+    ByPoint<std::array<std::uint8_t, kDirections>> order;
+  };
+  void CountCut(bool aqua, bool kick, int col, int row, std::uint8_t dir, std::uint32_t weight);
   std::unique_ptr<History> history_;
   // The root's actions searched to the end in the running depth, and the best of them.
   int rootDone_ = 0;
@@ -96,7 +113,9 @@ class ExpertSearch {
   std::array<std::uint8_t, kMaxPly> goalLine_{};
   int goalLength_ = 0;
   std::uint64_t goalNodes_ = 0;
-  std::array<std::uint64_t, kMaxPly> goalPath_{};
+  LatticePosition goalPos_;
+  // The boards on the goal search's way: bits cleared since its start, and the ball's point.
+  std::array<int, kMaxPly> goalCleared_{}, goalBall_{};
   // Kicks played in a row before the node, by ply.
   std::array<int, kMaxPly + 1> kickRun_{};
 };

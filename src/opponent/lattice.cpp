@@ -106,7 +106,11 @@ void RayTable::Prepare(const LatticeBoard& b) {
     for (int c = 0; c < kLatticeCols; ++c) {
       probe.BallCol = static_cast<std::int8_t>(c);
       probe.BallRow = static_cast<std::int8_t>(r);
-      for (int d = 1; d <= kDirections; ++d) length_[d][r][c] = static_cast<std::uint8_t>(probe.RayLength(d));
+      kickDirs_[r][c] = 0;
+      for (int d = 1; d <= kDirections; ++d) {
+        length_[d][r][c] = static_cast<std::uint8_t>(probe.RayLength(d));
+        if (length_[d][r][c] > 0) kickDirs_[r][c] = static_cast<std::uint16_t>(kickDirs_[r][c] | 1u << d);
+      }
     }
   blue_ = b.Blue;
   ready_ = true;

@@ -43,9 +43,21 @@ struct LatticeBoard {
   bool CanStep(int dir) const {
     return Bit(StepFree, BallCol + kRayCol[dir], BallRow + kRayRow[dir]);
   }
+  // CanStep of every direction at once, for the ball at (col, row): bit `dir` set when a step
+  // that way is possible.
+  std::uint16_t StepDirsAt(int col, int row) const {
+    const int c = col - 1;
+    const std::uint64_t up = StepFree[row - 1] >> c, mid = StepFree[row] >> c, down = StepFree[row + 1] >> c;
+    // Directions 1..3 are the row above left to right, 4 the right, 5..7 the row below right to
+    // left, 8 the left.
+    return static_cast<std::uint16_t>((up & 7u) << 1 | (mid & 4u) << 2 | (down & 4u) << 3 | (down & 2u) << 5 |
+                                      (down & 1u) << 7 | (mid & 1u) << 8);
+  }
   // The game's blocked test at the ball: no free neighbour it counts (a diagonal only through
   // an open cell), and not beside a goal mouth, where the ball is always free.
-  inline bool Blocked() const;
+  bool Blocked() const { return BlockedAt(BallCol, BallRow); }
+  // The same for the ball at (col, row) (the points about it are all the test reads).
+  inline bool BlockedAt(int col, int row) const;
   // Where a free kick's ray of direction `dir` lands (the ball itself when it cannot move), and
   // after how many steps.
   int RayLength(int dir) const;
@@ -92,19 +104,28 @@ enum class ActionResult : std::uint8_t { Play, LimeGoal, AquaGoal };
 // that side's whole turn, again until the stuck side is free.
 ActionResult PlayAction(LatticePosition& p, int dir);
 
-// What an action changed, so that it can be taken back bit by bit: the points it used and the
-// cells it closed (each with what it was before), and the turn as it stood.
-struct ActionUndo {
+// The bits of the board an action cleared, so that they can be put back: where it started, its
+// direction and its points, and three bits a point (bit 0: the point was free to step to; bit
+// 1: the blocked test saw it free; bit 2: the cell crossed on the way to it was open).
+struct RayUndo {
   static constexpr int kMaxPoints = 6;  // a kick's longest ray
+  std::int32_t Col, Row, Dir, Count;
+  std::uint32_t Was;  // three bits a point, the first lowest
+};
+
+// Uses the `count` points of the ray of `dir` from (col, row) and closes each cell a diagonal one
+// crosses; kStep: count is 1.
+template <bool kStep>
+inline void UseRay(LatticeBoard& b, int col, int row, int dir, int count, RayUndo& undo);
+template <bool kStep>
+inline void RestoreRay(LatticeBoard& b, const RayUndo& undo);
+
+// What an action changed: its ray, and the turn and ball as they stood.
+struct ActionUndo {
   std::int8_t BallCol, BallRow, StepsInTurn;
   Side ToMove;
   TurnPhase Phase;
-  std::uint8_t Count;  // points the ball went to
-  std::array<std::uint8_t, kMaxPoints> Col, Row;
-  // Bit 0: the point was free to step to; bit 1: the blocked test saw it free; bit 2: the cell
-  // crossed on the way to it was open (at CellCol, CellRow).
-  std::array<std::uint8_t, kMaxPoints> Was;
-  std::array<std::uint8_t, kMaxPoints> CellCol, CellRow;
+  RayUndo Ray;
 };
 
 // PlayAction for a search: `length` is the kick's ray (RayLength, which the caller may have kept
@@ -119,10 +140,13 @@ class RayTable {
   // Makes the table for `b`'s border unless it holds that border already.
   void Prepare(const LatticeBoard& b);
   int Length(int dir, int col, int row) const { return length_[dir][row][col]; }
+  // The directions whose ray from the point is not empty, bit `dir` for each.
+  std::uint16_t KickDirs(int col, int row) const { return kickDirs_[row][col]; }
 
  private:
   LatticeBoard::Rows blue_{};
   bool ready_ = false;
+  std::array<std::array<std::uint16_t, kLatticeCols>, kLatticeRows> kickDirs_{};
   std::array<std::array<std::array<std::uint8_t, kLatticeCols>, kLatticeRows>, kDirections + 1> length_{};
 };
 
@@ -137,8 +161,8 @@ inline ActionResult GoalAt(int col) {
 // free there, since a goal step is always open.
 constexpr int kMouthSideRowFirst = 11, kMouthSideRowLast = 18;
 
-inline bool LatticeBoard::Blocked() const {
-  const int c = BallCol, r = BallRow;
+inline bool LatticeBoard::BlockedAt(int col, int row) const {
+  const int c = col, r = row;
   if ((c == 1 || c == kLatticeCols - 2) && r >= kMouthSideRowFirst && r <= kMouthSideRowLast)
     return false;
   const std::uint64_t up = TestFree[r - 1] >> (c - 1), mid = TestFree[r] >> (c - 1),
@@ -152,6 +176,57 @@ inline bool LatticeBoard::Blocked() const {
   return diagonals == 0;
 }
 
+// The cell a diagonal step in `dir` crosses, from the point it starts at.
+constexpr std::array<int, 9> kCellCol = {0, -1, 0, 0, 0, 0, 0, -1, -1};
+constexpr std::array<int, 9> kCellRow = {0, -1, -1, -1, 0, 0, 0, 0, 0};
+
+template <bool kStep>
+inline void UseRay(LatticeBoard& b, int col, int row, int dir, int count, RayUndo& undo) {
+  const int dc = kRayCol[dir], dr = kRayRow[dir];
+  // A straight ray closes no cell: its mask is empty.
+  const std::uint64_t diagonal = dc != 0 && dr != 0 ? ~std::uint64_t{0} : 0;
+  const int n = kStep ? 1 : count;
+  std::uint32_t was = 0;
+  int c = col, r = row;
+  for (int k = 0; k < n; ++k) {
+    const std::uint64_t cell = (std::uint64_t{1} << (c + kCellCol[dir])) & diagonal;
+    std::uint64_t& open = b.Open[r + kCellRow[dir]];
+    const std::uint64_t o = open & cell;
+    open ^= o;
+    c += dc;
+    r += dr;
+    const std::uint64_t bit = std::uint64_t{1} << c;
+    const std::uint64_t s = b.StepFree[r] & bit, t = b.TestFree[r] & bit;
+    b.StepFree[r] ^= s;
+    b.TestFree[r] ^= t;
+    was |= (static_cast<std::uint32_t>(s != 0) | static_cast<std::uint32_t>(t != 0) << 1 |
+            static_cast<std::uint32_t>(o != 0) << 2)
+           << (3 * k);
+  }
+  undo.Col = col;
+  undo.Row = row;
+  undo.Dir = dir;
+  undo.Count = n;
+  undo.Was = was;
+}
+
+template <bool kStep>
+inline void RestoreRay(LatticeBoard& b, const RayUndo& undo) {
+  const int dir = undo.Dir, dc = kRayCol[dir], dr = kRayRow[dir];
+  const int n = kStep ? 1 : undo.Count;
+  int c = undo.Col, r = undo.Row;
+  for (int k = 0; k < n; ++k) {
+    const std::uint64_t was = undo.Was >> (3 * k);
+    // Only a diagonal ray has the cell's bit.
+    b.Open[r + kCellRow[dir]] |= (std::uint64_t{1} << (c + kCellCol[dir])) & (0 - ((was >> 2) & 1u));
+    c += dc;
+    r += dr;
+    const std::uint64_t bit = std::uint64_t{1} << c;
+    b.StepFree[r] |= bit & (0 - (was & 1u));
+    b.TestFree[r] |= bit & (0 - ((was >> 1) & 1u));
+  }
+}
+
 inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUndo& undo) {
   LatticeBoard& b = p.Board;
   undo.BallCol = b.BallCol;
@@ -161,31 +236,9 @@ inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUn
   undo.Phase = p.Phase;
   const bool kick = p.Phase == TurnPhase::Kick;
   const int n = kick ? length : 1;
-  const int dc = kRayCol[dir], dr = kRayRow[dir];
-  const bool diagonal = dc != 0 && dr != 0;
-  int c = b.BallCol, r = b.BallRow;
-  for (int k = 0; k < n; ++k) {
-    std::uint8_t was = 0;
-    if (diagonal) {
-      const int cc = dc < 0 ? c - 1 : c, cr = dr < 0 ? r - 1 : r;
-      const std::uint64_t cell = std::uint64_t{1} << cc;
-      if ((b.Open[cr] & cell) != 0) was |= 4u;
-      b.Open[cr] &= ~cell;
-      undo.CellCol[k] = static_cast<std::uint8_t>(cc);
-      undo.CellRow[k] = static_cast<std::uint8_t>(cr);
-    }
-    c += dc;
-    r += dr;
-    const std::uint64_t bit = std::uint64_t{1} << c;
-    if ((b.StepFree[r] & bit) != 0) was |= 1u;
-    if ((b.TestFree[r] & bit) != 0) was |= 2u;
-    b.StepFree[r] &= ~bit;
-    b.TestFree[r] &= ~bit;
-    undo.Col[k] = static_cast<std::uint8_t>(c);
-    undo.Row[k] = static_cast<std::uint8_t>(r);
-    undo.Was[k] = was;
-  }
-  undo.Count = static_cast<std::uint8_t>(n);
+  if (kick) UseRay<false>(b, b.BallCol, b.BallRow, dir, n, undo.Ray);
+  else UseRay<true>(b, b.BallCol, b.BallRow, dir, 1, undo.Ray);
+  const int c = b.BallCol + n * kRayCol[dir], r = b.BallRow + n * kRayRow[dir];
   b.BallCol = static_cast<std::int8_t>(c);
   b.BallRow = static_cast<std::int8_t>(r);
   if (kick) {
@@ -197,7 +250,7 @@ inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUn
   }
   const ActionResult goal = GoalAt(c);
   if (goal != ActionResult::Play) return goal;
-  if (b.Blocked()) {
+  if (b.BlockedAt(c, r)) {
     p.Phase = TurnPhase::Kick;
     p.StepsInTurn = 0;
   }
@@ -206,13 +259,7 @@ inline ActionResult MakeAction(LatticePosition& p, int dir, int length, ActionUn
 
 inline void UnmakeAction(LatticePosition& p, const ActionUndo& undo) {
   LatticeBoard& b = p.Board;
-  for (int k = undo.Count - 1; k >= 0; --k) {
-    const std::uint64_t bit = std::uint64_t{1} << undo.Col[k];
-    const std::uint8_t was = undo.Was[k];
-    if ((was & 1u) != 0) b.StepFree[undo.Row[k]] |= bit;
-    if ((was & 2u) != 0) b.TestFree[undo.Row[k]] |= bit;
-    if ((was & 4u) != 0) b.Open[undo.CellRow[k]] |= std::uint64_t{1} << undo.CellCol[k];
-  }
+  RestoreRay<false>(b, undo.Ray);
   b.BallCol = undo.BallCol;
   b.BallRow = undo.BallRow;
   p.StepsInTurn = undo.StepsInTurn;
