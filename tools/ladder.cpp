@@ -11,8 +11,10 @@
 // another step it took). Every rally opens with one random step of lime's (from the seed),
 // so that matches differ. --record writes the first match's inputs as a replay script;
 // --tune-a and --tune-b play a side with other settings than its level's (to tune the table).
-// table reads such lines and prints each pair's Elo difference with its 95 % interval (every
-// goal counted as one game won) and the levels' ratings, level 1 at 0.
+// The line ends with "samples GA:GB,...", the goals of each colour-swapped pair of matches.
+// table reads such lines and prints each pair's Elo difference with its 95 % interval, taken
+// over the colour pairs (a match's goals are not independent of each other), and the levels'
+// ratings, level 1 at 0.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "replay/new_game.h"
 #include "replay/rng.h"
 #include "replay/script.h"
+#include "ladder_stats.h"
 
 namespace corv {
 namespace {
@@ -198,6 +201,9 @@ int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::st
          const LevelSettings* tuneA, const LevelSettings* tuneB) {
   int goalsA = 0, goalsB = 0, played = 0, incomplete = 0, refused = 0;
   std::vector<double> msA, msB;
+  // Goals of A and B in each colour-swapped pair of matches (the last alone when N is odd): the
+  // independent samples the table's interval is taken over.
+  std::vector<std::pair<int, int>> samples;
   for (int i = 0; i < matches; ++i) {
     // Even matches: A is aqua; odd ones: A is lime. Each colour pair shares its seed, so the
     // openings are the same with the colours swapped.
@@ -207,6 +213,9 @@ int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::st
     const MatchResult r = match.Play(goals);
     goalsA += aIsAqua ? r.aqua : r.lime;
     goalsB += aIsAqua ? r.lime : r.aqua;
+    if (aIsAqua) samples.emplace_back(0, 0);
+    samples.back().first += aIsAqua ? r.aqua : r.lime;
+    samples.back().second += aIsAqua ? r.lime : r.aqua;
     ++played;
     if (!r.complete) ++incomplete;
     refused += match.refusedSteps;
@@ -226,21 +235,17 @@ int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::st
     std::fprintf(stderr, "match %d: level %d %d, level %d %d%s%s%s\n", i, a, aIsAqua ? r.aqua : r.lime, b,
                  aIsAqua ? r.lime : r.aqua, r.complete ? "" : " (stopped: ", r.why, r.complete ? "" : ")");
   }
-  std::printf("pair %d %d goals %d %d matches %d incomplete %d turn-ms %.2f %.2f refused-steps %d\n", a, b,
-              goalsA, goalsB, played, incomplete, Median(msA), Median(msB), refused);
+  std::string perPair;
+  for (const auto& [ga, gb] : samples) perPair += (perPair.empty() ? "" : ",") + std::to_string(ga) + ":" + std::to_string(gb);
+  std::printf("pair %d %d goals %d %d matches %d incomplete %d turn-ms %.2f %.2f refused-steps %d samples %s\n", a,
+              b, goalsA, goalsB, played, incomplete, Median(msA), Median(msB), refused, perPair.c_str());
   return 0;
-}
-
-// Elo difference of a score share p.
-double Elo(double p) {
-  p = std::clamp(p, 1e-4, 1 - 1e-4);
-  return -400.0 * std::log10(1.0 / p - 1.0);
 }
 
 int Table() {
   struct Tally {
     long a = 0, b = 0;
-    double msA = 0, msB = 0;
+    std::vector<std::pair<int, int>> samples;
   };
   std::map<std::pair<int, int>, Tally> pairs;
   std::map<int, double> ms;
@@ -255,19 +260,30 @@ int Table() {
     Tally& t = pairs[{a, b}];
     t.a += ga;
     t.b += gb;
-    ms[a] = ma;
-    ms[b] = mb;
+    // The slowest of a level's pair lines, so that a level shown under 50 ms is under it in all.
+    ms[a] = std::max(ms[a], ma);
+    ms[b] = std::max(ms[b], mb);
+    const std::size_t at = line.find(" samples ");
+    if (at == std::string::npos) {
+      std::fprintf(stderr, "corvanta-ladder: a pair line without its samples: %s\n", line.c_str());
+      return 2;
+    }
+    const char* p = line.c_str() + at + 9;
+    int sa, sb, used;
+    while (std::sscanf(p, "%d:%d%n", &sa, &sb, &used) == 2) {
+      t.samples.emplace_back(sa, sb);
+      p += used;
+      if (*p == ',') ++p;
+    }
   }
   std::map<int, double> rating;
-  std::printf("| Pair | Goals | Share | Elo difference (95 %% interval) |\n|---|---|---|---|\n");
+  std::printf("| Pair | Goals | Colour pairs | Share | Elo difference (95 %% interval) |\n|---|---|---|---|---|\n");
   for (const auto& [k, t] : pairs) {
-    const double n = static_cast<double>(t.a + t.b);
-    if (n == 0) continue;
-    const double p = static_cast<double>(t.b) / n;  // the higher level's share when b > a
-    const double se = std::sqrt(p * (1 - p) / n);
-    const double d = Elo(p);
-    std::printf("| %d vs %d | %ld : %ld | %.1f %% | %+.0f (%+.0f to %+.0f) |\n", k.second, k.first, t.b, t.a,
-                100 * p, d, Elo(p - 1.96 * se), Elo(p + 1.96 * se));
+    const ShareEstimate e = EstimateShare(t.samples);
+    if (e.Samples == 0) continue;
+    const double d = EloOfShare(e.Share);  // the higher level's share when b > a
+    std::printf("| %d vs %d | %ld : %ld | %d | %.1f %% | %+.0f (%+.0f to %+.0f) |\n", k.second, k.first, t.b, t.a,
+                e.Samples, 100 * e.Share, d, EloOfShare(e.Low), EloOfShare(e.High));
     if (k.second == k.first + 1) {
       if (rating.count(k.first) == 0) rating[k.first] = 0;
       rating[k.second] = rating[k.first] + d;
