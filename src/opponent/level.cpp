@@ -13,7 +13,7 @@ namespace {
 // each step gives up both budget and a wider share of strayed turns. Tuned on corvanta-ladder's
 // games (docs/benchmarks.md).
 constexpr std::array<LevelSettings, kLevelCount> kLevels = {{
-    {7000, 390, 80},
+    {5000, 390, 80},
     {11000, 370, 70},
     {18000, 335, 60},
     {33000, 295, 60},
