@@ -1,18 +1,22 @@
 // corvanta-ladder: the computer's levels against each other, for their Elo table.
 //
-//   corvanta-ladder pair A B [--matches N] [--goals G] [--seed S] [--record FILE]
+//   corvanta-ladder pair A B [--matches N] [--goals G] [--seed S] [--opening K] [--record FILE]
 //                   [--tune-a NODES,STRAY,MARGIN] [--tune-b NODES,STRAY,MARGIN]
 //   corvanta-ladder table < PAIR-LINES
 //
 // pair plays N matches of G goals between levels A and B, half of them with A as aqua (the
 // game's own level mode, through its handlers) and half with A as lime (the same level's
 // choices clicked for the lime side), and prints one line "pair A B goals GA GB matches N
-// turn-ms MEDIAN-A MEDIAN-B refused-steps R" (R: lime steps the game refused, each replaced by
-// another step it took). Every rally opens with one random step of lime's (from the seed),
-// so that matches differ. --record writes the first match's inputs as a replay script;
+// turn-ms MEDIAN-A MEDIAN-B refused-steps R rallies N distinct D samples ..." (R: lime steps the
+// game refused, each replaced by another step it took; D: how many of the N rallies differ).
+// Every rally opens with K random steps of lime's (from the seed; 3 unless told): a level
+// chooses alike wherever the position is the same, so with a single random step most rallies
+// of a pair were the same few rallies played again, and the goals measured little. --record writes the first match's inputs as a replay script;
 // --tune-a and --tune-b play a side with other settings than its level's (to tune the table).
-// table reads such lines and prints each pair's Elo difference with its 95 % interval (every
-// goal counted as one game won) and the levels' ratings, level 1 at 0.
+// The line ends with "samples GA:GB,...", the goals of each colour-swapped pair of matches.
+// table reads such lines and prints each pair's Elo difference with its 95 % interval, taken
+// over the colour pairs (a match's goals are not independent of each other), and the levels'
+// ratings, level 1 at 0.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,7 @@
 #include "replay/new_game.h"
 #include "replay/rng.h"
 #include "replay/script.h"
+#include "ladder_stats.h"
 
 namespace corv {
 namespace {
@@ -53,9 +59,9 @@ struct MatchResult {
 
 class Match {
  public:
-  Match(int aquaLevel, int limeLevel, std::uint64_t seed, bool record, const LevelSettings* aquaTuning,
-        const LevelSettings* limeTuning)
-      : aquaLevel_(aquaLevel), aquaTuning_(aquaTuning), rng_(seed), recording_(record) {
+  Match(int aquaLevel, int limeLevel, std::uint64_t seed, int openingSteps, bool record,
+        const LevelSettings* aquaTuning, const LevelSettings* limeTuning)
+      : aquaLevel_(aquaLevel), aquaTuning_(aquaTuning), rng_(seed), openingSteps_(openingSteps), recording_(record) {
     lime_.SetLevel(limeLevel);
     lime_.Tuning = limeTuning;
   }
@@ -69,8 +75,9 @@ class Match {
     GameTestAccess::LevelOf(*game_).Tuning = aquaTuning_;
     Feed({ScriptEvent::Kind::Level, aquaLevel_, 0, 0, 0});
     const MatchState& m = game_->State();
-    bool opened = false;
+    int opened = 0;
     int rallyInputs = 0;
+    rallyKey_ = 0;
     for (int inputs = 0; m.LimeGoals + m.AquaGoals < goals; ++inputs) {
       if (inputs > 200000 || ++rallyInputs > 3000) {
         out.complete = false;
@@ -78,9 +85,11 @@ class Match {
         break;
       }
       if (m.RallyOver) {
+        rallies.push_back(rallyKey_);
         Feed({ScriptEvent::Kind::Key, 13, 0, 0, 0});
-        opened = false;
+        opened = 0;
         rallyInputs = 0;
+        rallyKey_ = 0;
         continue;
       }
       const Side actor = m.FreeKickActive ? OtherSide(m.Side) : m.Side;
@@ -101,8 +110,9 @@ class Match {
         out.why = "lime found no action the game took";
         break;
       }
-      opened = true;
+      ++opened;
     }
+    if (out.complete) rallies.push_back(rallyKey_);
     out.lime = m.LimeGoals;
     out.aqua = m.AquaGoals;
     return out;
@@ -110,14 +120,19 @@ class Match {
 
   std::string record;
   std::vector<double> aquaMs, limeMs;
+  // A key of each finished rally's inputs: the levels choose alike in the same position, so
+  // rallies whose openings agree are the same rally, and only distinct ones add to what a pair
+  // measures.
+  std::vector<std::uint64_t> rallies;
 
  private:
   void Feed(const ScriptEvent& ev) {
     if (recording_) record += FormatEvent(ev) + "\n";
+    for (const char c : FormatEvent(ev)) rallyKey_ = (rallyKey_ ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
     ApplyEvent(*game_, ev);
   }
 
-  bool LimeAction(bool opened) {
+  bool LimeAction(int opened) {
     Game& g = *game_;
     const MatchState& m = g.State();
     const LatticePosition root = GameTestAccess::ExpertView(g);
@@ -137,7 +152,7 @@ class Match {
       limeMs.push_back(ThreadMs() - t0);
     } else {
       kickedFrom_.clear();
-      if (!opened) {
+      if (opened < openingSteps_) {
         std::vector<int> dirs;
         for (int d = 1; d <= kDirections; ++d)
           if (root.Board.CanStep(d)) dirs.push_back(d);
@@ -189,27 +204,39 @@ class Match {
   const LevelSettings* aquaTuning_;
   LevelPlayer lime_;
   Rng rng_;
+  int openingSteps_;
   bool recording_;
+  std::uint64_t rallyKey_ = 0;
   std::unique_ptr<Game> game_;
   std::vector<std::uint64_t> kickedFrom_;
 };
 
-int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::string& recordPath,
+int Pair(int a, int b, int matches, int goals, std::uint64_t seed, int openingSteps, const std::string& recordPath,
          const LevelSettings* tuneA, const LevelSettings* tuneB) {
   int goalsA = 0, goalsB = 0, played = 0, incomplete = 0, refused = 0;
   std::vector<double> msA, msB;
+  // Goals of A and B in each colour-swapped pair of matches (the last alone when N is odd): the
+  // independent samples the table's interval is taken over.
+  std::vector<std::pair<int, int>> samples;
+  int rallies = 0;
+  std::set<std::uint64_t> distinct;
   for (int i = 0; i < matches; ++i) {
     // Even matches: A is aqua; odd ones: A is lime. Each colour pair shares its seed, so the
     // openings are the same with the colours swapped.
     const bool aIsAqua = i % 2 == 0;
     Match match(aIsAqua ? a : b, aIsAqua ? b : a, seed * 1000 + static_cast<std::uint64_t>(i / 2),
-                i == 0 && !recordPath.empty(), aIsAqua ? tuneA : tuneB, aIsAqua ? tuneB : tuneA);
+                openingSteps, i == 0 && !recordPath.empty(), aIsAqua ? tuneA : tuneB, aIsAqua ? tuneB : tuneA);
     const MatchResult r = match.Play(goals);
     goalsA += aIsAqua ? r.aqua : r.lime;
     goalsB += aIsAqua ? r.lime : r.aqua;
+    if (aIsAqua) samples.emplace_back(0, 0);
+    samples.back().first += aIsAqua ? r.aqua : r.lime;
+    samples.back().second += aIsAqua ? r.lime : r.aqua;
     ++played;
     if (!r.complete) ++incomplete;
     refused += match.refusedSteps;
+    rallies += static_cast<int>(match.rallies.size());
+    for (const std::uint64_t k : match.rallies) distinct.insert(k * 2 + (aIsAqua ? 1 : 0));
     auto& ta = aIsAqua ? match.aquaMs : match.limeMs;
     auto& tb = aIsAqua ? match.limeMs : match.aquaMs;
     msA.insert(msA.end(), ta.begin(), ta.end());
@@ -226,21 +253,21 @@ int Pair(int a, int b, int matches, int goals, std::uint64_t seed, const std::st
     std::fprintf(stderr, "match %d: level %d %d, level %d %d%s%s%s\n", i, a, aIsAqua ? r.aqua : r.lime, b,
                  aIsAqua ? r.lime : r.aqua, r.complete ? "" : " (stopped: ", r.why, r.complete ? "" : ")");
   }
-  std::printf("pair %d %d goals %d %d matches %d incomplete %d turn-ms %.2f %.2f refused-steps %d\n", a, b,
-              goalsA, goalsB, played, incomplete, Median(msA), Median(msB), refused);
+  std::string perPair;
+  for (const auto& [ga, gb] : samples) perPair += (perPair.empty() ? "" : ",") + std::to_string(ga) + ":" + std::to_string(gb);
+  std::printf("pair %d %d goals %d %d matches %d incomplete %d turn-ms %.2f %.2f refused-steps %d rallies %d distinct %zu "
+              "samples %s\n",
+              a, b, goalsA, goalsB, played, incomplete, Median(msA), Median(msB), refused, rallies, distinct.size(),
+              perPair.c_str());
   return 0;
-}
-
-// Elo difference of a score share p.
-double Elo(double p) {
-  p = std::clamp(p, 1e-4, 1 - 1e-4);
-  return -400.0 * std::log10(1.0 / p - 1.0);
 }
 
 int Table() {
   struct Tally {
     long a = 0, b = 0;
-    double msA = 0, msB = 0;
+    std::vector<std::pair<int, int>> samples;
+  int rallies = 0;
+  std::set<std::uint64_t> distinct;
   };
   std::map<std::pair<int, int>, Tally> pairs;
   std::map<int, double> ms;
@@ -255,19 +282,30 @@ int Table() {
     Tally& t = pairs[{a, b}];
     t.a += ga;
     t.b += gb;
-    ms[a] = ma;
-    ms[b] = mb;
+    // The slowest of a level's pair lines, so that a level shown under 50 ms is under it in all.
+    ms[a] = std::max(ms[a], ma);
+    ms[b] = std::max(ms[b], mb);
+    const std::size_t at = line.find(" samples ");
+    if (at == std::string::npos) {
+      std::fprintf(stderr, "corvanta-ladder: a pair line without its samples: %s\n", line.c_str());
+      return 2;
+    }
+    const char* p = line.c_str() + at + 9;
+    int sa, sb, used;
+    while (std::sscanf(p, "%d:%d%n", &sa, &sb, &used) == 2) {
+      t.samples.emplace_back(sa, sb);
+      p += used;
+      if (*p == ',') ++p;
+    }
   }
   std::map<int, double> rating;
-  std::printf("| Pair | Goals | Share | Elo difference (95 %% interval) |\n|---|---|---|---|\n");
+  std::printf("| Pair | Goals | Colour pairs | Share | Elo difference (95 %% interval) |\n|---|---|---|---|---|\n");
   for (const auto& [k, t] : pairs) {
-    const double n = static_cast<double>(t.a + t.b);
-    if (n == 0) continue;
-    const double p = static_cast<double>(t.b) / n;  // the higher level's share when b > a
-    const double se = std::sqrt(p * (1 - p) / n);
-    const double d = Elo(p);
-    std::printf("| %d vs %d | %ld : %ld | %.1f %% | %+.0f (%+.0f to %+.0f) |\n", k.second, k.first, t.b, t.a,
-                100 * p, d, Elo(p - 1.96 * se), Elo(p + 1.96 * se));
+    const ShareEstimate e = EstimateShare(t.samples);
+    if (e.Samples == 0) continue;
+    const double d = EloOfShare(e.Share);  // the higher level's share when b > a
+    std::printf("| %d vs %d | %ld : %ld | %d | %.1f %% | %+.0f (%+.0f to %+.0f) |\n", k.second, k.first, t.b, t.a,
+                e.Samples, 100 * e.Share, d, EloOfShare(e.Low), EloOfShare(e.High));
     if (k.second == k.first + 1) {
       if (rating.count(k.first) == 0) rating[k.first] = 0;
       rating[k.second] = rating[k.first] + d;
@@ -283,7 +321,7 @@ int Table() {
 
 int main(int argc, char** argv) {
   const std::string usage =
-      "usage: corvanta-ladder pair A B [--matches N] [--goals G] [--seed S] [--record FILE]\n"
+      "usage: corvanta-ladder pair A B [--matches N] [--goals G] [--seed S] [--opening K] [--record FILE]\n"
       "                       [--tune-a NODES,STRAY,MARGIN] [--tune-b NODES,STRAY,MARGIN]\n"
       "       corvanta-ladder table < PAIR-LINES\n";
   if (argc >= 2 && std::string(argv[1]) == "table") return corv::Table();
@@ -296,7 +334,7 @@ int main(int argc, char** argv) {
     std::cerr << "corvanta-ladder: the levels are 1 to " << corv::kLevelCount << "\n";
     return 2;
   }
-  int matches = 20, goals = 10;
+  int matches = 20, goals = 10, opening = 3;
   std::uint64_t seed = 1;
   std::string record;
   corv::LevelSettings tune[2]{};
@@ -309,6 +347,7 @@ int main(int argc, char** argv) {
     }
     if (opt == "--matches") matches = std::atoi(argv[i + 1]);
     else if (opt == "--goals") goals = std::atoi(argv[i + 1]);
+    else if (opt == "--opening") opening = std::atoi(argv[i + 1]);
     else if (opt == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
     else if (opt == "--record") record = argv[i + 1];
     else if (opt == "--tune-a" || opt == "--tune-b") {
@@ -326,6 +365,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return corv::Pair(a, b, matches, goals, seed, record, tuned[0] ? &tune[0] : nullptr,
+  if (opening < 0 || matches < 1 || goals < 1) {
+    std::cerr << "corvanta-ladder: --matches and --goals take 1 or more, --opening 0 or more\n";
+    return 2;
+  }
+  return corv::Pair(a, b, matches, goals, seed, opening, record, tuned[0] ? &tune[0] : nullptr,
                     tuned[1] ? &tune[1] : nullptr);
 }

@@ -9,16 +9,18 @@ namespace {
 
 // Level 1 sees little and often plays another action than its best; each level above sees
 // further and strays less often. The top level is the plain search at the largest budget that
-// keeps a turn near 50 ms. Tuned on corvanta-ladder's games (docs/benchmarks.md).
+// keeps a turn under 50 ms. Doubling the budget buys well under a level's step at the top, so
+// each step gives up both budget and a wider share of strayed turns. Tuned on corvanta-ladder's
+// games (docs/benchmarks.md).
 constexpr std::array<LevelSettings, kLevelCount> kLevels = {{
-    {6000, 340, 60},
-    {12000, 310, 60},
-    {22000, 270, 60},
-    {50000, 195, 60},
-    {80000, 175, 60},
-    {180000, 115, 60},
-    {340000, 90, 60},
-    {1000000, 0, 0},
+    {5000, 390, 80},
+    {11000, 370, 70},
+    {18000, 335, 60},
+    {33000, 295, 60},
+    {85000, 245, 60},
+    {210000, 170, 60},
+    {440000, 95, 60},
+    {1200000, 0, 0},
 }};
 
 // Scores this far from zero are goals the search has found (or a kick that surely scores).
