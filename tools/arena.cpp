@@ -177,12 +177,23 @@ std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random, std::uin
   return firsts[static_cast<std::size_t>(rng.Below(static_cast<int>(firsts.size())))];
 }
 
-bool IsPlayer(const std::string& name) { return name == "expert" || name == "baseline"; }
+// The stronger search's players: expert with its best evaluation, or with one named.
+bool IsStrong(const std::string& name) {
+  return name == "expert" || name == "expert-columns" || name == "expert-distance";
+}
+bool IsPlayer(const std::string& name) { return IsStrong(name) || name == "baseline"; }
+
+ExpertSearch::Evaluation EvaluationOf(const std::string& name) {
+  return name == "expert-columns" ? ExpertSearch::Evaluation::Columns : ExpertSearch::Evaluation::GoalDistance;
+}
 
 std::string Describe(const std::string& name, std::uint64_t nodes) {
-  std::string what = name == "expert"     ? "the stronger search, kicks with the whole budget"
+  std::string what = IsStrong(name)       ? "the stronger search, kicks with the whole budget"
                      : name == "baseline" ? "the game's Expert mode, kicks with an eighth"
                                           : "the simple player";
+  if (IsStrong(name))
+    what += EvaluationOf(name) == ExpertSearch::Evaluation::Columns ? ", leaves by columns"
+                                                                     : ", leaves by steps to the goals";
   if (IsPlayer(name)) what += ", " + std::to_string(nodes) + " positions a turn";
   return name + " (" + what + ")";
 }
@@ -193,6 +204,7 @@ struct SideFigures {
   std::vector<int> depths;
   std::vector<double> nodes;
   int lostTurns = 0;  // turns the search saw a goal against it as certain
+  int modelMisses = 0;
 };
 
 struct Options {
@@ -227,10 +239,12 @@ class Arena {
               ", seed " + std::to_string(o_.seed) + "\n";
     Expert& aqua = GameTestAccess::ExpertOf(*game_);
     aqua.Search.NodeBudget = swapped ? limeNodes : o_.nodes;
-    aqua.Planner = aquaName_ == "expert" ? &aquaStrong_ : nullptr;
+    aqua.Planner = IsStrong(aquaName_) ? &aquaStrong_ : nullptr;
+    aquaStrong_.Search.Eval = EvaluationOf(aquaName_);
     limeExpert_ = Expert();
     limeExpert_.Search.NodeBudget = swapped ? o_.nodes : limeNodes;
-    limeExpert_.Planner = limeName_ == "expert" ? &limeStrong_ : nullptr;
+    limeExpert_.Planner = IsStrong(limeName_) ? &limeStrong_ : nullptr;
+    limeStrong_.Search.Eval = EvaluationOf(limeName_);
     inKickRun_ = false;
     const int key = o_.mode == "novice" ? 112 : o_.mode == "advanced" ? 114 : 115;
     Game& g = *game_;
@@ -260,7 +274,7 @@ class Arena {
         continue;
       }
       // Lime to act (or, in the old levels, a person to play aqua's kick: the worst for aqua).
-      LimeDecision(limeOpened);
+      LimeDecision(limeOpened || getenv("ARENA_NO_OPENING") != nullptr);
       limeOpened = true;
     }
     std::printf("match %d%s: lime %s %d, aqua %s %d\n", index, swapped ? " (swapped)" : "", limeName_.c_str(),
@@ -306,7 +320,7 @@ class Arena {
     };
     side("lime", lime_);
     side("aqua", aqua_);
-    std::printf("stalled rallies: %d\n", stalledRallies_);
+    std::printf("stalled rallies: %d; lime clicks the model did not foresee: %d\n", stalledRallies_, lime_.modelMisses);
   }
 
   // The LIME player's share of the goals: over all goals, and its mean over the matches (or the
@@ -464,7 +478,24 @@ class Arena {
     TurnReach aquaReach;
     if (aquaKicks) aquaReach = Reach(View(copy));
     const int lb = m.LimeGoals, ab = m.AquaGoals;
+    LatticePosition predicted = root;
+    const ActionResult predictedResult = PlayAction(predicted, dir);
     Click(320 + x, 224 + y);
+    if (!aquaKicks && predictedResult == ActionResult::Play && !m.RallyOver) {
+      const LatticePosition seen = View(g);
+      const bool same = seen.Board.Fingerprint() == predicted.Board.Fingerprint() &&
+                        seen.ToMove == predicted.ToMove && seen.Phase == predicted.Phase &&
+                        seen.StepsInTurn == predicted.StepsInTurn;
+      if (!same) {
+        ++lime_.modelMisses;
+        if (getenv("ARENA_DEBUG"))
+          std::printf("miss: dir %d kick %d  pred ball %d,%d move %d phase %d steps %d  seen ball %d,%d move %d phase %d steps %d fp %d\n",
+                      dir, root.Phase == TurnPhase::Kick, predicted.Board.BallCol, predicted.Board.BallRow,
+                      (int)predicted.ToMove, (int)predicted.Phase, predicted.StepsInTurn, seen.Board.BallCol,
+                      seen.Board.BallRow, (int)seen.ToMove, (int)seen.Phase, seen.StepsInTurn,
+                      seen.Board.Fingerprint() == predicted.Board.Fingerprint());
+      }
+    }
     const bool limeMoved = !aquaKicks;
     if (m.LimeGoals > lb && limeMoved) limeChance_ = false;
     if (m.AquaGoals > ab && limeMoved && !forAqua && limeOwnGoalFree_) ++lime_.avoidableOwnGoals;
@@ -507,8 +538,9 @@ class Arena {
 int main(int argc, char** argv) {
   corv::Options o;
   const char* usage =
-      "usage: corvanta-arena novice|advanced|expert expert|baseline|heuristic [--aqua expert|baseline] "
-      "[--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--paired] [--record FILE]\n";
+      "usage: corvanta-arena novice|advanced|expert PLAYER|heuristic [--aqua PLAYER] "
+      "[--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--paired] [--record FILE]\n"
+      "PLAYER: expert, expert-columns, expert-distance or baseline\n";
   if (argc < 3) {
     std::cerr << usage;
     return 2;
@@ -550,7 +582,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!corv::IsPlayer(o.aqua) || (o.aqua != "expert" && o.mode != "expert")) {
-    std::cerr << "corvanta-arena: --aqua takes expert or baseline, in an expert match\n";
+    std::cerr << "corvanta-arena: --aqua takes a player, in an expert match\n";
     return 2;
   }
   if (!o.record.empty() && o.mode == "expert" &&

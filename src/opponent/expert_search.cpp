@@ -64,9 +64,10 @@ struct RowSpan {
 
 ExpertSearch::ExpertSearch() = default;
 // The table holds nothing from one choice to the next: a copy makes its own when it searches.
-ExpertSearch::ExpertSearch(const ExpertSearch& other) : NodeBudget(other.NodeBudget) {}
+ExpertSearch::ExpertSearch(const ExpertSearch& other) : NodeBudget(other.NodeBudget), Eval(other.Eval) {}
 ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   NodeBudget = other.NodeBudget;
+  Eval = other.Eval;
   return *this;
 }
 
@@ -104,7 +105,9 @@ int ExpertSearch::Evaluate() const {
   const int c = b.BallCol, r = b.BallRow;
   const int toTarget = std::abs(c - TargetCol(actor));
   const int toOwn = std::abs(c - OwnGoalCol(actor));
-  int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
+  int score = Eval == Evaluation::GoalDistance
+                  ? distance_->Worth(actor, c, r)
+                  : kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
   if (p.Phase == TurnPhase::Kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
@@ -302,6 +305,10 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   if (rays_ == nullptr) rays_ = std::make_unique<RayTable>();
   rays_->Prepare(start.Board);
   if (history_ == nullptr) history_ = std::make_unique<History>();
+  if (Eval == Evaluation::GoalDistance) {
+    if (distance_ == nullptr) distance_ = std::make_unique<GoalDistance>();
+    distance_->Prepare(start.Board);
+  }
   std::memset(static_cast<void*>(history_.get()), 0, sizeof(History));
   {
     std::array<std::uint8_t, kDirections> dirs{};

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "opponent/expert_choice.h"
+#include "opponent/goal_distance.h"
 #include "opponent/lattice.h"
 
 namespace corv {
@@ -32,6 +33,11 @@ class ExpertSearch {
   ExpertChoice Choose(const LatticePosition& start, Side decider, std::uint16_t rootDirs = 0x1FE);
 
   std::uint64_t NodeBudget = kDefaultNodeBudget;
+
+  // How a leaf is judged. Columns: the ball's column and its rows off the mouth. GoalDistance:
+  // the steps over free points to each goal, worked out at the root (GoalDistance's map).
+  enum class Evaluation : std::uint8_t { Columns, GoalDistance };
+  Evaluation Eval = Evaluation::Columns;
 
   // The key of what an action changed (the points it used, the cells it closed), to be
   // combined by exclusive or with the key before it; and the key of all that changed from
@@ -73,6 +79,7 @@ class ExpertSearch {
 
   LatticePosition pos_;
   std::unique_ptr<RayTable> rays_;
+  std::unique_ptr<GoalDistance> distance_;
   std::uint64_t hash_ = 0;  // the changes since the root
   std::uint64_t nodes_ = 0;
   std::uint64_t budget_ = 0;
