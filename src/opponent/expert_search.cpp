@@ -64,10 +64,12 @@ struct RowSpan {
 
 ExpertSearch::ExpertSearch() = default;
 // The table holds nothing from one choice to the next: a copy makes its own when it searches.
-ExpertSearch::ExpertSearch(const ExpertSearch& other) : NodeBudget(other.NodeBudget), Eval(other.Eval) {}
+ExpertSearch::ExpertSearch(const ExpertSearch& other)
+    : NodeBudget(other.NodeBudget), Eval(other.Eval), DepthLimit(other.DepthLimit) {}
 ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   NodeBudget = other.NodeBudget;
   Eval = other.Eval;
+  DepthLimit = other.DepthLimit;
   return *this;
 }
 
@@ -105,9 +107,8 @@ int ExpertSearch::Evaluate() const {
   const int c = b.BallCol, r = b.BallRow;
   const int toTarget = std::abs(c - TargetCol(actor));
   const int toOwn = std::abs(c - OwnGoalCol(actor));
-  int score = Eval == Evaluation::GoalDistance
-                  ? distance_->Worth(actor, c, r)
-                  : kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
+  int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
+  if (Eval == Evaluation::GoalDistance) score += distance_->Worth(actor, c, r);
   if (p.Phase == TurnPhase::Kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
@@ -347,7 +348,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   // those replies is better met with the line that looked best before.
   std::array<std::uint8_t, kMaxPly> safeLine{};
   int safeLength = 0;
-  for (int depth = 1; depth <= kMaxDepth && !goal; ++depth) {
+  for (int depth = 1; depth <= std::min(kMaxDepth, DepthLimit) && !goal; ++depth) {
     pos_ = start;
     hash_ = 0;
     aborted_ = false;

@@ -38,6 +38,8 @@ class ExpertSearch {
   // the steps over free points to each goal, worked out at the root (GoalDistance's map).
   enum class Evaluation : std::uint8_t { Columns, GoalDistance };
   Evaluation Eval = Evaluation::Columns;
+  // The deepest search a choice may make (in turns), for measuring what each depth is worth.
+  int DepthLimit = kMaxDepth;
 
   // The key of what an action changed (the points it used, the cells it closed), to be
   // combined by exclusive or with the key before it; and the key of all that changed from

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "opponent/lattice.h"
 
@@ -20,21 +22,27 @@ class GoalDistance {
   int To(int goalCol, int col, int row) const {
     return (goalCol == kLeftGoalCol ? left_ : right_)[row][col];
   }
-  // A leaf's worth for `actor` with the ball at (col, row): ten for each step its own goal is
-  // further than its target (the weight of a column in the plain evaluation). A goal no free
+  // What the used points add to a leaf's worth for `actor` with the ball at (col, row): for
+  // each step of detour (steps over free points beyond the straight way to the mouth) on the
+  // way to its own goal kDetourWorth more, on the way to its target as much less. A goal no free
   // path reaches counts as kFar steps away.
   int Worth(Side actor, int col, int row) const {
-    return kStepWorth * (Capped(OwnGoalCol(actor), col, row) - Capped(TargetCol(actor), col, row));
+    return kDetourWorth * (Detour(OwnGoalCol(actor), col, row) - Detour(TargetCol(actor), col, row));
   }
 
-  static constexpr int kStepWorth = 10;
+  static constexpr int kDetourWorth = 5;
+  // The rows of the goal mouths: the points between the posts.
+  static constexpr int kMouthFirstRow = 12, kMouthLastRow = 17;
   static constexpr int kFar = 48;
 
  private:
   using Map = std::array<std::array<std::uint8_t, kLatticeCols>, kLatticeRows>;
-  int Capped(int goalCol, int col, int row) const {
+  // The straight way ignores used points: columns to the goal line, or rows to the mouth.
+  int Detour(int goalCol, int col, int row) const {
+    const int off = row < kMouthFirstRow ? kMouthFirstRow - row : (row > kMouthLastRow ? row - kMouthLastRow : 0);
+    const int straight = std::max(std::abs(col - goalCol), off);
     const int d = To(goalCol, col, row);
-    return d < kFar ? d : kFar;
+    return (d < kFar ? d : kFar) - std::min(straight, kFar);
   }
   static void Fill(const LatticeBoard& b, int goalCol, Map& out);
   Map left_{}, right_{};
