@@ -126,7 +126,7 @@ ExpertSearch::Evaluation EvaluationOf(const std::string& name) {
   return kBestEvaluation;
 }
 
-std::string Describe(const std::string& name, std::uint64_t nodes) {
+std::string Describe(const std::string& name, std::uint64_t nodes, int depth) {
   std::string what = IsStrong(name)       ? "the stronger search, kicks with the whole budget"
                      : name == "baseline" ? "the game's Expert mode, kicks with an eighth"
                                           : "the simple player";
@@ -134,6 +134,7 @@ std::string Describe(const std::string& name, std::uint64_t nodes) {
     what += EvaluationOf(name) == ExpertSearch::Evaluation::Columns ? ", leaves by columns"
                                                                      : ", leaves by steps to the goals";
   if (IsPlayer(name)) what += ", " + std::to_string(nodes) + " positions a turn";
+  if (IsStrong(name) && depth < ExpertSearch::kMaxDepth) what += ", at most " + std::to_string(depth) + " turns deep";
   return name + " (" + what + ")";
 }
 
@@ -237,8 +238,9 @@ class Arena {
   void Report(const std::vector<MatchGoals>& results) const {
     const double total = lime_.goals + aqua_.goals;
     const std::uint64_t limeNodes = o_.limeNodes ? o_.limeNodes : o_.nodes;
-    const std::string limeWho = Describe(o_.lime, limeNodes);
-    const std::string aquaWho = o_.mode == "expert" ? Describe(o_.aqua, o_.nodes) : o_.mode + " (the old level)";
+    const std::string limeWho = Describe(o_.lime, limeNodes, o_.limeDepth ? o_.limeDepth : o_.depth);
+    const std::string aquaWho =
+        o_.mode == "expert" ? Describe(o_.aqua, o_.nodes, o_.depth) : o_.mode + " (the old level)";
     std::printf("\nlime %s vs aqua %s, %d %s to %d goals, seed %llu\n", limeWho.c_str(), aquaWho.c_str(),
                 o_.matches, o_.paired ? "colour-swapped pairs of matches" : "matches", o_.goals,
                 static_cast<unsigned long long>(o_.seed));
@@ -264,8 +266,10 @@ class Arena {
       if (d.empty()) return;
       // How often each depth was the deepest finished: a bigger budget moves turns up.
       std::printf("      depths:");
-      for (int k = d.front(); k <= d.back(); ++k)
-        std::printf(" %d:%.0f%%", k, 100.0 * static_cast<double>(std::count(d.begin(), d.end(), k)) / d.size());
+      for (int k = d.front(); k <= d.back(); ++k) {
+        const double share = 100.0 * static_cast<double>(std::count(d.begin(), d.end(), k)) / d.size();
+        if (share >= 0.5) std::printf(" %d:%.0f%%", k, share);
+      }
       std::printf("\n");
     };
     side("lime", lime_);
