@@ -14,7 +14,8 @@
 // driven by Space as a person's game drives it, planning as PLAYER does (--aqua, expert by
 // default); a player on the lime side is an Expert of its own driven the same way, so both
 // seats go through one code path and differ only in their search and budget: --nodes is the
-// aqua player's positions a turn, --lime-nodes the lime player's (the same by default);
+// aqua player's positions a turn, --lime-nodes the lime player's (--nodes when only that is
+// given; each player's own default when neither is: ExpertSearch's, or the Expert mode's);
 // --depth and --lime-depth cap the stronger search's depth in turns.
 // In every rally the lime side's first turn is a random line, every step of it (from the seed
 // and the match), so that rallies differ: a random first step alone left about a dozen rallies
@@ -150,9 +151,17 @@ struct SideFigures {
 struct Options {
   std::string mode, lime, aqua = "expert", record;
   int matches = 20, goals = 10;
-  std::uint64_t seed = 1, nodes = ExpertSearch::kDefaultNodeBudget, limeNodes = 0;
+  // Budgets of 0 are each player's default: the stronger search's, or the Expert mode's.
+  std::uint64_t seed = 1, nodes = 0, limeNodes = 0;
   int depth = ExpertSearch::kMaxDepth, limeDepth = 0;  // the stronger search's deepest, in turns
   bool paired = false;
+
+  static std::uint64_t DefaultNodes(const std::string& player) {
+    return IsStrong(player) ? ExpertSearch::kDefaultNodeBudget : ClassicExpertSearch::kDefaultNodeBudget;
+  }
+  std::uint64_t AquaNodes() const { return nodes ? nodes : DefaultNodes(aqua); }
+  // --lime-nodes, else --nodes, else the lime player's default.
+  std::uint64_t LimeNodes() const { return limeNodes ? limeNodes : nodes ? nodes : DefaultNodes(lime); }
 };
 
 // The goals of one match, by player: the LIME player's and the other's.
@@ -172,20 +181,20 @@ class Arena {
     if (game_ == nullptr) return false;
     // The openings come from the seed and the match alone: a pair's two matches open alike.
     rng_ = Rng(o_.seed * 1000003u + static_cast<std::uint64_t>(index));
-    const std::uint64_t limeNodes = o_.limeNodes ? o_.limeNodes : o_.nodes;
+    const std::uint64_t limeNodes = o_.LimeNodes(), aquaNodes = o_.AquaNodes();
     limeName_ = swapped ? o_.aqua : o_.lime;
     aquaName_ = swapped ? o_.lime : o_.aqua;
     recording_ = index == 0 && !swapped && !o_.record.empty();
     record_ = "# corvanta-arena " + o_.mode + " " + o_.lime + (o_.mode == "expert" ? " --aqua " + o_.aqua : "") +
               ", seed " + std::to_string(o_.seed) + "\n";
     Expert& aqua = GameTestAccess::ExpertOf(*game_);
-    aqua.Search.NodeBudget = swapped ? limeNodes : o_.nodes;
+    aqua.Search.NodeBudget = swapped ? limeNodes : aquaNodes;
     aqua.Planner = IsStrong(aquaName_) ? &aquaStrong_ : nullptr;
     aquaStrong_.Search.Eval = EvaluationOf(aquaName_);
     const int limeDepth = o_.limeDepth ? o_.limeDepth : o_.depth;
     aquaStrong_.Search.DepthLimit = swapped ? limeDepth : o_.depth;
     limeExpert_ = Expert();
-    limeExpert_.Search.NodeBudget = swapped ? o_.nodes : limeNodes;
+    limeExpert_.Search.NodeBudget = swapped ? aquaNodes : limeNodes;
     limeExpert_.Planner = IsStrong(limeName_) ? &limeStrong_ : nullptr;
     limeStrong_.Search.Eval = EvaluationOf(limeName_);
     limeStrong_.Search.DepthLimit = swapped ? o_.depth : limeDepth;
@@ -237,10 +246,9 @@ class Arena {
 
   void Report(const std::vector<MatchGoals>& results) const {
     const double total = lime_.goals + aqua_.goals;
-    const std::uint64_t limeNodes = o_.limeNodes ? o_.limeNodes : o_.nodes;
-    const std::string limeWho = Describe(o_.lime, limeNodes, o_.limeDepth ? o_.limeDepth : o_.depth);
+    const std::string limeWho = Describe(o_.lime, o_.LimeNodes(), o_.limeDepth ? o_.limeDepth : o_.depth);
     const std::string aquaWho =
-        o_.mode == "expert" ? Describe(o_.aqua, o_.nodes, o_.depth) : o_.mode + " (the old level)";
+        o_.mode == "expert" ? Describe(o_.aqua, o_.AquaNodes(), o_.depth) : o_.mode + " (the old level)";
     std::printf("\nlime %s vs aqua %s, %d %s to %d goals, seed %llu\n", limeWho.c_str(), aquaWho.c_str(),
                 o_.matches, o_.paired ? "colour-swapped pairs of matches" : "matches", o_.goals,
                 static_cast<unsigned long long>(o_.seed));
@@ -551,7 +559,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!o.record.empty() && o.mode == "expert" &&
-      (o.aqua != "baseline" || o.nodes != corv::ClassicExpertSearch::kDefaultNodeBudget)) {
+      (o.aqua != "baseline" || o.AquaNodes() != corv::ClassicExpertSearch::kDefaultNodeBudget)) {
     std::cerr << "corvanta-arena: --record in an expert match needs --aqua baseline and the default --nodes: "
                  "the script replays against the game's own Expert mode\n";
     return 2;

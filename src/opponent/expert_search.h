@@ -18,8 +18,9 @@ namespace corv {
 class ExpertSearch {
  public:
   // Positions (steps and kicks played on the model) one choice may visit; the first depth is
-  // always finished, so a goal this turn is never missed whatever the budget.
-  static constexpr std::uint64_t kDefaultNodeBudget = 200000;
+  // always finished, so a goal this turn is never missed whatever the budget. The default
+  // keeps a turn's median think time well under 50 ms (docs/benchmarks.md).
+  static constexpr std::uint64_t kDefaultNodeBudget = 1200000;
   static constexpr int kMaxDepth = 16;
 
   ExpertSearch();
