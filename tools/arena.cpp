@@ -114,7 +114,7 @@ std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, std::uint16_t allowed
 
 // The stronger search's players: expert with its best evaluation, or with one named.
 bool IsStrong(const std::string& name) {
-  return name == "expert" || name == "expert-columns" || name == "expert-distance";
+  return name == "expert" || name == "expert-columns" || name == "expert-distance" || name == "expert-exits";
 }
 bool IsPlayer(const std::string& name) { return IsStrong(name) || name == "baseline"; }
 
@@ -124,6 +124,7 @@ constexpr ExpertSearch::Evaluation kBestEvaluation = ExpertSearch::Evaluation::C
 ExpertSearch::Evaluation EvaluationOf(const std::string& name) {
   if (name == "expert-columns") return ExpertSearch::Evaluation::Columns;
   if (name == "expert-distance") return ExpertSearch::Evaluation::GoalDistance;
+  if (name == "expert-exits") return ExpertSearch::Evaluation::Exits;
   return kBestEvaluation;
 }
 
@@ -132,8 +133,9 @@ std::string Describe(const std::string& name, std::uint64_t nodes, int depth) {
                      : name == "baseline" ? "the game's Expert mode, kicks with an eighth"
                                           : "the simple player";
   if (IsStrong(name))
-    what += EvaluationOf(name) == ExpertSearch::Evaluation::Columns ? ", leaves by columns"
-                                                                     : ", leaves by steps to the goals";
+    what += EvaluationOf(name) == ExpertSearch::Evaluation::Columns        ? ", leaves by columns"
+            : EvaluationOf(name) == ExpertSearch::Evaluation::GoalDistance ? ", leaves by steps to the goals"
+                                                                           : ", leaves by columns and ways out";
   if (IsPlayer(name)) what += ", " + std::to_string(nodes) + " positions a turn";
   if (IsStrong(name) && depth < ExpertSearch::kMaxDepth) what += ", at most " + std::to_string(depth) + " turns deep";
   return name + " (" + what + ")";
@@ -511,7 +513,7 @@ int main(int argc, char** argv) {
       "usage: corvanta-arena novice|advanced|expert PLAYER|heuristic [--aqua PLAYER] "
       "[--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--depth D] [--lime-depth D] [--paired] "
       "[--record FILE]\n"
-      "PLAYER: expert, expert-columns, expert-distance or baseline\n";
+      "PLAYER: expert, expert-columns, expert-distance, expert-exits or baseline\n";
   if (argc < 3) {
     std::cerr << usage;
     return 2;

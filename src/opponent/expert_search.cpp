@@ -109,6 +109,7 @@ int ExpertSearch::Evaluate() const {
   const int toOwn = std::abs(c - OwnGoalCol(actor));
   int score = kColumnWorth * (toOwn - toTarget) - kRowWorth * RowsOffMouth(r) * (toTarget < toOwn ? 1 : -1);
   if (Eval == Evaluation::GoalDistance) score += distance_->Worth(actor, c, r);
+  if (Eval == Evaluation::Exits && p.Phase == TurnPhase::Steps) score += ExitsWorth(b);
   if (p.Phase == TurnPhase::Kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {

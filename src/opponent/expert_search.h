@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "opponent/ball_exits.h"
 #include "opponent/expert_choice.h"
 #include "opponent/goal_distance.h"
 #include "opponent/lattice.h"
@@ -36,8 +37,9 @@ class ExpertSearch {
   std::uint64_t NodeBudget = kDefaultNodeBudget;
 
   // How a leaf is judged. Columns: the ball's column and its rows off the mouth. GoalDistance:
-  // the steps over free points to each goal, worked out at the root (GoalDistance's map).
-  enum class Evaluation : std::uint8_t { Columns, GoalDistance };
+  // columns, and the detours over free points to each goal, worked out at the root (its map).
+  // Exits: columns, and the ball's ways out for the side to step (ExitsWorth).
+  enum class Evaluation : std::uint8_t { Columns, GoalDistance, Exits };
   Evaluation Eval = Evaluation::Columns;
   // The deepest search a choice may make (in turns), for measuring what each depth is worth.
   int DepthLimit = kMaxDepth;
