@@ -119,7 +119,7 @@ bool IsStrong(const std::string& name) {
 bool IsPlayer(const std::string& name) { return IsStrong(name) || name == "baseline"; }
 
 // The expert player's evaluation: the one that measured strongest (docs/benchmarks.md).
-constexpr ExpertSearch::Evaluation kBestEvaluation = ExpertSearch::Evaluation::Columns;
+constexpr ExpertSearch::Evaluation kBestEvaluation = ExpertSearch::Evaluation::Exits;
 
 ExpertSearch::Evaluation EvaluationOf(const std::string& name) {
   if (name == "expert-columns") return ExpertSearch::Evaluation::Columns;
