@@ -7,22 +7,22 @@
 // lime side: a player (expert: the stronger search, the levels' engine, its kicks searched with
 // the whole turn's budget, with the evaluation that measured strongest; expert-columns,
 // expert-distance, expert-exits: the same with its leaves judged by columns alone, with the
-// detours over free points to the goals, or with the ball's ways out; baseline: the game's Expert mode as it plays, its kicks with an eighth) or
-// heuristic (a simple player: a goal when it sees one, never a line that leaves it stuck or
-// lets aqua's next turn leave it stuck, a line that leaves aqua stuck, else the line that ends
-// furthest left). In an expert match the aqua side is the game's own Expert,
-// driven by Space as a person's game drives it, planning as PLAYER does (--aqua, expert by
-// default); a player on the lime side is an Expert of its own driven the same way, so both
-// seats go through one code path and differ only in their search and budget: --nodes is the
-// aqua player's positions a turn, --lime-nodes the lime player's (--nodes when only that is
-// given; each player's own default when neither is: ExpertSearch's, or the Expert mode's);
-// --depth and --lime-depth cap the stronger search's depth in turns.
+// detours over free points to the goals, or with the ball's ways out; baseline: the game's
+// Expert mode as it plays, its kicks with an eighth) or heuristic (a simple player: a goal when
+// it sees one, never a line that leaves it stuck or lets aqua's next turn leave it stuck, a
+// line that leaves aqua stuck, else the line that ends furthest left). In an expert match the
+// aqua side is the game's own Expert, driven by Space as a person's game drives it, planning as
+// PLAYER does (--aqua, expert by default); a player on the lime side is an Expert of its own
+// driven the same way, so both seats go through one code path and differ only in their search
+// and budget: --nodes is the aqua player's positions a turn, --lime-nodes the lime player's
+// (--nodes when only that is given; each player's own default when neither is: ExpertSearch's,
+// or the Expert mode's); --depth and --lime-depth cap the stronger search's depth in turns.
 // In every rally the lime side's first turn is a random line, every step of it (from the seed
 // and the match), so that rallies differ: a random first step alone left at most sixteen
-// rallies, which every match replayed. A match lasts until G goals have been scored. --paired plays every
-// match twice, the second with the two players (and their budgets) in each other's seats and
-// the same openings, and reports the LIME player's share of the goals with a 95 % interval over
-// the pairs.
+// rallies, which every match replayed. A match lasts until G goals have been scored. --paired
+// plays every match twice, the second with the two players (and their budgets) in each other's
+// seats and the same openings, and reports the LIME player's share of the goals with a 95 %
+// interval over the pairs.
 //
 // Prints each match, then goals, own goals (and how many could have been avoided), missed
 // one-turn goals, think times per turn of every side a player plays (this thread's processor
