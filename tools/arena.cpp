@@ -1,29 +1,35 @@
 // corvanta-arena: whole matches between move choosers, played through the game's own handlers.
 //
 //   corvanta-arena MODE LIME [--aqua PLAYER] [--matches N] [--goals G] [--seed S] [--nodes N]
-//                  [--lime-nodes N] [--paired] [--record FILE]
+//                  [--lime-nodes N] [--depth D] [--lime-depth D] [--paired] [--record FILE]
 //
 // MODE is the level of the aqua side: novice, advanced or expert. LIME is the chooser of the
 // lime side: a player (expert: the stronger search, the levels' engine, its kicks searched with
-// the whole turn's budget; baseline: the game's Expert mode as it plays, its kicks with an
-// eighth) or heuristic (a simple player: a goal when it sees one, never a line that
-// leaves it stuck or lets aqua's next turn leave it stuck, a line that leaves aqua stuck, else
-// the line that ends furthest left). In an expert match the aqua side is the game's own Expert,
-// driven by Space as a person's game drives it, planning as PLAYER does (--aqua, expert by
-// default); a player on the lime side is an Expert of its own driven the same way, so both
-// seats go through one code path and differ only in their search and budget: --nodes is the
-// aqua player's positions a turn, --lime-nodes the lime player's (the same by default).
-// In every rally the lime side's first turn is a random line (from the seed and the match), so
-// that matches differ. A match lasts until G goals have been scored. --paired plays every
-// match twice, the second with the two players (and their budgets) in each other's seats and
-// the same openings, and reports the LIME player's share of the goals with a 95 % interval over
-// the pairs.
+// the whole turn's budget, with the evaluation that measured strongest; expert-columns,
+// expert-distance, expert-exits: the same with its leaves judged by columns alone, with the
+// detours over free points to the goals, or with the ball's ways out; baseline: the game's
+// Expert mode as it plays, its kicks with an eighth) or heuristic (a simple player: a goal when
+// it sees one, never a line that leaves it stuck or lets aqua's next turn leave it stuck, a
+// line that leaves aqua stuck, else the line that ends furthest left). In an expert match the
+// aqua side is the game's own Expert, driven by Space as a person's game drives it, planning as
+// PLAYER does (--aqua, expert by default); a player on the lime side is an Expert of its own
+// driven the same way, so both seats go through one code path and differ only in their search
+// and budget: --nodes is the aqua player's positions a turn, --lime-nodes the lime player's
+// (--nodes when only that is given; each player's own default when neither is: ExpertSearch's,
+// or the Expert mode's); --depth and --lime-depth cap the stronger search's depth in turns.
+// In every rally the lime side's first turn is a random line, every step of it (from the seed
+// and the match), so that rallies differ: a random first step alone left at most sixteen
+// rallies, which every match replayed. A match lasts until G goals have been scored. --paired
+// plays every match twice, the second with the two players (and their budgets) in each other's
+// seats and the same openings, and reports the LIME player's share of the goals with a 95 %
+// interval over the pairs.
 //
 // Prints each match, then goals, own goals (and how many could have been avoided), missed
-// one-turn goals, and think times per turn of every side a player plays (this thread's
-// processor time). --record writes the inputs of the first match as a replay script; in an
-// expert match only with --aqua baseline at the default --nodes, since the script replays
-// against the game's own Expert mode.
+// one-turn goals, think times per turn of every side a player plays (this thread's processor
+// time) with the depths its searches finished, and the lime clicks whose outcome the model did
+// not foresee (none, when the model is the game's rules). --record writes the inputs of the
+// first match as a replay script; in an expert match only with --aqua baseline at the default
+// --nodes, since the script replays against the game's own Expert mode.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -42,6 +48,7 @@
 #include "opponent/lattice.h"
 #include "replay/rng.h"
 #include "replay/script.h"
+#include "arena_lines.h"
 
 namespace corv {
 namespace {
@@ -96,94 +103,41 @@ TurnReach Reach(const LatticePosition& p) {
   return out;
 }
 
-// Every line of the acting side's turn, to the point where the other side acts or the rally
-// ends: its first action, how it ends, and where the ball is then.
-struct Line {
-  std::uint8_t first;
-  ActionResult result;
-  bool stuckSelf;    // the actor got stuck: the other side kicks
-  bool otherStuck;   // the other side is stuck: the actor kicks
-  bool blockable;    // the other side has a turn that leaves the actor stuck: it kicks then
-  int endCol;
-};
+using arena::ChooseLine;
+using arena::Line;
 
-// Whether the side to move in `p` has a line of its turn that ends with the ball blocked, so
-// that the other side starts its next turn stuck and this side kicks.
-bool CanLeaveStuck(const LatticePosition& p) {
-  if (p.Phase != TurnPhase::Steps) return false;
-  const Side mover = p.Actor();
-  for (int d = 1; d <= kDirections; ++d) {
-    if (!p.Board.CanStep(d)) continue;
-    LatticePosition q = p;
-    if (PlayAction(q, d) != ActionResult::Play || q.Actor() != mover) continue;
-    if (q.Phase == TurnPhase::Kick) return true;
-    if (CanLeaveStuck(q)) return true;
-  }
-  return false;
+// The simple player's next action: the first of the line it chooses now.
+std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, std::uint16_t allowed) {
+  Line l{};
+  return ChooseLine(p, rng, false, allowed, l) ? l.First() : 0;
 }
 
-void Lines(const LatticePosition& p, Side actor, std::uint8_t first, std::vector<Line>& out) {
-  for (int d = 1; d <= kDirections; ++d) {
-    const bool possible = p.Phase == TurnPhase::Kick ? p.Board.RayLength(d) > 0 : p.Board.CanStep(d);
-    if (!possible) continue;
-    LatticePosition q = p;
-    const ActionResult r = PlayAction(q, d);
-    const std::uint8_t f = first != 0 ? first : static_cast<std::uint8_t>(d);
-    const bool turnGoesOn = r == ActionResult::Play && q.Actor() == actor && q.Phase == TurnPhase::Steps &&
-                            p.Phase == TurnPhase::Steps;
-    if (turnGoesOn) {
-      Lines(q, actor, f, out);
-      continue;
-    }
-    const bool stuckSelf = r == ActionResult::Play && q.Actor() != actor && q.Phase == TurnPhase::Kick;
-    const bool otherStuck = r == ActionResult::Play && q.Actor() == actor && q.Phase == TurnPhase::Kick;
-    // Where the turn simply passes, the other side may end its own turn with this side stuck.
-    const bool blockable = r == ActionResult::Play && !stuckSelf && !otherStuck && CanLeaveStuck(q);
-    out.push_back({f, r, stuckSelf, otherStuck, blockable, q.Board.BallCol});
-  }
+// The stronger search's players: expert with its best evaluation, or with one named.
+bool IsStrong(const std::string& name) {
+  return name == "expert" || name == "expert-columns" || name == "expert-distance" || name == "expert-exits";
+}
+bool IsPlayer(const std::string& name) { return IsStrong(name) || name == "baseline"; }
+
+// The expert player's evaluation: the one that measured strongest (docs/benchmarks.md).
+constexpr ExpertSearch::Evaluation kBestEvaluation = ExpertSearch::Evaluation::Exits;
+
+ExpertSearch::Evaluation EvaluationOf(const std::string& name) {
+  if (name == "expert-columns") return ExpertSearch::Evaluation::Columns;
+  if (name == "expert-distance") return ExpertSearch::Evaluation::GoalDistance;
+  if (name == "expert-exits") return ExpertSearch::Evaluation::Exits;
+  return kBestEvaluation;
 }
 
-// The simple player of the issue, for either side: a goal, else never a line that leaves it
-// stuck (inside its turn, or at the end of the other side's next turn), a line that leaves the
-// other side stuck, else the line that ends nearest its target. Being stuck when the other side's
-// turn ends costs as much as being stuck inside its own: either way the other side kicks, and
-// the old levels take every line that leaves lime stuck, so a player that does not look at them
-// is kicked back towards its own goal after nearly every turn.
-std::uint8_t Heuristic(const LatticePosition& p, Rng& rng, bool random, std::uint16_t allowed) {
-  const Side actor = p.Actor();
-  std::vector<Line> lines, all;
-  Lines(p, actor, 0, all);
-  for (const Line& l : all)
-    if (((allowed >> l.first) & 1u) != 0) lines.push_back(l);
-  if (lines.empty()) lines = all;
-  if (lines.empty()) return 0;
-  std::vector<int> value(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line& l = lines[i];
-    const bool mine = (l.result == ActionResult::AquaGoal) == (actor == Side::Aqua);
-    int v = -std::abs(l.endCol - TargetCol(actor));
-    if (l.result != ActionResult::Play) v = mine ? 1000 : -1000;
-    else if (l.stuckSelf) v -= 500;
-    else if (l.otherStuck) v += 100;
-    else if (l.blockable) v -= 200;
-    // The random opening: any line that neither scores against itself nor leaves it stuck.
-    if (random && l.result == ActionResult::Play && !l.stuckSelf && !l.blockable) v = 0;
-    value[i] = v;
-  }
-  const int best = *std::max_element(value.begin(), value.end());
-  std::vector<std::uint8_t> firsts;
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (value[i] == best) firsts.push_back(lines[i].first);
-  return firsts[static_cast<std::size_t>(rng.Below(static_cast<int>(firsts.size())))];
-}
-
-bool IsPlayer(const std::string& name) { return name == "expert" || name == "baseline"; }
-
-std::string Describe(const std::string& name, std::uint64_t nodes) {
-  std::string what = name == "expert"     ? "the stronger search, kicks with the whole budget"
+std::string Describe(const std::string& name, std::uint64_t nodes, int depth) {
+  std::string what = IsStrong(name)       ? "the stronger search, kicks with the whole budget"
                      : name == "baseline" ? "the game's Expert mode, kicks with an eighth"
                                           : "the simple player";
+  if (IsStrong(name))
+    what += EvaluationOf(name) == ExpertSearch::Evaluation::Columns        ? ", leaves by columns"
+            : EvaluationOf(name) == ExpertSearch::Evaluation::GoalDistance ? ", leaves by steps to the goals"
+                                                                           : ", leaves by columns and ways out";
   if (IsPlayer(name)) what += ", " + std::to_string(nodes) + " positions a turn";
+  if (IsStrong(name) && depth < ExpertSearch::kMaxDepth) what += ", at most " + std::to_string(depth) + " turns deep";
   return name + " (" + what + ")";
 }
 
@@ -193,13 +147,23 @@ struct SideFigures {
   std::vector<int> depths;
   std::vector<double> nodes;
   int lostTurns = 0;  // turns the search saw a goal against it as certain
+  int modelMisses = 0;
 };
 
 struct Options {
   std::string mode, lime, aqua = "expert", record;
   int matches = 20, goals = 10;
-  std::uint64_t seed = 1, nodes = ExpertSearch::kDefaultNodeBudget, limeNodes = 0;
+  // Budgets of 0 are each player's default: the stronger search's, or the Expert mode's.
+  std::uint64_t seed = 1, nodes = 0, limeNodes = 0;
+  int depth = ExpertSearch::kMaxDepth, limeDepth = 0;  // the stronger search's deepest, in turns
   bool paired = false;
+
+  static std::uint64_t DefaultNodes(const std::string& player) {
+    return IsStrong(player) ? ExpertSearch::kDefaultNodeBudget : ClassicExpertSearch::kDefaultNodeBudget;
+  }
+  std::uint64_t AquaNodes() const { return nodes ? nodes : DefaultNodes(aqua); }
+  // --lime-nodes, else --nodes, else the lime player's default.
+  std::uint64_t LimeNodes() const { return limeNodes ? limeNodes : nodes ? nodes : DefaultNodes(lime); }
 };
 
 // The goals of one match, by player: the LIME player's and the other's.
@@ -219,30 +183,37 @@ class Arena {
     if (game_ == nullptr) return false;
     // The openings come from the seed and the match alone: a pair's two matches open alike.
     rng_ = Rng(o_.seed * 1000003u + static_cast<std::uint64_t>(index));
-    const std::uint64_t limeNodes = o_.limeNodes ? o_.limeNodes : o_.nodes;
+    const std::uint64_t limeNodes = o_.LimeNodes(), aquaNodes = o_.AquaNodes();
     limeName_ = swapped ? o_.aqua : o_.lime;
     aquaName_ = swapped ? o_.lime : o_.aqua;
     recording_ = index == 0 && !swapped && !o_.record.empty();
     record_ = "# corvanta-arena " + o_.mode + " " + o_.lime + (o_.mode == "expert" ? " --aqua " + o_.aqua : "") +
               ", seed " + std::to_string(o_.seed) + "\n";
     Expert& aqua = GameTestAccess::ExpertOf(*game_);
-    aqua.Search.NodeBudget = swapped ? limeNodes : o_.nodes;
-    aqua.Planner = aquaName_ == "expert" ? &aquaStrong_ : nullptr;
+    aqua.Search.NodeBudget = swapped ? limeNodes : aquaNodes;
+    aqua.Planner = IsStrong(aquaName_) ? &aquaStrong_ : nullptr;
+    aquaStrong_.Search.Eval = EvaluationOf(aquaName_);
+    const int limeDepth = o_.limeDepth ? o_.limeDepth : o_.depth;
+    aquaStrong_.Search.DepthLimit = swapped ? limeDepth : o_.depth;
     limeExpert_ = Expert();
-    limeExpert_.Search.NodeBudget = swapped ? o_.nodes : limeNodes;
-    limeExpert_.Planner = limeName_ == "expert" ? &limeStrong_ : nullptr;
+    limeExpert_.Search.NodeBudget = swapped ? aquaNodes : limeNodes;
+    limeExpert_.Planner = IsStrong(limeName_) ? &limeStrong_ : nullptr;
+    limeStrong_.Search.Eval = EvaluationOf(limeName_);
+    limeStrong_.Search.DepthLimit = swapped ? o_.depth : limeDepth;
     inKickRun_ = false;
     const int key = o_.mode == "novice" ? 112 : o_.mode == "advanced" ? 114 : 115;
     Game& g = *game_;
     Press(key);
     const MatchState& m = g.State();
     int inputs = 0, rallyInputs = 0;
-    bool limeOpened = false;
+    openingDue_ = true;
+    opening_.count = openingNext_ = 0;
     while (m.LimeGoals + m.AquaGoals < o_.goals) {
       if (++inputs > 200000) return false;
       if (m.RallyOver) {
         Press(13);
-        limeOpened = false;
+        openingDue_ = true;
+        opening_.count = openingNext_ = 0;
         rallyInputs = 0;
         continue;
       }
@@ -260,8 +231,7 @@ class Arena {
         continue;
       }
       // Lime to act (or, in the old levels, a person to play aqua's kick: the worst for aqua).
-      LimeDecision(limeOpened);
-      limeOpened = true;
+      LimeDecision();
     }
     std::printf("match %d%s: lime %s %d, aqua %s %d\n", index, swapped ? " (swapped)" : "", limeName_.c_str(),
                 m.LimeGoals, aquaName_.c_str(), m.AquaGoals);
@@ -278,9 +248,9 @@ class Arena {
 
   void Report(const std::vector<MatchGoals>& results) const {
     const double total = lime_.goals + aqua_.goals;
-    const std::uint64_t limeNodes = o_.limeNodes ? o_.limeNodes : o_.nodes;
-    const std::string limeWho = Describe(o_.lime, limeNodes);
-    const std::string aquaWho = o_.mode == "expert" ? Describe(o_.aqua, o_.nodes) : o_.mode + " (the old level)";
+    const std::string limeWho = Describe(o_.lime, o_.LimeNodes(), o_.limeDepth ? o_.limeDepth : o_.depth);
+    const std::string aquaWho =
+        o_.mode == "expert" ? Describe(o_.aqua, o_.AquaNodes(), o_.depth) : o_.mode + " (the old level)";
     std::printf("\nlime %s vs aqua %s, %d %s to %d goals, seed %llu\n", limeWho.c_str(), aquaWho.c_str(),
                 o_.matches, o_.paired ? "colour-swapped pairs of matches" : "matches", o_.goals,
                 static_cast<unsigned long long>(o_.seed));
@@ -303,10 +273,18 @@ class Arena {
         std::printf("; depth median %d (min %d, max %d); nodes median %.0f; turns seen lost %d", d[d.size() / 2],
                     d.front(), d.back(), n[n.size() / 2], f.lostTurns);
       std::printf("\n");
+      if (d.empty()) return;
+      // How often each depth was the deepest finished: a bigger budget moves turns up.
+      std::printf("      depths:");
+      for (int k = d.front(); k <= d.back(); ++k) {
+        const double share = 100.0 * static_cast<double>(std::count(d.begin(), d.end(), k)) / d.size();
+        if (share >= 0.5) std::printf(" %d:%.0f%%", k, share);
+      }
+      std::printf("\n");
     };
     side("lime", lime_);
     side("aqua", aqua_);
-    std::printf("stalled rallies: %d\n", stalledRallies_);
+    std::printf("stalled rallies: %d; lime clicks the model did not foresee: %d\n", stalledRallies_, lime_.modelMisses);
   }
 
   // The LIME player's share of the goals: over all goals, and its mean over the matches (or the
@@ -385,7 +363,7 @@ class Arena {
     }
   }
 
-  void LimeDecision(bool opened) {
+  void LimeDecision() {
     Game& g = *game_;
     const MatchState& m = g.State();
     const LatticePosition root = View(g);
@@ -393,7 +371,19 @@ class Arena {
     std::uint8_t dir = 0;
     const auto t0 = Clock::now();
     const bool player = IsPlayer(limeName_);
-    if (player && !forAqua && opened) {
+    const bool steps = !forAqua && root.Phase == TurnPhase::Steps;
+    if (openingDue_ && steps && root.StepsInTurn == 0) {
+      // The rally's opening: every step of a random line of lime's first turn, so that the
+      // rallies of a match (and the matches) differ from their first turn on.
+      openingDue_ = false;
+      openingNext_ = 0;
+      if (!ChooseLine(root, rng_, true, 0x1FE, opening_)) opening_.count = 0;
+    }
+    if (steps && openingNext_ < opening_.count) {
+      inKickRun_ = false;
+      limeExpert_.DropPlan();
+      dir = opening_.steps[static_cast<std::size_t>(openingNext_++)];
+    } else if (player && !forAqua) {
       // As the game drives its Expert: a plan at the start of every turn, kept step by step and
       // made again if it runs out, and every kick of a run among those that bring no board of
       // the run back.
@@ -438,7 +428,7 @@ class Arena {
       if (root.Phase != TurnPhase::Kick) kickedFrom_.clear();
       inKickRun_ = false;
       limeExpert_.DropPlan();
-      dir = Heuristic(root, rng_, !opened && root.Phase == TurnPhase::Steps && !forAqua, 0x1FE);
+      dir = Heuristic(root, rng_, 0x1FE);
     }
     if (dir == 0) {
       Press(27);  // no move at all: give the rally up (never seen)
@@ -464,7 +454,16 @@ class Arena {
     TurnReach aquaReach;
     if (aquaKicks) aquaReach = Reach(View(copy));
     const int lb = m.LimeGoals, ab = m.AquaGoals;
+    LatticePosition predicted = root;
+    const ActionResult predictedResult = PlayAction(predicted, dir);
     Click(320 + x, 224 + y);
+    if (!aquaKicks && predictedResult == ActionResult::Play && !m.RallyOver) {
+      const LatticePosition seen = View(g);
+      const bool same = seen.Board.Fingerprint() == predicted.Board.Fingerprint() &&
+                        seen.ToMove == predicted.ToMove && seen.Phase == predicted.Phase &&
+                        seen.StepsInTurn == predicted.StepsInTurn;
+      if (!same) ++lime_.modelMisses;
+    }
     const bool limeMoved = !aquaKicks;
     if (m.LimeGoals > lb && limeMoved) limeChance_ = false;
     if (m.AquaGoals > ab && limeMoved && !forAqua && limeOwnGoalFree_) ++lime_.avoidableOwnGoals;
@@ -493,6 +492,10 @@ class Arena {
   StrongExpertPlanner limeStrong_, aquaStrong_;
   std::string limeName_, aquaName_;
   bool inKickRun_ = false;
+  // The opening of the rally under way: due at lime's first turn of steps, then played out.
+  bool openingDue_ = true;
+  Line opening_{};
+  int openingNext_ = 0;
   std::vector<std::uint64_t> kickedFrom_;
   SideFigures lime_, aqua_;
   bool limeChance_ = false, limeOwnGoalFree_ = true;
@@ -507,8 +510,10 @@ class Arena {
 int main(int argc, char** argv) {
   corv::Options o;
   const char* usage =
-      "usage: corvanta-arena novice|advanced|expert expert|baseline|heuristic [--aqua expert|baseline] "
-      "[--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--paired] [--record FILE]\n";
+      "usage: corvanta-arena novice|advanced|expert PLAYER|heuristic [--aqua PLAYER] "
+      "[--matches N] [--goals G] [--seed S] [--nodes N] [--lime-nodes N] [--depth D] [--lime-depth D] [--paired] "
+      "[--record FILE]\n"
+      "PLAYER: expert, expert-columns, expert-distance, expert-exits or baseline\n";
   if (argc < 3) {
     std::cerr << usage;
     return 2;
@@ -544,17 +549,19 @@ int main(int argc, char** argv) {
     else if (a == "--seed") o.seed = v;
     else if (a == "--nodes") o.nodes = v;
     else if (a == "--lime-nodes") o.limeNodes = v;
+    else if (a == "--depth" && v > 0) o.depth = static_cast<int>(v);
+    else if (a == "--lime-depth" && v > 0) o.limeDepth = static_cast<int>(v);
     else {
       std::cerr << "corvanta-arena: unknown option " << a << "\n" << usage;
       return 2;
     }
   }
   if (!corv::IsPlayer(o.aqua) || (o.aqua != "expert" && o.mode != "expert")) {
-    std::cerr << "corvanta-arena: --aqua takes expert or baseline, in an expert match\n";
+    std::cerr << "corvanta-arena: --aqua takes a player, in an expert match\n";
     return 2;
   }
   if (!o.record.empty() && o.mode == "expert" &&
-      (o.aqua != "baseline" || o.nodes != corv::ClassicExpertSearch::kDefaultNodeBudget)) {
+      (o.aqua != "baseline" || o.AquaNodes() != corv::ClassicExpertSearch::kDefaultNodeBudget)) {
     std::cerr << "corvanta-arena: --record in an expert match needs --aqua baseline and the default --nodes: "
                  "the script replays against the game's own Expert mode\n";
     return 2;

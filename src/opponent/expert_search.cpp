@@ -152,9 +152,12 @@ bool EvaluationReadsRows(bool aqua, bool kick, int c, int r) {
 
 ExpertSearch::ExpertSearch() = default;
 // The table holds nothing from one choice to the next: a copy makes its own when it searches.
-ExpertSearch::ExpertSearch(const ExpertSearch& other) : NodeBudget(other.NodeBudget) {}
+ExpertSearch::ExpertSearch(const ExpertSearch& other)
+    : NodeBudget(other.NodeBudget), Eval(other.Eval), DepthLimit(other.DepthLimit) {}
 ExpertSearch& ExpertSearch::operator=(const ExpertSearch& other) {
   NodeBudget = other.NodeBudget;
+  Eval = other.Eval;
+  DepthLimit = other.DepthLimit;
   return *this;
 }
 
@@ -176,6 +179,9 @@ inline int ExpertSearch::Evaluate(bool aqua, bool kick, int c, int r) const {
   const int target = aqua ? kRightGoalCol : kLeftGoalCol;
   const int point = kPointScores.score[aqua][r][c];
   int score = point >> 1;
+  if (Eval == Evaluation::GoalDistance) score += distance_->Worth(aqua ? Side::Aqua : Side::Lime, c, r);
+  // The ways out read only the ball's neighbours, which a step to (c, r) leaves as they are.
+  if (Eval == Evaluation::Exits && !kick) score += ExitsWorth(b.StepDirsAt(c, r));
   if (kick) {
     score += kKickWorth;
     for (int d = 1; d <= kDirections; ++d) {
@@ -467,6 +473,10 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   if (rays_ == nullptr) rays_ = std::make_unique<RayTable>();
   rays_->Prepare(start.Board);
   if (history_ == nullptr) history_ = std::make_unique<History>();
+  if (Eval == Evaluation::GoalDistance) {
+    if (distance_ == nullptr) distance_ = std::make_unique<GoalDistance>();
+    distance_->Prepare(start.Board);
+  }
   std::memset(static_cast<void*>(&history_->cuts), 0, sizeof(History::cuts));
   for (int aqua = 0; aqua < 2; ++aqua)
     for (auto& byPhase : history_->order[aqua])
@@ -512,7 +522,7 @@ ExpertChoice ExpertSearch::Choose(const LatticePosition& start, Side decider,
   // those replies is better met with the line that looked best before.
   std::array<std::uint8_t, kMaxPly> safeLine{};
   int safeLength = 0;
-  for (int depth = 1; depth <= kMaxDepth && !goal; ++depth) {
+  for (int depth = 1; depth <= std::min(kMaxDepth, DepthLimit) && !goal; ++depth) {
     pos_ = start;
     hash_ = 0;
     aborted_ = false;

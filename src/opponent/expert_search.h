@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "opponent/ball_exits.h"
 #include "opponent/expert_choice.h"
+#include "opponent/goal_distance.h"
 #include "opponent/lattice.h"
 
 namespace corv {
@@ -17,8 +19,9 @@ namespace corv {
 class ExpertSearch {
  public:
   // Positions (steps and kicks played on the model) one choice may visit; the first depth is
-  // always finished, so a goal this turn is never missed whatever the budget.
-  static constexpr std::uint64_t kDefaultNodeBudget = 200000;
+  // always finished, so a goal this turn is never missed whatever the budget. The default
+  // keeps a turn's median think time well under 50 ms (docs/benchmarks.md).
+  static constexpr std::uint64_t kDefaultNodeBudget = 1200000;
   static constexpr int kMaxDepth = 16;
 
   ExpertSearch();
@@ -32,6 +35,14 @@ class ExpertSearch {
   ExpertChoice Choose(const LatticePosition& start, Side decider, std::uint16_t rootDirs = 0x1FE);
 
   std::uint64_t NodeBudget = kDefaultNodeBudget;
+
+  // How a leaf is judged. Columns: the ball's column and its rows off the mouth. GoalDistance:
+  // columns, and the detours over free points to each goal, worked out at the root (its map).
+  // Exits: columns, and the ball's ways out for the side to step (ExitsWorth).
+  enum class Evaluation : std::uint8_t { Columns, GoalDistance, Exits };
+  Evaluation Eval = Evaluation::Columns;
+  // The deepest search a choice may make (in turns), for measuring what each depth is worth.
+  int DepthLimit = kMaxDepth;
 
   // The key of what an action changed (the points it used, the cells it closed), to be
   // combined by exclusive or with the key before it; and the key of all that changed from
@@ -82,6 +93,7 @@ class ExpertSearch {
 
   LatticePosition pos_;
   std::unique_ptr<RayTable> rays_;
+  std::unique_ptr<GoalDistance> distance_;
   std::uint64_t hash_ = 0;  // the changes since the root
   std::uint64_t nodes_ = 0;
   std::uint64_t budget_ = 0;  // the positions this depth may reach (no limit: the most there is)
