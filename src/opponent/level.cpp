@@ -9,7 +9,7 @@ namespace {
 
 // Level 1 sees little and often plays another action than its best; each level above sees
 // further and strays less often. The top level is the plain search at the largest budget that
-// keeps a turn under 50 ms. Doubling the budget buys well under a level's step at the top, so
+// keeps a turn under 50 ms, judging its leaves by the ball's ways out too. Doubling the budget buys well under a level's step at the top, so
 // each step gives up both budget and a wider share of strayed turns. Tuned on corvanta-ladder's
 // games (docs/benchmarks.md).
 constexpr std::array<LevelSettings, kLevelCount> kLevels = {{
@@ -20,7 +20,7 @@ constexpr std::array<LevelSettings, kLevelCount> kLevels = {{
     {85000, 245, 60},
     {210000, 170, 60},
     {440000, 95, 60},
-    {1200000, 0, 0},
+    {2400000, 0, 0, ExpertSearch::Evaluation::Exits},
 }};
 
 // Scores this far from zero are goals the search has found (or a kick that surely scores).
@@ -63,6 +63,7 @@ ExpertChoice ChooseWithSettings(ExpertSearch& search, const LevelSettings& s, in
                                                                    static_cast<std::uint64_t>(start.Phase) << 4 |
                                                                    static_cast<std::uint64_t>(start.StepsInTurn)));
   const int count = __builtin_popcount(dirs);
+  search.Eval = s.Eval;
   if (static_cast<int>(draw % 1000) >= s.StrayPerMille || count <= 1) {
     search.NodeBudget = s.Nodes;
     return search.Choose(start, actor, allowed);

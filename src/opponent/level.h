@@ -13,6 +13,7 @@ struct LevelSettings {
   std::uint64_t Nodes;
   int StrayPerMille;
   int Margin;
+  ExpertSearch::Evaluation Eval = ExpertSearch::Evaluation::Columns;
 };
 
 // The settings of level 1..kLevelCount (others are clamped into that range).

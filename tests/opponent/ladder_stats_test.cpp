@@ -39,7 +39,9 @@ TEST(LadderStats, ShareWeighsEachGoalAndSkipsEmptySamples) {
     const ShareEstimate e = EstimateShare(c.samples);
     EXPECT_DOUBLE_EQ(e.Share, c.share);
     EXPECT_EQ(e.Samples, c.count);
-    if (c.count == 1) EXPECT_TRUE(e.Low == 0 && e.High == 1);
+    if (c.count == 1) {
+      EXPECT_TRUE(e.Low == 0 && e.High == 1);
+    }
   }
   EXPECT_NEAR(EloOfShare(0.76), 200, 1.0);
   EXPECT_DOUBLE_EQ(EloOfShare(0.5), 0.0);
