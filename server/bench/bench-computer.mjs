@@ -27,7 +27,8 @@ function usage(pid) {
   return { cpuMs: (Number(stat[11]) + Number(stat[12])) * TICK_MS, rssMb: Number(rss) / 1024 };
 }
 
-const server = await startServer({ CORVANTA_JOINS_PER_MINUTE: '100000' });
+// Every client of the benchmark comes from one address: the per-address limits are lifted.
+const server = await startServer({ CORVANTA_JOINS_PER_MINUTE: '100000', CORVANTA_CONNECTIONS_PER_ADDRESS: '100000' });
 const core = await loadCore(join(repo, 'build-emscripten/server/corvanta-node.js'), join(repo, 'assets'));
 const pid = server.process.pid;
 const idle = usage(pid);
@@ -81,7 +82,7 @@ async function play(index) {
 }
 
 const players = [];
-for (let i = 0; i < N; ++i) players.push(play(i).catch((e) => console.error(`match ${i}: ${e.message}`)));
+for (let i = 0; i < N; ++i) players.push(play(i).catch((e) => console.error(`match ${i}: ${e.message || e.name || e}`)));
 await until(() => lines > 0, 'the first lines', 60000);
 const start = usage(pid), t0 = Date.now(), lines0 = lines;
 await sleep(SECONDS * 1000);
