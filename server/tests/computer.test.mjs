@@ -9,20 +9,10 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadCore } from '../src/game-core.mjs';
 import { rejoin } from '../../apps/corvanta-web/rejoin.mjs';
-import { Client, freePort, nativeTrace, repo, sleep, startServer, until, watch } from './helpers.mjs';
+import { freePort, nativeTrace, repo, sleep, startServer, until, watch } from './helpers.mjs';
+import { api, sdk, signUp, unique } from './match-players.mjs';
 
 const ENV = { CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_TIME_CONTROLS: '3+5', CORVANTA_FIRST_TURN_SECONDS: '30' };
-let count = 0;
-const unique = (name) => `${name}${++count}${process.pid % 1000}`;
-
-async function signUp(url, name = unique('P')) {
-  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json', origin: url },
-                                                  body: JSON.stringify({ name, password: 'correct horse' }) });
-  assert.equal(res.status, 201, await res.text());
-  return { name, cookie: res.headers.get('set-cookie').split(';')[0] };
-}
-const sdk = (url, who) => new Client(url, who?.cookie ? { headers: { cookie: who.cookie } } : undefined);
-const api = async (url, path) => (await fetch(`${url}${path}`)).json();
 
 // Plays lime in `room` at `level` until the match ends: each line the room echoes goes to the
 // test's own game, and when lime is to move that game's level chooses what to send.

@@ -7,26 +7,15 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rejoin } from '../../apps/corvanta-web/rejoin.mjs';
-import { Client, freePort, matchLines, nativeTrace, sleep, startRedis, startServer, until, watch } from './helpers.mjs';
+import { freePort, matchLines, nativeTrace, sleep, startRedis, startServer, until, watch } from './helpers.mjs';
+import { api, sdk, signUp, unique } from './match-players.mjs';
 import { startPostgres } from './postgres.mjs';
 
 const ENV = { CORVANTA_SIGNIN_TRIES: '1000', CORVANTA_TIME_CONTROLS: '3+5', CORVANTA_FIRST_TURN_SECONDS: '30' };
 const RALLY = matchLines('two_player_rally_16.txt');
-let count = 0;
-const unique = (name) => `${name}${++count}${process.pid % 1000}`;
 const pageId = (name) => `${name}-page-${process.pid}`;
 
-// A new account on `url`: its name and the session cookie to send.
-async function signUp(url, name = unique('P')) {
-  const res = await fetch(`${url}/api/signup`, { method: 'POST', headers: { 'content-type': 'application/json', origin: url },
-                                                  body: JSON.stringify({ name, password: 'correct horse' }) });
-  assert.equal(res.status, 201, await res.text());
-  return { name, cookie: res.headers.get('set-cookie').split(';')[0] };
-}
-
-const sdk = (url, who) => new Client(url, who?.cookie ? { headers: { cookie: who.cookie } } : undefined);
 const enter = async (url, who, how, ...args) => watch(await sdk(url, who)[how](...args));
-const api = async (url, path) => (await fetch(`${url}${path}`)).json();
 const seatsOf = (...rooms) => Object.fromEntries(rooms.map((r) => [r.got.log.at(-1).seat, r]));
 const keyOf = (room) => until(() => room.got.log.findLast((l) => l.key)?.key, 'the seat key');
 const ended = (room) => until(() => room.got.ended[0], 'the end of the match');
@@ -157,7 +146,6 @@ describe('rated and casual matches, kept by their codes', () => {
     await Promise.all([one, oneAqua, two, twoAqua].map((r) => r.leave().catch(() => {})));
   });
 });
-
 
 // Every hash the room sent with these inputs (it hashes only the lines that end a turn) is the
 // native trace's picture after the same line of the kept log.
