@@ -302,7 +302,8 @@ test('offline: the page, a match and the music after the first M; a new build is
       // The navigation may have begun the update already: then its worker is installing.
       const worker = reg.installing ?? await new Promise((found) => {
         reg.addEventListener('updatefound', () => found(reg.installing), { once: true });
-        reg.update().then(() => found(reg.installing), () => found(reg.installing));
+        // update() may settle before the page is told of the worker it began: then the event says.
+        reg.update().then(() => reg.installing && found(reg.installing), () => found(reg.installing));
       });
       return worker && new Promise((done) => {
         const settled = () => ['redundant', 'activated'].includes(worker.state) && done(worker.state);
